@@ -1,0 +1,58 @@
+// An open photo file: RAII over a POSIX descriptor.
+//
+// Photos are opened by name, never created. The open takes an flock on the
+// whole file without waiting: shared for reading, exclusive for writing.
+// This is the nearest Linux relative of an open that shares nothing: a
+// lock held by another program makes the open fail, and the reason says so.
+// No call throws; every failure is a result with errno kept in LastError().
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+enum class TFileMode { Read, ReadWrite };
+
+class TFileHandle {
+public:
+    TFileHandle() = default;
+    ~TFileHandle() { Close(); }
+    TFileHandle(const TFileHandle&) = delete;
+    TFileHandle& operator=(const TFileHandle&) = delete;
+    TFileHandle(TFileHandle&& Other) noexcept;
+    TFileHandle& operator=(TFileHandle&& Other) noexcept;
+
+    // Opens an existing regular file (O_CLOEXEC, never O_CREAT) and locks it.
+    bool Open(const std::string& FileName, TFileMode Mode);
+    // Opens or creates a file that is not a photo (settings, outputs).
+    bool Create(const std::string& FileName);
+    void Close();
+    bool IsOpen() const { return FFd >= 0; }
+    int Fd() const { return FFd; }
+
+    // Reads up to Count bytes at the current position; the number read,
+    // or -1 on error. Short only at the end of the file.
+    std::int64_t Read(void* Buffer, std::size_t Count);
+    // Reads exactly Count bytes at Offset (does not move the position).
+    bool ReadAt(std::int64_t Offset, void* Buffer, std::size_t Count);
+    // Writes all Count bytes at Offset (does not move the position).
+    bool WriteAt(std::int64_t Offset, const void* Buffer, std::size_t Count);
+    bool Write(const void* Buffer, std::size_t Count);
+    // Seeks from the start; the new position or -1.
+    std::int64_t Seek(std::int64_t Offset);
+    std::int64_t Position() const;
+    // The file's size, or -1.
+    std::int64_t Size() const;
+    // Data of the file on disk (fdatasync).
+    bool Sync();
+
+    // errno of the last failure, and its text ("locked by another program"
+    // for a lock held elsewhere).
+    int LastError() const { return FError; }
+    std::string ErrorText() const;
+
+private:
+    int FFd = -1;
+    int FError = 0;
+    bool FLockFailed = false;
+};

@@ -1,0 +1,34 @@
+# Shared by the scripts: installs only the Debian packages that are missing.
+# apt-get update runs only when something must be installed.
+
+# Packages that building and running the program needs.
+DATRELLE_RUN_PACKAGES=(cmake g++ make qt6-base-dev qt6-image-formats-plugins libturbojpeg0-dev
+    fonts-ipafont-gothic)
+# What the tests need on top: GoogleTest, clang for the fuzz target, an X
+# server for the end-to-end run.
+DATRELLE_TEST_PACKAGES=(libgtest-dev libgmock-dev clang xvfb xauth)
+
+datrelle_install_missing() {
+    local missing=() pkg
+    for pkg in "$@"; do
+        if ! dpkg-query -W -f='${Status}' "$pkg" 2>/dev/null | grep -q 'install ok installed'; then
+            missing+=("$pkg")
+        fi
+    done
+    [ ${#missing[@]} -eq 0 ] && return 0
+    echo "Installing missing packages: ${missing[*]}"
+    local sudo=()
+    if [ "$(id -u)" -ne 0 ]; then
+        if ! command -v sudo >/dev/null; then
+            echo "error: these packages are missing and sudo is not available: ${missing[*]}" >&2
+            return 1
+        fi
+        sudo=(sudo)
+    fi
+    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get update -qq
+    "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}
+
+datrelle_jobs() {
+    nproc 2>/dev/null || echo 2
+}

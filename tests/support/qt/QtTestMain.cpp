@@ -1,0 +1,15 @@
+// Entry point of every Qt test executable: the offscreen platform unless the
+// caller chose one (the end-to-end run uses xcb), one QApplication, then
+// GoogleTest. QTest's mouse and key functions drive the widgets.
+#include <QApplication>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+int main(int argc, char** argv) {
+    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    testing::InitGoogleTest(&argc, argv);
+    QApplication app(argc, argv);
+    QApplication::setApplicationName("Datrelle");
+    return RUN_ALL_TESTS();
+}
