@@ -23,6 +23,8 @@ public:
     TFileHandle& operator=(TFileHandle&& Other) noexcept;
 
     // Opens an existing regular file (O_CLOEXEC, never O_CREAT) and locks it.
+    // For writing, a file without any write permission bit is refused even
+    // when the process could override it.
     bool Open(const std::string& FileName, TFileMode Mode);
     // Opens or creates a file that is not a photo (settings, outputs).
     bool Create(const std::string& FileName);

@@ -23,11 +23,15 @@ struct TRect {
     friend bool operator==(const TRect&, const TRect&) = default;
 };
 
-inline TRect Rect(int Left, int Top, int Right, int Bottom) { return {Left, Top, Right, Bottom}; }
+inline TRect Rect(int Left, int Top, int Right, int Bottom) {
+    return {Left, Top, Right, Bottom};
+}
 inline TRect Bounds(int Left, int Top, int Width, int Height) {
     return {Left, Top, Left + Width, Top + Height};
 }
-inline TPoint Point(int X, int Y) { return {X, Y}; }
+inline TPoint Point(int X, int Y) {
+    return {X, Y};
+}
 
 // A colour as $00BBGGRR: red in the low byte. System colours (the
 // clBtnFace family) have the top byte set and are resolved by the canvas.
@@ -36,9 +40,15 @@ using TColor = std::int32_t;
 constexpr TColor RGBColor(int R, int G, int B) {
     return static_cast<TColor>((R & 0xFF) | ((G & 0xFF) << 8) | ((B & 0xFF) << 16));
 }
-constexpr int GetRValue(TColor C) { return C & 0xFF; }
-constexpr int GetGValue(TColor C) { return (C >> 8) & 0xFF; }
-constexpr int GetBValue(TColor C) { return (C >> 16) & 0xFF; }
+constexpr int GetRValue(TColor C) {
+    return C & 0xFF;
+}
+constexpr int GetGValue(TColor C) {
+    return (C >> 8) & 0xFF;
+}
+constexpr int GetBValue(TColor C) {
+    return (C >> 16) & 0xFF;
+}
 
 constexpr TColor clBlack = 0x000000;
 constexpr TColor clWhite = 0xFFFFFF;

@@ -1,0 +1,165 @@
+#include "platform/TJPEGImage.h"
+
+#include "platform/TFileHandle.h"
+
+#include <turbojpeg.h>
+
+#include <cstring>
+#include <new>
+
+namespace {
+
+// One decompressor per thread, made on first use: creating one per
+// thumbnail would cost an allocation round trip for every file of a scan.
+class TDecompressor {
+public:
+    TDecompressor() : FHandle(tjInitDecompress()) {}
+    ~TDecompressor() {
+        if (FHandle)
+            tjDestroy(FHandle);
+    }
+    TDecompressor(const TDecompressor&) = delete;
+    TDecompressor& operator=(const TDecompressor&) = delete;
+    tjhandle Get() const { return FHandle; }
+
+private:
+    tjhandle FHandle;
+};
+
+tjhandle Decompressor() {
+    thread_local TDecompressor instance;
+    return instance.Get();
+}
+
+struct THeader {
+    int Width = 0;
+    int Height = 0;
+    int Colorspace = 0;
+};
+
+bool ReadHeader(const std::uint8_t* Data, std::size_t Size, THeader& Header) {
+    tjhandle handle = Decompressor();
+    if (!handle || !Data || Size < 4 || Size > 0xFFFFFFFFu)
+        return false;
+    int subsamp = 0;
+    if (tjDecompressHeader3(handle, Data, static_cast<unsigned long>(Size), &Header.Width,
+                            &Header.Height, &subsamp, &Header.Colorspace) != 0)
+        return false;
+    if (Header.Width <= 0 || Header.Height <= 0)
+        return false;
+    // The picture must fit one 24-bit bitmap; check in 64 bits before
+    // anything is allocated.
+    const std::uint64_t bytes =
+        TBitmap::StrideFor(Header.Width, pf24bit) * std::uint64_t(Header.Height);
+    return bytes <= MaxBitmapBytes;
+}
+
+// libjpeg reports a stream that ends early only as a warning and fills the
+// rest of the picture with grey; a truncated photo must fail instead. Other
+// warnings (stray bytes between markers, common in camera files) still give
+// the picture.
+bool IsFatal(tjhandle Handle) {
+    if (tjGetErrorCode(Handle) == TJERR_FATAL)
+        return true;
+    const char* text = tjGetErrorStr2(Handle);
+    return text && std::strstr(text, "Premature end") != nullptr;
+}
+
+// Adobe CMYK JPEGs store inverted inks: a byte of 255 means no ink.
+void CmykToBgr(const std::uint8_t* Cmyk, int Width, std::uint8_t* Bgr) {
+    for (int x = 0; x < Width; ++x, Cmyk += 4, Bgr += 3) {
+        const unsigned k = Cmyk[3];
+        Bgr[2] = std::uint8_t(Cmyk[0] * k / 255);
+        Bgr[1] = std::uint8_t(Cmyk[1] * k / 255);
+        Bgr[0] = std::uint8_t(Cmyk[2] * k / 255);
+    }
+}
+
+} // namespace
+
+bool TJPEGImage::LoadFromMemory(const std::uint8_t* Data, std::size_t Size) {
+    FData.clear();
+    FBitmap.reset();
+    FDecodeFailed = false;
+    FWidth = FHeight = 0;
+    THeader header;
+    if (!ReadHeader(Data, Size, header))
+        return false;
+    try {
+        FData.assign(Data, Data + Size);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    FWidth = header.Width;
+    FHeight = header.Height;
+    return true;
+}
+
+bool TJPEGImage::LoadFromFile(const char* FileName) {
+    TFileHandle file;
+    if (!file.Open(FileName, TFileMode::Read))
+        return false;
+    const std::int64_t size = file.Size();
+    if (size <= 0 || std::uint64_t(size) > MaxBitmapBytes)
+        return false;
+    std::vector<std::uint8_t> bytes;
+    try {
+        bytes.resize(std::size_t(size));
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    if (!file.ReadAt(0, bytes.data(), bytes.size()))
+        return false;
+    return LoadFromMemory(bytes.data(), bytes.size());
+}
+
+bool TJPEGImage::DecodeTo(TBitmap& Dest) const {
+    if (FData.empty())
+        return false;
+    tjhandle handle = Decompressor();
+    THeader header;
+    if (!handle || !ReadHeader(FData.data(), FData.size(), header))
+        return false;
+    TBitmap out;
+    if (!out.SetSize(header.Width, header.Height))
+        return false;
+    // TJFLAG_LIMITSCANS refuses progressive streams with absurd scan
+    // counts, which otherwise take minutes to fail.
+    const int flags = TJFLAG_LIMITSCANS;
+    const auto size = static_cast<unsigned long>(FData.size());
+    if (header.Colorspace == TJCS_CMYK || header.Colorspace == TJCS_YCCK) {
+        std::vector<std::uint8_t> cmyk;
+        try {
+            cmyk.resize(std::size_t(header.Width) * 4 * std::size_t(header.Height));
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        if (tjDecompress2(handle, FData.data(), size, cmyk.data(), header.Width, header.Width * 4,
+                          header.Height, TJPF_CMYK, flags) != 0 &&
+            IsFatal(handle))
+            return false;
+        for (int y = 0; y < header.Height; ++y)
+            CmykToBgr(cmyk.data() + std::size_t(y) * std::size_t(header.Width) * 4, header.Width,
+                      out.ScanLine(y));
+    } else if (tjDecompress2(handle, FData.data(), size, out.Bits(), header.Width,
+                             out.BytesPerLine(), header.Height, TJPF_BGR, flags) != 0 &&
+               IsFatal(handle)) {
+        return false;
+    }
+    Dest = std::move(out);
+    return true;
+}
+
+const TBitmap* TJPEGImage::Bitmap() {
+    if (FBitmap)
+        return FBitmap.get();
+    if (FDecodeFailed || FData.empty())
+        return nullptr;
+    auto bitmap = std::make_unique<TBitmap>();
+    if (!DecodeTo(*bitmap)) {
+        FDecodeFailed = true;
+        return nullptr;
+    }
+    FBitmap = std::move(bitmap);
+    return FBitmap.get();
+}
