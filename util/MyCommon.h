@@ -1,0 +1,45 @@
+// Small helpers that several units share: rounding, ASCII case, and the
+// calendar arithmetic of local date-time values.
+//
+// A local date-time is a day count since 1899-12-30 00:00 as a double; the
+// fraction is the time of day. Before that day the value is negative and
+// the fraction still counts forward from midnight: -1.25 is 1899-12-29 06:00.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+// Nearest integer, halves to the even neighbour (0.5 -> 0, 1.5 -> 2,
+// 2.5 -> 2), clamped to the int range; NaN gives 0.
+int RoundInt(double Value);
+
+// A-Z to a-z; every other byte (UTF-8 sequences included) is kept.
+char LowerAscii(char C);
+std::string LowerCaseAscii(std::string_view Text);
+// Equal when equal after LowerCaseAscii.
+bool SameTextAscii(std::string_view A, std::string_view B);
+
+// The fields of a local date-time.
+struct TDateTimeFields {
+    int Year = 0;   // 1..9999
+    int Month = 0;  // 1..12
+    int Day = 0;    // 1..31
+    int Hour = 0;   // 0..23
+    int Minute = 0; // 0..59
+    int Second = 0; // 0..59
+    int MSec = 0;   // 0..999
+};
+
+bool IsLeapYear(int Year);
+int DaysInMonth(int Year, int Month); // 0 for a month outside 1..12
+// False (and DateTime untouched) when a field is out of its calendar range.
+bool TryEncodeDate(int Year, int Month, int Day, double& Date);
+bool TryEncodeTime(int Hour, int Minute, int Second, int MSec, double& Time);
+bool TryEncodeDateTime(const TDateTimeFields& Fields, double& DateTime);
+// Splits a date-time, the time rounded to the nearest millisecond. False
+// (Fields zeroed) for a value outside the years 1..9999 or not finite.
+bool DecodeDateTime(double DateTime, TDateTimeFields& Fields);
+
+// The current local date-time of the system clock.
+double Now();

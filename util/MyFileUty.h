@@ -1,0 +1,111 @@
+// File search, special folders, path names and file times.
+//
+// Free routines without state. None of them throws for a missing, locked
+// or unreadable file: failures are results (0, false, empty strings).
+// Strings are UTF-8 byte strings; the path delimiter is '/'.
+#pragma once
+
+#include "util/MyCommon.h"
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+class TFileHandle;
+
+constexpr char PathDelim = '/';
+
+// ---- Search ------------------------------------------------------------
+
+// Appends to List the full paths of the files below Folder whose extension
+// (".jpg", dot included, compared after ASCII lower-casing, so Exts holds
+// lower-case extensions) is one of Exts; Exts = {"*"} takes every file.
+// Depth 1 searches Folder alone, 2 adds its direct sub-folders, and so on;
+// Depth < 1 searches nothing. Folders whose name starts with "." are not
+// entered; such files are listed. Links to folders are followed (the depth
+// bounds a link loop). For every folder, the files of its sub-folders come
+// first, then its own; names are ordered case-insensitively for ASCII
+// letters, ties bytewise. Returns the number of paths appended.
+int SearchFiles(std::vector<std::string>& List, const std::string& Folder,
+                std::vector<std::string> Exts, int Depth);
+// The recursive worker of SearchFiles.
+int SearchFilesIn(std::vector<std::string>& List, const std::string& Folder,
+                  const std::vector<std::string>& Exts, int Depth);
+
+// ---- Special folders ---------------------------------------------------
+
+// "Temp": $TMPDIR, else /tmp, with a trailing '/'. "Current": the current
+// directory. "My Pictures": the XDG pictures folder of user-dirs.dirs, else
+// ~/Pictures (likewise "Desktop", "Personal", "My Music", "My Video").
+// Empty for an unknown name. Names are compared case-sensitively.
+std::string GetSpecialFolder(const std::string& Name);
+// GetSpecialFolder with a trailing '/' added when not empty.
+std::string GetSpecialFolderDir(const std::string& Name);
+// GetSpecialFolderDir("Temp").
+std::string GetTempDir();
+
+// ---- Path names --------------------------------------------------------
+
+std::string IncludeTrailingPathDelimiter(const std::string& Path);
+std::string ExcludeTrailingPathDelimiter(const std::string& Path);
+// The last name of Path after removing one trailing '/'; "_" when that is
+// empty (the root "/").
+std::string LastPathName(const std::string& Path);
+// LastPathName split at its last ".": "IMG_0001.JPG" gives "IMG_0001" and
+// "JPG"; without a "." Base is the whole name and Ext is empty.
+void SplitLastName(const std::string& Path, std::string& Base, std::string& Ext);
+// Folder with a trailing '/'; then Sub and another '/' when Sub is not empty.
+std::string AppendSubDir(const std::string& Folder, const std::string& Sub);
+
+// ---- File times and dates ----------------------------------------------
+
+// A file time as the file system keeps it: UTC seconds and nanoseconds
+// since 1970-01-01.
+struct TFileTime {
+    std::int64_t Seconds = 0;
+    std::uint32_t Nanoseconds = 0;
+};
+
+// A file's three times as local date-times, in this order.
+struct TFileTimes {
+    double Created = 0;  // birth time where the file system records it, else last write
+    double Written = 0;  // last write
+    double Accessed = 0; // last access
+};
+
+// A DOS date-time: the packed 32-bit FAT form.
+//   bits 31-25 year - 1980, 24-21 month, 20-16 day,
+//   bits 15-11 hour, 10-5 minute, 4-0 second / 2.
+// 0 means "none". Dates outside the years 1980..2107 convert to 0.
+std::uint32_t DateTimeToFileDate(double DateTime);
+// False (DateTime untouched) when the packed fields are not a valid date
+// and time (0 is not: its month and day are 0).
+bool TryFileDateToDateTime(std::uint32_t FileDate, double& DateTime);
+// As TryFileDateToDateTime; 0.0 for an invalid value.
+double FileDateToDateTime(std::uint32_t FileDate);
+// Now() as a DOS date-time.
+std::uint32_t NowFileDate();
+
+// The file time in local time (the time-zone offset of that moment applied)
+// as a local date-time, to the millisecond.
+double FileTimeToLocalDateTime(const TFileTime& Time);
+
+// Times of an open file descriptor; false for a negative descriptor or a
+// failed query (Times untouched).
+bool GetHandleFileTimes(int Handle, TFileTimes& Times);
+bool GetHandleFileTimes(const TFileHandle& Handle, TFileTimes& Times);
+// Times of a file or folder by name (links followed); false when missing.
+bool GetFileTimes(const std::string& Name, TFileTimes& Times);
+// Times and length of a file (not a folder); false, Size untouched, when
+// it does not exist or is a folder.
+bool GetFileTimesAndSize(const std::string& Name, TFileTimes& Times, std::int64_t& Size);
+
+// Creation and last-write time of an open file as DOS date-times. When the
+// times cannot be read, both are the current time and the result is false.
+bool GetHandleFileDates(int Handle, std::uint32_t& Created, std::uint32_t& Written);
+bool GetHandleFileDates(const TFileHandle& Handle, std::uint32_t& Created, std::uint32_t& Written);
+// By name; on failure both are the current local time and the result false.
+bool GetFileDates(const std::string& Name, std::uint32_t& Created, std::uint32_t& Written);
+// As GetFileDates, plus the length; on failure Size is untouched.
+bool GetFileDatesAndSize(const std::string& Name, std::uint32_t& Created, std::uint32_t& Written,
+                         std::int64_t& Size);
