@@ -1,1 +1,423 @@
 #include "util/MyFileUty.h"
+
+#include "platform/TFileHandle.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <ctime>
+#include <fcntl.h>
+#include <fstream>
+#include <memory>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <dirent.h>
+
+namespace {
+
+// ---- Search ------------------------------------------------------------
+
+struct TDirCloser {
+    void operator()(DIR* Dir) const { closedir(Dir); }
+};
+
+// ASCII letters compared without case; ties (and everything else) bytewise,
+// so "a.jpg" < "B.jpg" < "b.jpg" and the order never depends on a locale.
+bool NameLess(const std::string& A, const std::string& B) {
+    const std::size_t n = std::min(A.size(), B.size());
+    for (std::size_t i = 0; i < n; ++i) {
+        const auto a = static_cast<unsigned char>(LowerAscii(A[i]));
+        const auto b = static_cast<unsigned char>(LowerAscii(B[i]));
+        if (a != b)
+            return a < b;
+    }
+    if (A.size() != B.size())
+        return A.size() < B.size();
+    return A < B;
+}
+
+// The folder's entry names without "." and "..", in NameLess order; empty
+// when the folder cannot be read.
+std::vector<std::string> ReadFolder(const std::string& Folder) {
+    std::vector<std::string> names;
+    std::unique_ptr<DIR, TDirCloser> dir(opendir(Folder.c_str()));
+    if (!dir)
+        return names;
+    while (const dirent* entry = readdir(dir.get())) {
+        const std::string name = entry->d_name;
+        if (name != "." && name != "..")
+            names.push_back(name);
+    }
+    std::sort(names.begin(), names.end(), NameLess);
+    return names;
+}
+
+// The extension of a name from its last ".", dot included; empty without one.
+std::string ExtensionOf(const std::string& Name) {
+    const std::size_t dot = Name.rfind('.');
+    return dot == std::string::npos ? std::string() : Name.substr(dot);
+}
+
+bool ExtensionMatches(const std::string& Name, const std::vector<std::string>& Exts) {
+    if (Exts.empty())
+        return false;
+    if (Exts.front() == "*")
+        return true;
+    const std::string ext = LowerCaseAscii(ExtensionOf(Name));
+    return std::find(Exts.begin(), Exts.end(), ext) != Exts.end();
+}
+
+// ---- Special folders ---------------------------------------------------
+
+std::string EnvOrEmpty(const char* Name) {
+    const char* value = std::getenv(Name);
+    return value ? std::string(value) : std::string();
+}
+
+std::string HomeDir() {
+    std::string home = EnvOrEmpty("HOME");
+    if (!home.empty())
+        return home;
+    passwd pw{};
+    passwd* found = nullptr;
+    std::vector<char> buffer(16384);
+    if (getpwuid_r(getuid(), &pw, buffer.data(), buffer.size(), &found) == 0 && found &&
+        found->pw_dir)
+        return found->pw_dir;
+    return {};
+}
+
+// The value of Key in user-dirs.dirs, $HOME expanded; empty when absent.
+// The file holds shell assignments such as
+//   XDG_PICTURES_DIR="$HOME/Pictures"
+// where the path is either "$HOME" followed by a relative part, or absolute.
+std::string UserDir(const std::string& Key, const std::string& Home) {
+    std::string config = EnvOrEmpty("XDG_CONFIG_HOME");
+    if (config.empty() || config.front() != '/')
+        config = Home.empty() ? std::string() : Home + "/.config";
+    if (config.empty())
+        return {};
+    std::ifstream in(config + "/user-dirs.dirs", std::ios::binary);
+    std::string line;
+    std::string result;
+    while (std::getline(in, line)) {
+        std::size_t p = line.find_first_not_of(" \t");
+        if (p == std::string::npos || line[p] == '#')
+            continue;
+        if (line.compare(p, Key.size(), Key) != 0)
+            continue;
+        p += Key.size();
+        if (p >= line.size() || line[p] != '=')
+            continue;
+        ++p;
+        std::string value;
+        if (p < line.size() && line[p] == '"') {
+            for (++p; p < line.size() && line[p] != '"'; ++p) {
+                if (line[p] == '\\' && p + 1 < line.size())
+                    ++p;
+                value += line[p];
+            }
+        } else {
+            value = line.substr(p);
+            while (!value.empty() &&
+                   (value.back() == ' ' || value.back() == '\t' || value.back() == '\r'))
+                value.pop_back();
+        }
+        if (value.compare(0, 5, "$HOME") == 0 && (value.size() == 5 || value[5] == '/')) {
+            if (Home.empty())
+                continue;
+            value = Home + value.substr(5);
+        } else if (value.empty() || value.front() != '/') {
+            continue;
+        }
+        result = value; // the last assignment wins, as in the shell
+    }
+    return result;
+}
+
+// ---- Times -------------------------------------------------------------
+
+TFileTime FromStatx(const struct statx_timestamp& T) {
+    return TFileTime{T.tv_sec, T.tv_nsec};
+}
+
+// statx with AT_EMPTY_PATH reads the descriptor itself when Name is "".
+bool TimesFromStatx(int DirFd, const char* Name, int Flags, TFileTimes& Times,
+                    struct statx* Info = nullptr) {
+    struct statx sx {};
+    if (statx(DirFd, Name, Flags, STATX_BASIC_STATS | STATX_BTIME, &sx) != 0)
+        return false;
+    const TFileTime written = FromStatx(sx.stx_mtime);
+    // Not every file system records a birth time; the last write stands in.
+    const TFileTime created = (sx.stx_mask & STATX_BTIME) ? FromStatx(sx.stx_btime) : written;
+    Times.Created = FileTimeToLocalDateTime(created);
+    Times.Written = FileTimeToLocalDateTime(written);
+    Times.Accessed = FileTimeToLocalDateTime(FromStatx(sx.stx_atime));
+    if (Info)
+        *Info = sx;
+    return true;
+}
+
+void NowDates(std::uint32_t& Created, std::uint32_t& Written) {
+    Created = Written = NowFileDate();
+}
+
+} // namespace
+
+// ---- Search ------------------------------------------------------------
+
+int SearchFiles(std::vector<std::string>& List, const std::string& Folder,
+                std::vector<std::string> Exts, int Depth) {
+    // An empty name is no folder; the trailing delimiter would make it the
+    // root of the whole file system.
+    if (Folder.empty())
+        return 0;
+    return SearchFilesIn(List, IncludeTrailingPathDelimiter(Folder), Exts, Depth);
+}
+
+int SearchFilesIn(std::vector<std::string>& List, const std::string& Folder,
+                  const std::vector<std::string>& Exts, int Depth) {
+    if (Depth < 1)
+        return 0;
+    const std::string f = IncludeTrailingPathDelimiter(Folder);
+    const std::vector<std::string> names = ReadFolder(f);
+    int count = 0;
+
+    // Sub-folders first, depth-first. stat follows links, so a link to a
+    // folder is entered; Depth ends a link that leads back up.
+    for (const std::string& name : names) {
+        if (name.front() == '.')
+            continue; // hidden folders are not entered
+        struct stat st {};
+        if (stat((f + name).c_str(), &st) == 0 && S_ISDIR(st.st_mode))
+            count += SearchFilesIn(List, f + name, Exts, Depth - 1);
+    }
+
+    // Then the folder's own files, hidden ones included. Only regular files
+    // count: a FIFO or device named "x.jpg" would block or mislead a reader.
+    for (const std::string& name : names) {
+        if (!ExtensionMatches(name, Exts))
+            continue;
+        struct stat st {};
+        if (stat((f + name).c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
+            List.push_back(f + name);
+            ++count;
+        }
+    }
+    return count;
+}
+
+// ---- Special folders ---------------------------------------------------
+
+std::string GetSpecialFolder(const std::string& Name) {
+    if (Name == "Temp") {
+        std::string temp = EnvOrEmpty("TMPDIR");
+        if (temp.empty())
+            temp = "/tmp";
+        return IncludeTrailingPathDelimiter(temp);
+    }
+    if (Name == "Current") {
+        std::vector<char> buffer(4096);
+        while (!getcwd(buffer.data(), buffer.size())) {
+            if (errno != ERANGE || buffer.size() > (1u << 20))
+                return {};
+            buffer.resize(buffer.size() * 2);
+        }
+        return buffer.data();
+    }
+    struct TUserDir {
+        const char* Name;
+        const char* Key;
+        const char* Fallback;
+    };
+    static const TUserDir userDirs[] = {
+        {"My Pictures", "XDG_PICTURES_DIR", "Pictures"}, {"Desktop", "XDG_DESKTOP_DIR", "Desktop"},
+        {"Personal", "XDG_DOCUMENTS_DIR", "Documents"},  {"My Music", "XDG_MUSIC_DIR", "Music"},
+        {"My Video", "XDG_VIDEOS_DIR", "Videos"},
+    };
+    for (const TUserDir& dir : userDirs) {
+        if (Name != dir.Name)
+            continue;
+        const std::string home = HomeDir();
+        std::string path = UserDir(dir.Key, home);
+        if (path.empty() && !home.empty())
+            path = IncludeTrailingPathDelimiter(home) + dir.Fallback;
+        return path;
+    }
+    return {};
+}
+
+std::string GetSpecialFolderDir(const std::string& Name) {
+    const std::string folder = GetSpecialFolder(Name);
+    return folder.empty() ? folder : IncludeTrailingPathDelimiter(folder);
+}
+
+std::string GetTempDir() {
+    return GetSpecialFolderDir("Temp");
+}
+
+// ---- Path names --------------------------------------------------------
+
+std::string IncludeTrailingPathDelimiter(const std::string& Path) {
+    if (!Path.empty() && Path.back() == PathDelim)
+        return Path;
+    return Path + PathDelim;
+}
+
+std::string ExcludeTrailingPathDelimiter(const std::string& Path) {
+    if (!Path.empty() && Path.back() == PathDelim)
+        return Path.substr(0, Path.size() - 1);
+    return Path;
+}
+
+std::string LastPathName(const std::string& Path) {
+    const std::string path = ExcludeTrailingPathDelimiter(Path);
+    const std::size_t slash = path.rfind(PathDelim);
+    std::string name = slash == std::string::npos ? path : path.substr(slash + 1);
+    return name.empty() ? std::string("_") : name;
+}
+
+void SplitLastName(const std::string& Path, std::string& Base, std::string& Ext) {
+    const std::string name = LastPathName(Path);
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string::npos) {
+        Base = name;
+        Ext.clear();
+    } else {
+        Base = name.substr(0, dot);
+        Ext = name.substr(dot + 1);
+    }
+}
+
+std::string AppendSubDir(const std::string& Folder, const std::string& Sub) {
+    std::string result = IncludeTrailingPathDelimiter(Folder);
+    if (!Sub.empty())
+        result += Sub + PathDelim;
+    return result;
+}
+
+// ---- DOS date-times ----------------------------------------------------
+
+std::uint32_t DateTimeToFileDate(double DateTime) {
+    TDateTimeFields f;
+    if (!DecodeDateTime(DateTime, f) || f.Year < 1980 || f.Year > 2107)
+        return 0;
+    const std::uint32_t date =
+        (std::uint32_t(f.Year - 1980) << 9) | (std::uint32_t(f.Month) << 5) | std::uint32_t(f.Day);
+    const std::uint32_t time = (std::uint32_t(f.Hour) << 11) | (std::uint32_t(f.Minute) << 5) |
+                               std::uint32_t(f.Second / 2);
+    return (date << 16) | time;
+}
+
+bool TryFileDateToDateTime(std::uint32_t FileDate, double& DateTime) {
+    const std::uint32_t date = FileDate >> 16;
+    const std::uint32_t time = FileDate & 0xFFFF;
+    TDateTimeFields f;
+    f.Year = static_cast<int>(date >> 9) + 1980;
+    f.Month = static_cast<int>((date >> 5) & 0x0F);
+    f.Day = static_cast<int>(date & 0x1F);
+    f.Hour = static_cast<int>(time >> 11);
+    f.Minute = static_cast<int>((time >> 5) & 0x3F);
+    f.Second = static_cast<int>(time & 0x1F) * 2;
+    return TryEncodeDateTime(f, DateTime);
+}
+
+double FileDateToDateTime(std::uint32_t FileDate) {
+    double result = 0;
+    return TryFileDateToDateTime(FileDate, result) ? result : 0.0;
+}
+
+std::uint32_t NowFileDate() {
+    return DateTimeToFileDate(Now());
+}
+
+// ---- File times --------------------------------------------------------
+
+double FileTimeToLocalDateTime(const TFileTime& Time) {
+    const time_t seconds = static_cast<time_t>(Time.Seconds);
+    tm local{};
+    if (!localtime_r(&seconds, &local))
+        return 0;
+    TDateTimeFields f;
+    f.Year = local.tm_year + 1900;
+    f.Month = local.tm_mon + 1;
+    f.Day = local.tm_mday;
+    f.Hour = local.tm_hour;
+    f.Minute = local.tm_min;
+    f.Second = local.tm_sec > 59 ? 59 : local.tm_sec;
+    f.MSec = static_cast<int>(std::min<std::uint32_t>(Time.Nanoseconds / 1000000, 999));
+    double result = 0;
+    TryEncodeDateTime(f, result);
+    return result;
+}
+
+bool GetHandleFileTimes(int Handle, TFileTimes& Times) {
+    if (Handle < 0)
+        return false;
+    return TimesFromStatx(Handle, "", AT_EMPTY_PATH, Times);
+}
+
+bool GetHandleFileTimes(const TFileHandle& Handle, TFileTimes& Times) {
+    return GetHandleFileTimes(Handle.Fd(), Times);
+}
+
+// By name the times are read without opening the file: statx never blocks
+// (a FIFO would, on open) and works for folders and for files that another
+// program holds locked.
+bool GetFileTimes(const std::string& Name, TFileTimes& Times) {
+    if (Name.empty())
+        return false;
+    return TimesFromStatx(AT_FDCWD, Name.c_str(), 0, Times);
+}
+
+bool GetFileTimesAndSize(const std::string& Name, TFileTimes& Times, std::int64_t& Size) {
+    if (Name.empty())
+        return false;
+    TFileTimes times;
+    struct statx info {};
+    if (!TimesFromStatx(AT_FDCWD, Name.c_str(), 0, times, &info) || S_ISDIR(info.stx_mode))
+        return false;
+    Times = times;
+    Size = static_cast<std::int64_t>(info.stx_size);
+    return true;
+}
+
+bool GetHandleFileDates(int Handle, std::uint32_t& Created, std::uint32_t& Written) {
+    TFileTimes times;
+    if (!GetHandleFileTimes(Handle, times)) {
+        NowDates(Created, Written);
+        return false;
+    }
+    Created = DateTimeToFileDate(times.Created);
+    Written = DateTimeToFileDate(times.Written);
+    return true;
+}
+
+bool GetHandleFileDates(const TFileHandle& Handle, std::uint32_t& Created, std::uint32_t& Written) {
+    return GetHandleFileDates(Handle.Fd(), Created, Written);
+}
+
+bool GetFileDates(const std::string& Name, std::uint32_t& Created, std::uint32_t& Written) {
+    TFileTimes times;
+    if (!GetFileTimes(Name, times)) {
+        NowDates(Created, Written);
+        return false;
+    }
+    Created = DateTimeToFileDate(times.Created);
+    Written = DateTimeToFileDate(times.Written);
+    return true;
+}
+
+bool GetFileDatesAndSize(const std::string& Name, std::uint32_t& Created, std::uint32_t& Written,
+                         std::int64_t& Size) {
+    TFileTimes times;
+    if (!GetFileTimesAndSize(Name, times, Size)) {
+        NowDates(Created, Written);
+        return false;
+    }
+    Created = DateTimeToFileDate(times.Created);
+    Written = DateTimeToFileDate(times.Written);
+    return true;
+}
