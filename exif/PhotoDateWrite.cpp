@@ -1,0 +1,166 @@
+// Writing a date text into the date fields of one file, with the checks
+// that keep a photo intact, and the end-of-run sync of the file systems.
+//
+// Order of one write:
+//   1. open read/write with an exclusive flock (never created; a file with
+//      no write permission bit is refused, also for root);
+//   2. read the 20 bytes at every recorded offset: each must still be a
+//      date text and its zero byte, else nothing is written;
+//   3. write the 19 bytes of every field; when a write fails, the fields
+//      already written get their old bytes back;
+//   4. fdatasync, or leave it to TDiskSync::Commit at the end of the run.
+#include "exif/PhotoDates.h"
+
+#include "platform/TFileHandle.h"
+
+#include <array>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+struct TField {
+    std::int32_t Offset;
+    const char* Name;
+};
+
+TWriteResult Fail(TWriteStatus Status, std::string Reason) {
+    return TWriteResult{Status, std::move(Reason)};
+}
+
+// Why the open for writing failed, in the words the user reads.
+TWriteResult OpenFailure(const TFileHandle& File, const std::string& FileName) {
+    const int Err = File.LastError();
+    if (Err == EWOULDBLOCK)
+        return Fail(TWriteStatus::Locked, "locked by another program");
+    if (Err == EROFS)
+        return Fail(TWriteStatus::ReadOnly, "read-only (the file system is mounted read-only)");
+    struct stat St {};
+    if (Err == EACCES && ::stat(FileName.c_str(), &St) == 0 && S_ISREG(St.st_mode) &&
+        (St.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
+        return Fail(TWriteStatus::ReadOnly, "read-only");
+    return Fail(TWriteStatus::CannotOpen,
+                std::string("cannot be opened for writing (") + File.ErrorText() + ")");
+}
+
+} // namespace
+
+TDiskSync::~TDiskSync() {
+    for (const TSystem& S : FSystems)
+        if (S.Fd >= 0)
+            ::close(S.Fd);
+}
+
+int TDiskSync::Touch(const TFileHandle& File, const std::string& FileName) {
+    struct stat St {};
+    if (!File.IsOpen() || ::fstat(File.Fd(), &St) != 0)
+        return -1;
+    for (std::size_t I = 0; I < FSystems.size(); ++I)
+        if (FSystems[I].Device == std::uint64_t(St.st_dev))
+            return int(I);
+    // A descriptor of its own (not a dup, which would share the writer's
+    // flock): its open samples the file system's error state now, before
+    // the first write, so syncfs reports any write-back error after it.
+    const int Fd = ::open(FileName.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (Fd < 0)
+        return -1;
+    struct stat Again {};
+    if (::fstat(Fd, &Again) != 0 || Again.st_dev != St.st_dev) {
+        ::close(Fd);
+        return -1;
+    }
+    FSystems.push_back(TSystem{std::uint64_t(St.st_dev), Fd, 0});
+    return int(FSystems.size() - 1);
+}
+
+bool TDiskSync::Commit() {
+    bool Ok = true;
+    for (TSystem& S : FSystems) {
+        S.Error = ::syncfs(S.Fd) == 0 ? 0 : errno;
+        Ok = Ok && S.Error == 0;
+    }
+    return Ok;
+}
+
+bool TDiskSync::Failed(int Slot) const {
+    return Slot < 0 || Slot >= Count() || FSystems[std::size_t(Slot)].Error != 0;
+}
+
+std::string TDiskSync::ErrorText(int Slot) const {
+    if (Slot < 0 || Slot >= Count())
+        return "not registered for the sync";
+    const int Err = FSystems[std::size_t(Slot)].Error;
+    return Err == 0 ? std::string() : std::string(std::strerror(Err));
+}
+
+bool WriteDateField(TFileHandle& File, std::int32_t Offset, const std::string& T, ExifInfo& Info) {
+    const std::span<std::uint8_t> Buf = Info.Buffer();
+    if (Offset < 0 || T.size() != std::size_t(DateTextLen) || Buf.size() < T.size())
+        return false;
+    StrToBytes(Buf, 0, T, int(T.size()));
+    return File.WriteAt(Offset, Buf.data(), std::size_t(DateTextLen));
+}
+
+TWriteResult WriteDates(const TDatenOffset& Rec, const std::string& T, ExifInfo& Info,
+                        TDiskSync* Sync, int* Slot) {
+    if (Slot)
+        *Slot = -1;
+    ExifDateTime D;
+    if (!ParseNewDateText(T, D))
+        return Fail(TWriteStatus::BadDate,
+                    "not a date and time in the form YYYY:MM:DD HH:MM:SS: \"" + T + "\"");
+    if (!Info.Buf)
+        return Fail(TWriteStatus::IoError, "I/O error (no work buffer)");
+
+    // Written in this order; a field the reader did not record is skipped.
+    const std::array<TField, 3> All = {TField{Rec.OfsOriginal, "DateTimeOriginal"},
+                                       TField{Rec.OfsDateTime, "DateTime"},
+                                       TField{Rec.OfsDigitized, "DateTimeDigitized"}};
+    std::array<TField, 3> Fields{};
+    std::size_t N = 0;
+    for (const TField& F : All)
+        if (F.Offset >= 0)
+            Fields[N++] = F;
+    if (N == 0)
+        return Fail(TWriteStatus::NoDateField, "has no date field to write");
+
+    TFileHandle File;
+    if (!File.Open(Rec.FileName, TFileMode::ReadWrite))
+        return OpenFailure(File, Rec.FileName);
+
+    // The check, under the lock: every field must still be what the scan
+    // saw, a date text and its zero byte. The old bytes are kept to undo a
+    // half-done write.
+    std::array<std::array<std::uint8_t, DateFieldLen>, 3> Old{};
+    for (std::size_t I = 0; I < N; ++I) {
+        if (!File.ReadAt(Fields[I].Offset, Old[I].data(), Old[I].size()) || !IsDateField(Old[I]))
+            return Fail(TWriteStatus::FieldCheck, std::string("a date field failed the check (") +
+                                                      Fields[I].Name + " at offset " +
+                                                      std::to_string(Fields[I].Offset) + ")");
+    }
+
+    int Where = -1;
+    if (Sync)
+        Where = Sync->Touch(File, Rec.FileName);
+
+    for (std::size_t I = 0; I < N; ++I) {
+        if (WriteDateField(File, Fields[I].Offset, T, Info))
+            continue;
+        const std::string Error = File.ErrorText();
+        for (std::size_t J = 0; J <= I; ++J)
+            File.WriteAt(Fields[J].Offset, Old[J].data(), std::size_t(DateTextLen));
+        File.Sync();
+        return Fail(TWriteStatus::IoError, "I/O error (" + Error + ")");
+    }
+
+    // Without a sync slot the file goes to disk now.
+    if (Where < 0 && !File.Sync())
+        return Fail(TWriteStatus::IoError,
+                    "I/O error (written, but not confirmed on disk: " + File.ErrorText() + ")");
+    if (Slot)
+        *Slot = Where;
+    return TWriteResult{};
+}

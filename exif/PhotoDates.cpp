@@ -1,0 +1,160 @@
+// The scan's per-file steps and the date texts. Writing is in
+// PhotoDateWrite.cpp.
+#include "exif/PhotoDates.h"
+
+#include "platform/TFileHandle.h"
+#include "platform/TJPEGImage.h"
+
+#include <algorithm>
+#include <cstdio>
+
+namespace {
+
+// File offset of a TIFF-relative position, or -1 for an absent one. The
+// reader records a position only inside the segment (at most 65,535 bytes
+// behind a TiffPos below 74), so the sum always fits.
+std::int32_t FileOffset(const ExifInfo& Info, std::int32_t Pos) {
+    return Pos < 0 ? -1 : std::int32_t(Info.TiffPos) + Pos;
+}
+
+// Field positions in "YYYY:MM:DD HH:MM:SS".
+bool IsColonPos(int I) {
+    return I == 4 || I == 7 || I == 13 || I == 16;
+}
+constexpr int SpacePos = 10;
+
+bool IsLeapYear(int Y) {
+    return (Y % 4 == 0 && Y % 100 != 0) || Y % 400 == 0;
+}
+
+int DaysInMonth(int Y, int M) {
+    static constexpr int Days[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
+    return M == 2 && IsLeapYear(Y) ? 29 : Days[M - 1];
+}
+
+} // namespace
+
+TDatenOffset MakeDatenOffset(const std::string& FileName, const ExifInfo& Info) {
+    TDatenOffset Rec;
+    Rec.FileName = FileName;
+    Rec.OfsDateTime = FileOffset(Info, Info.ModDatePos);
+    Rec.OfsOriginal = FileOffset(Info, Info.OrgDatePos);
+    Rec.OfsDigitized = FileOffset(Info, Info.DigDatePos);
+    return Rec;
+}
+
+bool ReadDateField(TFileHandle& File, std::int32_t Offset, ExifInfo& Info, std::string& Text) {
+    Text.clear();
+    const std::span<std::uint8_t> Buf = Info.Buffer();
+    if (Offset < 0 || Buf.size() < std::size_t(DateTextLen))
+        return false;
+    if (!File.ReadAt(Offset, Buf.data(), std::size_t(DateTextLen)))
+        return false;
+    BytesToStr(Buf, 0, DateTextLen, Text);
+    return true;
+}
+
+std::string DateCellText(const std::string& Field) {
+    return Field.substr(0, std::min(Field.find('\0'), std::size_t(DateTextLen)));
+}
+
+bool ReloadDates(const TDatenOffset& Rec, ExifInfo& Info, TDateTexts& Texts) {
+    TFileHandle File;
+    if (!File.Open(Rec.FileName, TFileMode::Read))
+        return false;
+    std::string Field;
+    const auto Read = [&](std::int32_t Offset, std::string& Cell) {
+        if (ReadDateField(File, Offset, Info, Field))
+            Cell = DateCellText(Field);
+    };
+    Read(Rec.OfsOriginal, Texts.Original);
+    Read(Rec.OfsDateTime, Texts.DateTime);
+    Read(Rec.OfsDigitized, Texts.Digitized);
+    return true;
+}
+
+bool ReadPhotoFile(const std::string& FileName, ExifInfo& Info, TDatenOffset& Rec,
+                   TDateTexts& Texts, std::unique_ptr<TJPEGImage>* Thumb) {
+    std::unique_ptr<TJPEGImage> Image = LoadExifThumbnail(FileName, Info);
+    if (!Image)
+        return false;
+    Rec = MakeDatenOffset(FileName, Info);
+    Texts = TDateTexts();
+    // The dates are read straight from the file, as the window shows them;
+    // when it cannot be opened again the cells stay empty.
+    ReloadDates(Rec, Info, Texts);
+    if (Thumb)
+        *Thumb = std::move(Image);
+    return true;
+}
+
+std::string ScanSummaryLine(int Listed, int Found) {
+    char Line[96];
+    std::snprintf(Line, sizeof Line, "EXIF JPEG数/ファイル数 = %d/%d", Listed, Found);
+    return Line;
+}
+
+std::string ScanSummaryText(int Listed, int Found) {
+    std::string Text = ScanSummaryLine(Listed, Found) + "\r\r";
+    if (Listed > 0)
+        Text += "サムネイルクリックで写真を表示.";
+    else
+        Text += "EXIF JPEGがないので処理できません。\r\n別のフォルダを指定してください。";
+    return Text;
+}
+
+std::string NewDateText(const ExifDateTime& D) {
+    char Text[32];
+    std::snprintf(Text, sizeof Text, "%.4d:%.2d:%.2d %.2d:%.2d:%.2d", int(D.Year), int(D.Month),
+                  int(D.Day), int(D.Hour), int(D.Minute), int(D.Second));
+    return Text;
+}
+
+bool ParseNewDateText(const std::string& Text, ExifDateTime& D) {
+    if (Text.size() != std::size_t(DateTextLen))
+        return false;
+    for (int I = 0; I < DateTextLen; ++I) {
+        const char C = Text[std::size_t(I)];
+        const bool Ok = IsColonPos(I) ? C == ':' : I == SpacePos ? C == ' ' : C >= '0' && C <= '9';
+        if (!Ok)
+            return false;
+    }
+    const auto Num = [&Text](int Pos, int Width) {
+        int Value = 0;
+        for (int I = Pos; I < Pos + Width; ++I)
+            Value = Value * 10 + (Text[std::size_t(I)] - '0');
+        return Value;
+    };
+    const int Y = Num(0, 4), M = Num(5, 2), Dd = Num(8, 2);
+    const int H = Num(11, 2), Mi = Num(14, 2), S = Num(17, 2);
+    if (Y < 1 || M < 1 || M > 12 || Dd < 1 || Dd > DaysInMonth(Y, M) || H > 23 || Mi > 59 || S > 59)
+        return false;
+    D = ExifDateTime{std::uint16_t(Y),
+                     std::uint8_t(M),
+                     std::uint8_t(Dd),
+                     std::uint8_t(H),
+                     std::uint8_t(Mi),
+                     std::uint8_t(S),
+                     0};
+    return true;
+}
+
+bool IsDateFieldText(std::span<const std::uint8_t> Text) {
+    if (Text.size() < std::size_t(DateTextLen))
+        return false;
+    bool Digits = true, AllSpaces = true, Blank = true;
+    for (int I = 0; I < DateTextLen; ++I) {
+        const std::uint8_t C = Text[std::size_t(I)];
+        const bool Separator = IsColonPos(I) || I == SpacePos;
+        const std::uint8_t Sep = IsColonPos(I) ? ':' : ' ';
+        Digits = Digits && (Separator ? C == Sep : C >= '0' && C <= '9');
+        AllSpaces = AllSpaces && C == ' ';
+        Blank = Blank && (Separator ? C == Sep : C == ' ');
+    }
+    return Digits || AllSpaces || Blank;
+}
+
+bool IsDateField(std::span<const std::uint8_t> Field) {
+    return Field.size() >= std::size_t(DateFieldLen) && IsDateFieldText(Field) &&
+           Field[std::size_t(DateTextLen)] == 0;
+}
