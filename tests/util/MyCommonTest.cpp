@@ -1,0 +1,111 @@
+#include "util/MyCommon.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cmath>
+#include <limits>
+
+namespace {
+
+TEST(RoundIntTest, HalvesGoToTheEvenNeighbourAndLargeValuesClamp) {
+    const struct {
+        double Value;
+        int Expected;
+    } cases[] = {
+        {0.5, 0},         {1.5, 2},
+        {2.5, 2},         {3.5, 4},
+        {-0.5, 0},        {-1.5, -2},
+        {-2.5, -2},       {2.4999, 2},
+        {2.5001, 3},      {1e20, INT_MAX},
+        {-1e20, INT_MIN}, {std::nan(""), 0},
+        {-7.0, -7},       {2147483647.4, INT_MAX},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Value);
+        EXPECT_EQ(RoundInt(c.Value), c.Expected);
+    }
+}
+
+TEST(AsciiCaseTest, OnlyAsciiLettersChangeCase) {
+    EXPECT_EQ(LowerCaseAscii("PictFolder ÄÖ 設定 Z@["), "pictfolder ÄÖ 設定 z@[");
+    EXPECT_TRUE(SameTextAscii("SearchLevel", "searchLEVEL"));
+    EXPECT_FALSE(SameTextAscii("Ä", "ä")); // no Unicode folding
+    EXPECT_FALSE(SameTextAscii("ab", "abc"));
+}
+
+double Encoded(int Y, int M, int D, int H = 0, int N = 0, int S = 0, int MS = 0) {
+    double result = -999999;
+    EXPECT_TRUE(TryEncodeDateTime({Y, M, D, H, N, S, MS}, result));
+    return result;
+}
+
+TEST(DateTimeTest, DayCountStartsOn30December1899) {
+    EXPECT_EQ(Encoded(1899, 12, 30), 0.0);
+    EXPECT_EQ(Encoded(1900, 1, 1), 2.0);
+    EXPECT_EQ(Encoded(2000, 1, 1, 12), 36526.5);
+    // Before day 0 the time still counts forward from that day's midnight.
+    EXPECT_EQ(Encoded(1899, 12, 29, 6), -1.25);
+    EXPECT_EQ(Encoded(1, 1, 1), -693593.0);
+}
+
+TEST(DateTimeTest, InvalidFieldsAreRefused) {
+    const TDateTimeFields bad[] = {
+        {1900, 2, 29, 0, 0, 0, 0}, {2001, 2, 29, 0, 0, 0, 0},   {2000, 13, 1, 0, 0, 0, 0},
+        {2000, 0, 1, 0, 0, 0, 0},  {2000, 4, 31, 0, 0, 0, 0},   {0, 1, 1, 0, 0, 0, 0},
+        {10000, 1, 1, 0, 0, 0, 0}, {2000, 1, 1, 24, 0, 0, 0},   {2000, 1, 1, 0, 60, 0, 0},
+        {2000, 1, 1, 0, 0, 60, 0}, {2000, 1, 1, 0, 0, 0, 1000},
+    };
+    for (const auto& f : bad) {
+        SCOPED_TRACE(testing::Message() << f.Year << "-" << f.Month << "-" << f.Day << " " << f.Hour
+                                        << ":" << f.Minute << ":" << f.Second << "." << f.MSec);
+        double value = 123;
+        EXPECT_FALSE(TryEncodeDateTime(f, value));
+        EXPECT_EQ(value, 123);
+    }
+    double value = 0;
+    EXPECT_TRUE(TryEncodeDate(2000, 2, 29, value));
+}
+
+TEST(DateTimeTest, DecodeIsTheInverseOfEncodeToTheMillisecond) {
+    const TDateTimeFields samples[] = {
+        {1899, 12, 30, 0, 0, 0, 0},      {1899, 12, 29, 6, 0, 0, 0},    {1980, 1, 1, 0, 0, 0, 0},
+        {2004, 2, 29, 23, 59, 59, 999},  {2107, 12, 31, 23, 59, 58, 0}, {1, 1, 1, 0, 0, 0, 1},
+        {9999, 12, 31, 23, 59, 59, 999}, {1850, 7, 4, 12, 30, 15, 250},
+    };
+    for (const auto& f : samples) {
+        SCOPED_TRACE(testing::Message() << f.Year << "-" << f.Month << "-" << f.Day);
+        double value = 0;
+        ASSERT_TRUE(TryEncodeDateTime(f, value));
+        TDateTimeFields back;
+        ASSERT_TRUE(DecodeDateTime(value, back));
+        EXPECT_EQ(back.Year, f.Year);
+        EXPECT_EQ(back.Month, f.Month);
+        EXPECT_EQ(back.Day, f.Day);
+        EXPECT_EQ(back.Hour, f.Hour);
+        EXPECT_EQ(back.Minute, f.Minute);
+        EXPECT_EQ(back.Second, f.Second);
+        EXPECT_EQ(back.MSec, f.MSec);
+    }
+}
+
+TEST(DateTimeTest, DecodeRoundsToTheMillisecondAcrossMidnight) {
+    TDateTimeFields f;
+    ASSERT_TRUE(DecodeDateTime(1.0 - 1e-10, f));
+    EXPECT_EQ(f.Year, 1899);
+    EXPECT_EQ(f.Month, 12);
+    EXPECT_EQ(f.Day, 31);
+    EXPECT_EQ(f.Hour, 0);
+    EXPECT_EQ(f.MSec, 0);
+}
+
+TEST(DateTimeTest, DecodeRefusesValuesOutsideTheCalendar) {
+    TDateTimeFields f;
+    EXPECT_FALSE(DecodeDateTime(std::numeric_limits<double>::infinity(), f));
+    EXPECT_FALSE(DecodeDateTime(std::nan(""), f));
+    EXPECT_FALSE(DecodeDateTime(1e300, f));
+    EXPECT_FALSE(DecodeDateTime(2958466.0, f)); // 10000-01-01
+    EXPECT_EQ(f.Year, 0);
+}
+
+} // namespace

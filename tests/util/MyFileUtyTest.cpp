@@ -1,0 +1,478 @@
+#include "util/MyFileUty.h"
+
+#include "platform/TFileHandle.h"
+#include "tests/util/TempFolder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <ctime>
+#include <fcntl.h>
+#include <fstream>
+#include <optional>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+void Touch(const std::string& Path, const std::string& Content = "x") {
+    std::ofstream(Path, std::ios::binary) << Content;
+}
+
+void MakeDir(const std::string& Path) {
+    ASSERT_EQ(mkdir(Path.c_str(), 0755), 0) << Path;
+}
+
+void Link(const std::string& Target, const std::string& Path) {
+    ASSERT_EQ(symlink(Target.c_str(), Path.c_str()), 0) << Path;
+}
+
+// ---- Search ------------------------------------------------------------
+
+// root/
+//   a.jpg  B.JPG  b.jpg  c.jpeg  .hidden.jpg  noext  fifo.jpg (FIFO)
+//   broken.jpg -> missing      x.jpg/inner.jpg     .hid/h.jpg
+//   sub/s1.jpg  sub/deeper/d.jpg     link -> sub     loop/back -> ..
+class SearchFilesTest : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(Root.Valid());
+        for (const char* name : {"a.jpg", "B.JPG", "b.jpg", "c.jpeg", ".hidden.jpg", "noext"})
+            Touch(Root / name);
+        ASSERT_EQ(mkfifo((Root / "fifo.jpg").c_str(), 0644), 0);
+        Link("missing", Root / "broken.jpg");
+        MakeDir(Root / "x.jpg");
+        Touch(Root / "x.jpg/inner.jpg");
+        MakeDir(Root / ".hid");
+        Touch(Root / ".hid/h.jpg");
+        MakeDir(Root / "sub");
+        Touch(Root / "sub/s1.jpg");
+        MakeDir(Root / "sub/deeper");
+        Touch(Root / "sub/deeper/d.jpg");
+        Link("sub", Root / "link");
+        MakeDir(Root / "loop");
+        Link("..", Root / "loop/back");
+    }
+
+    // The paths found, relative to the root.
+    std::vector<std::string> Search(std::vector<std::string> Exts, int Depth,
+                                    int* Count = nullptr) {
+        std::vector<std::string> list{"kept"};
+        const int count = SearchFiles(list, Root.Path(), Exts, Depth);
+        EXPECT_EQ(list.front(), "kept"); // appended, never cleared
+        EXPECT_EQ(static_cast<std::size_t>(count), list.size() - 1);
+        if (Count)
+            *Count = count;
+        std::vector<std::string> relative;
+        for (std::size_t i = 1; i < list.size(); ++i) {
+            EXPECT_EQ(list[i].rfind(Root.Path() + "/", 0), 0u) << list[i];
+            relative.push_back(list[i].substr(Root.Path().size() + 1));
+        }
+        return relative;
+    }
+
+    TTempFolder Root;
+};
+
+TEST_F(SearchFilesTest, DepthOneListsTheFolderAloneInCaseInsensitiveOrder) {
+    // Hidden files are listed; folders (x.jpg), FIFOs, dangling links, other
+    // extensions are not. "B.JPG" sorts with "b.jpg", before it bytewise.
+    EXPECT_EQ(Search({".jpg"}, 1),
+              (std::vector<std::string>{".hidden.jpg", "a.jpg", "B.JPG", "b.jpg"}));
+}
+
+TEST_F(SearchFilesTest, SubFoldersComeFirstDepthFirstThenTheFolderOwnFiles) {
+    EXPECT_EQ(Search({".jpg"}, 2),
+              (std::vector<std::string>{"link/s1.jpg", "sub/s1.jpg", "x.jpg/inner.jpg",
+                                        ".hidden.jpg", "a.jpg", "B.JPG", "b.jpg"}));
+    EXPECT_EQ(Search({".jpg"}, 3),
+              (std::vector<std::string>{"link/deeper/d.jpg", "link/s1.jpg", "loop/back/.hidden.jpg",
+                                        "loop/back/a.jpg", "loop/back/B.JPG", "loop/back/b.jpg",
+                                        "sub/deeper/d.jpg", "sub/s1.jpg", "x.jpg/inner.jpg",
+                                        ".hidden.jpg", "a.jpg", "B.JPG", "b.jpg"}));
+}
+
+TEST_F(SearchFilesTest, DepthBelowOneSearchesNothing) {
+    for (int depth : {0, -1, -100}) {
+        SCOPED_TRACE(depth);
+        EXPECT_TRUE(Search({"*"}, depth).empty());
+    }
+}
+
+TEST_F(SearchFilesTest, ExtensionsMatchAfterLowerCasingTheFileName) {
+    struct {
+        std::vector<std::string> Exts;
+        std::vector<std::string> Expected;
+    } cases[] = {
+        {{".jpeg"}, {"c.jpeg"}},
+        {{".jpeg", ".jpg"}, {".hidden.jpg", "a.jpg", "B.JPG", "b.jpg", "c.jpeg"}},
+        // Exts are compared as given: an upper-case entry matches nothing.
+        {{".JPG"}, {}},
+        {{"jpg"}, {}},
+        // Only the first element is taken as the wildcard.
+        {{"*"}, {".hidden.jpg", "a.jpg", "B.JPG", "b.jpg", "c.jpeg", "noext"}},
+        {{".png", "*"}, {}},
+        {{}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.Exts));
+        EXPECT_EQ(Search(c.Exts, 1), c.Expected);
+    }
+}
+
+TEST_F(SearchFilesTest, TrailingDelimiterMakesNoDifference) {
+    std::vector<std::string> with;
+    std::vector<std::string> without;
+    SearchFiles(with, Root.Path() + "/", {".jpg"}, 2);
+    SearchFiles(without, Root.Path(), {".jpg"}, 2);
+    EXPECT_EQ(with, without);
+    EXPECT_EQ(with.front(), Root.Path() + "/link/s1.jpg");
+}
+
+TEST_F(SearchFilesTest, MissingOrEmptyFolderGivesNothing) {
+    std::vector<std::string> list;
+    EXPECT_EQ(SearchFiles(list, Root / "nothing-here", {"*"}, 5), 0);
+    EXPECT_EQ(SearchFiles(list, "", {"*"}, 5), 0);
+    EXPECT_TRUE(list.empty());
+}
+
+TEST(SearchFilesLoopTest, DepthBoundsALinkToItself) {
+    TTempFolder root;
+    ASSERT_TRUE(root.Valid());
+    Touch(root / "a.jpg");
+    Link(".", root / "me");
+    std::vector<std::string> list;
+    EXPECT_EQ(SearchFiles(list, root.Path(), {".jpg"}, 20), 20);
+    EXPECT_EQ(list.back(), root / "a.jpg");
+    std::string deepest = root.Path() + "/";
+    for (int i = 0; i < 19; ++i)
+        deepest += "me/";
+    EXPECT_EQ(list.front(), deepest + "a.jpg");
+    EXPECT_EQ(list[18], root / "me/a.jpg");
+}
+
+TEST(SearchFilesLoopTest, UnreadableFolderContributesNothing) {
+    if (geteuid() == 0)
+        GTEST_SKIP() << "root reads every folder";
+    TTempFolder root;
+    ASSERT_TRUE(root.Valid());
+    MakeDir(root / "closed");
+    Touch(root / "closed/in.jpg");
+    Touch(root / "out.jpg");
+    ASSERT_EQ(chmod((root / "closed").c_str(), 0), 0);
+    std::vector<std::string> list;
+    EXPECT_EQ(SearchFiles(list, root.Path(), {".jpg"}, 3), 1);
+    EXPECT_EQ(list, std::vector<std::string>{root / "out.jpg"});
+}
+
+// ---- Path names --------------------------------------------------------
+
+TEST(PathNameTest, LastNameAndItsSplit) {
+    const struct {
+        const char* Path;
+        const char* Last;
+        const char* Base;
+        const char* Ext;
+    } cases[] = {
+        {"/photos/IMG_0001.JPG", "IMG_0001.JPG", "IMG_0001", "JPG"},
+        {"/", "_", "_", ""},
+        {"", "_", "_", ""},
+        {"/photos/2024/", "2024", "2024", ""},
+        {"/a/archive.tar.gz", "archive.tar.gz", "archive.tar", "gz"},
+        {"/a/.bashrc", ".bashrc", "", "bashrc"},
+        {"/a/trailing.", "trailing.", "trailing", ""},
+        {"plain", "plain", "plain", ""},
+        {"/写真/旅行.jpg", "旅行.jpg", "旅行", "jpg"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Path);
+        EXPECT_EQ(LastPathName(c.Path), c.Last);
+        std::string base = "old";
+        std::string ext = "old";
+        SplitLastName(c.Path, base, ext);
+        EXPECT_EQ(base, c.Base);
+        EXPECT_EQ(ext, c.Ext);
+    }
+}
+
+TEST(PathNameTest, AppendSubDirEndsWithADelimiter) {
+    EXPECT_EQ(AppendSubDir("/app", "help"), "/app/help/");
+    EXPECT_EQ(AppendSubDir("/app/", "help"), "/app/help/");
+    EXPECT_EQ(AppendSubDir("/app", ""), "/app/");
+    EXPECT_EQ(IncludeTrailingPathDelimiter(""), "/");
+    EXPECT_EQ(ExcludeTrailingPathDelimiter("/a/"), "/a");
+    EXPECT_EQ(ExcludeTrailingPathDelimiter("/a"), "/a");
+}
+
+// ---- Special folders ---------------------------------------------------
+
+// Sets or unsets environment variables for one test and restores them.
+class TEnvGuard {
+public:
+    void Set(const char* Name, const char* Value) {
+        const char* old = std::getenv(Name);
+        FSaved.push_back({Name, old ? std::optional<std::string>(old) : std::nullopt});
+        if (Value)
+            setenv(Name, Value, 1);
+        else
+            unsetenv(Name);
+    }
+    ~TEnvGuard() {
+        for (auto it = FSaved.rbegin(); it != FSaved.rend(); ++it) {
+            if (it->second)
+                setenv(it->first.c_str(), it->second->c_str(), 1);
+            else
+                unsetenv(it->first.c_str());
+        }
+        tzset(); // in case TZ was among them
+    }
+
+private:
+    std::vector<std::pair<std::string, std::optional<std::string>>> FSaved;
+};
+
+TEST(SpecialFolderTest, TempComesFromTmpdirWithATrailingDelimiter) {
+    const struct {
+        const char* Tmpdir;
+        const char* Expected;
+    } cases[] = {{"/var/tmp/x", "/var/tmp/x/"},
+                 {"/var/tmp/y/", "/var/tmp/y/"},
+                 {"", "/tmp/"},
+                 {nullptr, "/tmp/"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Tmpdir ? c.Tmpdir : "(unset)");
+        TEnvGuard env;
+        env.Set("TMPDIR", c.Tmpdir);
+        EXPECT_EQ(GetSpecialFolder("Temp"), c.Expected);
+        EXPECT_EQ(GetTempDir(), c.Expected);
+    }
+    EXPECT_EQ(GetSpecialFolder("temp"), ""); // names are case-sensitive
+}
+
+TEST(SpecialFolderTest, CurrentIsTheWorkingDirectory) {
+    char buffer[4096];
+    ASSERT_TRUE(getcwd(buffer, sizeof buffer));
+    EXPECT_EQ(GetSpecialFolder("Current"), buffer);
+    EXPECT_EQ(GetSpecialFolderDir("Current"), IncludeTrailingPathDelimiter(buffer));
+}
+
+TEST(SpecialFolderTest, PicturesFollowUserDirsElsePictures) {
+    TTempFolder home;
+    ASSERT_TRUE(home.Valid());
+    MakeDir(home / ".config");
+    TEnvGuard env;
+    env.Set("HOME", home.Path().c_str());
+    env.Set("XDG_CONFIG_HOME", nullptr);
+
+    const struct {
+        const char* File; // nullptr: no user-dirs.dirs
+        std::string Expected;
+    } cases[] = {
+        {nullptr, home / "Pictures"},
+        {"# comment\nXDG_PICTURES_DIR=\"$HOME/Bilder\"\n", home / "Bilder"},
+        {"XDG_PICTURES_DIR=\"/srv/写真\"\n", "/srv/写真"},
+        {"XDG_PICTURES_DIR=\"$HOME\"\n", home.Path()},
+        {"XDG_DESKTOP_DIR=\"$HOME/Desk\"\n", home / "Pictures"},
+        {"XDG_PICTURES_DIR=\"relative\"\n", home / "Pictures"},
+        {"XDG_PICTURES_DIR=\"$HOME/One\"\nXDG_PICTURES_DIR=\"$HOME/Two\"\n", home / "Two"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.File ? c.File : "(no file)");
+        unlink((home / ".config/user-dirs.dirs").c_str());
+        if (c.File)
+            Touch(home / ".config/user-dirs.dirs", c.File);
+        EXPECT_EQ(GetSpecialFolder("My Pictures"), c.Expected);
+        EXPECT_EQ(GetSpecialFolderDir("My Pictures"), c.Expected + "/");
+    }
+
+    // XDG_CONFIG_HOME, when set, holds the file instead of ~/.config.
+    TTempFolder config;
+    ASSERT_TRUE(config.Valid());
+    Touch(config / "user-dirs.dirs", "XDG_PICTURES_DIR=\"$HOME/Elsewhere\"\n");
+    env.Set("XDG_CONFIG_HOME", config.Path().c_str());
+    EXPECT_EQ(GetSpecialFolder("My Pictures"), home / "Elsewhere");
+}
+
+TEST(SpecialFolderTest, UnknownNameIsEmptyWithoutDelimiter) {
+    EXPECT_EQ(GetSpecialFolder("Recent Shell Things"), "");
+    EXPECT_EQ(GetSpecialFolderDir("Recent Shell Things"), "");
+}
+
+// ---- DOS date-times ----------------------------------------------------
+
+double At(int Y, int M, int D, int H = 0, int N = 0, int S = 0, int MS = 0) {
+    double value = 0;
+    EXPECT_TRUE(TryEncodeDateTime({Y, M, D, H, N, S, MS}, value));
+    return value;
+}
+
+TEST(DosDateTest, PackingAndTheYearRange) {
+    const struct {
+        double DateTime;
+        std::uint32_t Expected;
+    } cases[] = {
+        {At(1980, 1, 1), 0x00210000},
+        {At(1979, 12, 31, 23, 59, 59, 999), 0},
+        {At(1899, 12, 30), 0},
+        // year 127 month 12 day 31 | 23:59:58
+        {At(2107, 12, 31, 23, 59, 59), (127u << 25) | (12u << 21) | (31u << 16) | 0xBF7D},
+        {At(2108, 1, 1), 0},
+        // Odd seconds and milliseconds are dropped, never rounded up.
+        {At(2004, 5, 6, 7, 8, 9, 999),
+         (24u << 25) | (5u << 21) | (6u << 16) | (7u << 11) | (8u << 5) | 4u},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.DateTime);
+        EXPECT_EQ(DateTimeToFileDate(c.DateTime), c.Expected);
+    }
+}
+
+TEST(DosDateTest, UnpackingRefusesImpossibleFields) {
+    const struct {
+        std::uint32_t FileDate;
+        bool Valid;
+        double Expected;
+    } cases[] = {
+        {0x00210000, true, At(1980, 1, 1)},
+        {(127u << 25) | (12u << 21) | (31u << 16) | 0xBF7D, true, At(2107, 12, 31, 23, 59, 58)},
+        {(4u << 25) | (2u << 21) | (29u << 16), true, At(1984, 2, 29)},
+        {0, false, 0},                                     // month and day 0
+        {(1u << 25) | (2u << 21) | (29u << 16), false, 0}, // 1981-02-29
+        {(13u << 21) | (1u << 16), false, 0},              // month 13
+        {0x00210000 | 30u, false, 0},                      // second 60
+        {0x00210000 | (24u << 11), false, 0},              // hour 24
+        {0x00210000 | (60u << 5), false, 0},               // minute 60
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << std::hex << c.FileDate);
+        double value = -5;
+        EXPECT_EQ(TryFileDateToDateTime(c.FileDate, value), c.Valid);
+        EXPECT_EQ(value, c.Valid ? c.Expected : -5);
+        EXPECT_EQ(FileDateToDateTime(c.FileDate), c.Expected);
+        if (c.Valid) {
+            EXPECT_EQ(DateTimeToFileDate(value), c.FileDate);
+        }
+    }
+}
+
+// ---- File times --------------------------------------------------------
+
+// Sets a file's access and write times to a local date and time.
+bool SetLocalMtime(const std::string& Path, int Y, int M, int D, int H, int N, int S) {
+    tm local{};
+    local.tm_year = Y - 1900;
+    local.tm_mon = M - 1;
+    local.tm_mday = D;
+    local.tm_hour = H;
+    local.tm_min = N;
+    local.tm_sec = S;
+    local.tm_isdst = -1;
+    const time_t t = mktime(&local);
+    const timespec times[2] = {{t, 0}, {t, 0}};
+    return utimensat(AT_FDCWD, Path.c_str(), times, 0) == 0;
+}
+
+class FileDatesTest : public testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(Folder.Valid());
+        Touch(File, "12345");
+    }
+    TTempFolder Folder;
+    std::string File = Folder / "photo.jpg";
+};
+
+TEST_F(FileDatesTest, WrittenDateIsTheLocalLastWriteTime) {
+    ASSERT_TRUE(SetLocalMtime(File, 2004, 5, 6, 7, 8, 10));
+    std::uint32_t created = 1;
+    std::uint32_t written = 1;
+    EXPECT_TRUE(GetFileDates(File, created, written));
+    EXPECT_EQ(written, DateTimeToFileDate(At(2004, 5, 6, 7, 8, 10)));
+    // Creation is the birth time (the file was made just now) where the file
+    // system records one, else the last write.
+    EXPECT_TRUE(created == written || created >= DateTimeToFileDate(At(2020, 1, 1)));
+
+    TFileTimes times;
+    std::int64_t size = -1;
+    ASSERT_TRUE(GetFileTimesAndSize(File, times, size));
+    EXPECT_EQ(size, 5);
+    EXPECT_EQ(times.Written, At(2004, 5, 6, 7, 8, 10));
+    EXPECT_EQ(times.Accessed, At(2004, 5, 6, 7, 8, 10));
+
+    std::uint32_t created2 = 0;
+    std::uint32_t written2 = 0;
+    size = -1;
+    EXPECT_TRUE(GetFileDatesAndSize(File, created2, written2, size));
+    EXPECT_EQ(written2, written);
+    EXPECT_EQ(created2, created);
+    EXPECT_EQ(size, 5);
+}
+
+TEST_F(FileDatesTest, DatesOutsideTheDosRangeAreZero) {
+    for (int year : {1975, 2110}) {
+        SCOPED_TRACE(year);
+        ASSERT_TRUE(SetLocalMtime(File, year, 6, 1, 12, 0, 0));
+        struct stat st {};
+        ASSERT_EQ(stat(File.c_str(), &st), 0);
+        std::uint32_t created = 0;
+        std::uint32_t written = 1;
+        EXPECT_TRUE(GetFileDates(File, created, written));
+        EXPECT_EQ(written, 0u);
+    }
+}
+
+TEST_F(FileDatesTest, HandleAndNameGiveTheSameDates) {
+    ASSERT_TRUE(SetLocalMtime(File, 2010, 10, 10, 10, 10, 10));
+    TFileHandle handle;
+    ASSERT_TRUE(handle.Open(File, TFileMode::Read));
+    std::uint32_t byHandle[2] = {};
+    std::uint32_t byName[2] = {};
+    EXPECT_TRUE(GetHandleFileDates(handle, byHandle[0], byHandle[1]));
+    EXPECT_TRUE(GetFileDates(File, byName[0], byName[1]));
+    EXPECT_EQ(byHandle[0], byName[0]);
+    EXPECT_EQ(byHandle[1], byName[1]);
+    EXPECT_EQ(byHandle[1], DateTimeToFileDate(At(2010, 10, 10, 10, 10, 10)));
+}
+
+// Both dates fall back to the current time, read between Before and After.
+void ExpectNow(std::uint32_t Before, std::uint32_t Date, std::uint32_t After) {
+    EXPECT_GE(Date, Before);
+    EXPECT_LE(Date, After);
+}
+
+TEST_F(FileDatesTest, FailuresGiveTheCurrentTimeAndLeaveSizeAlone) {
+    const std::string missing = Folder / "missing.jpg";
+    std::uint32_t created = 0;
+    std::uint32_t written = 0;
+    std::int64_t size = 77;
+    std::uint32_t before = NowFileDate();
+    EXPECT_FALSE(GetFileDates(missing, created, written));
+    EXPECT_FALSE(GetFileDatesAndSize(missing, created, written, size));
+    EXPECT_FALSE(GetHandleFileDates(-1, created, written));
+    std::uint32_t after = NowFileDate();
+    ExpectNow(before, created, after);
+    ExpectNow(before, written, after);
+    EXPECT_EQ(size, 77);
+
+    // A folder has times, but no file size.
+    TFileTimes times;
+    EXPECT_TRUE(GetFileTimes(Folder.Path(), times));
+    EXPECT_FALSE(GetFileTimesAndSize(Folder.Path(), times, size));
+    EXPECT_FALSE(GetFileDatesAndSize(Folder.Path(), created, written, size));
+    EXPECT_EQ(size, 77);
+    EXPECT_FALSE(GetHandleFileTimes(-1, times));
+}
+
+TEST(FileTimeTest, ConvertsUtcToLocalTimeToTheMillisecond) {
+    TEnvGuard env;
+    env.Set("TZ", "JST-9");
+    tzset();
+    // 2001-09-09 01:46:40 UTC is 10:46:40 in Tokyo.
+    EXPECT_EQ(FileTimeToLocalDateTime({1000000000, 250000000}), At(2001, 9, 9, 10, 46, 40, 250));
+    env.Set("TZ", "UTC0");
+    tzset();
+    EXPECT_EQ(FileTimeToLocalDateTime({0, 999999999}), At(1970, 1, 1, 0, 0, 0, 999));
+    EXPECT_EQ(FileTimeToLocalDateTime({-86400, 0}), At(1969, 12, 31));
+}
+
+} // namespace

@@ -1,0 +1,356 @@
+#include "util/MacIni.h"
+
+#include "util/MyCommon.h"
+
+#include <atomic>
+#include <cerrno>
+#include <cstdint>
+#include <fcntl.h>
+#include <new>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+// Reads the whole file into Text. False with errno set on failure.
+bool ReadWholeFile(int Fd, std::string& Text) {
+    char buffer[65536];
+    for (;;) {
+        const ssize_t n = read(Fd, buffer, sizeof buffer);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        if (n == 0)
+            return true;
+        Text.append(buffer, static_cast<std::size_t>(n));
+    }
+}
+
+bool WriteAll(int Fd, const std::string& Text) {
+    std::size_t done = 0;
+    while (done < Text.size()) {
+        const ssize_t n = write(Fd, Text.data() + done, Text.size() - done);
+        if (n < 0) {
+            if (errno == EINTR)
+                continue;
+            return false;
+        }
+        done += static_cast<std::size_t>(n);
+    }
+    return true;
+}
+
+// The folder part of a path, for syncing the rename; "." without one.
+std::string FolderOf(const std::string& Path) {
+    const std::size_t slash = Path.rfind('/');
+    if (slash == std::string::npos)
+        return ".";
+    return slash == 0 ? std::string("/") : Path.substr(0, slash);
+}
+
+int HexDigit(char C) {
+    if (C >= '0' && C <= '9')
+        return C - '0';
+    if (C >= 'a' && C <= 'f')
+        return C - 'a' + 10;
+    if (C >= 'A' && C <= 'F')
+        return C - 'A' + 10;
+    return -1;
+}
+
+} // namespace
+
+TMacIni::TMacIni(const std::string& FileName) : FFileName(FileName) {
+    FSections = LoadFile(FileName);
+}
+
+TMacIni::~TMacIni() {
+    if (FModified)
+        UpdateFile();
+    FreeSections();
+}
+
+std::string TMacIni::ReadString(const std::string& Section, const std::string& Key,
+                                const std::string& Default) const {
+    const TIniEntry* entry = FindEntry(Section, Key);
+    return entry ? entry->Value : Default;
+}
+
+int TMacIni::ReadInteger(const std::string& Section, const std::string& Key, int Default) const {
+    const TIniEntry* entry = FindEntry(Section, Key);
+    return entry ? StrToIntPrefix(entry->Value) : Default;
+}
+
+void TMacIni::WriteString(const std::string& Section, const std::string& Key,
+                          const std::string& Value) {
+    SetValue(Section, Key, Value);
+}
+
+void TMacIni::WriteInteger(const std::string& Section, const std::string& Key, int Value) {
+    SetValue(Section, Key, std::to_string(Value));
+}
+
+bool TMacIni::SetValue(const std::string& Section, const std::string& Key,
+                       const std::string& Value) {
+    try {
+        const std::string s = LowerCaseAscii(Section);
+        if (!FSections)
+            FSections = std::make_unique<TIniSections>();
+        TIniSection* section = nullptr;
+        for (const auto& candidate : *FSections) {
+            if (candidate->Name == s) {
+                section = candidate.get();
+                break;
+            }
+        }
+        TIniEntry* entry = nullptr;
+        if (section) {
+            for (const auto& candidate : section->Entries) {
+                if (SameTextAscii(candidate->Key, Key)) {
+                    entry = candidate.get();
+                    break;
+                }
+            }
+        } else {
+            auto created = std::make_unique<TIniSection>();
+            created->Name = s;
+            section = created.get();
+            FSections->push_back(std::move(created));
+        }
+        if (entry) {
+            entry->Key = Key;
+            entry->Value = Value;
+        } else {
+            section->Entries.push_back(std::make_unique<TIniEntry>(TIniEntry{Key, Value}));
+        }
+        FModified = true;
+        return true;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
+TIniEntry* TMacIni::FindEntry(const std::string& Section, const std::string& Key) const {
+    if (!FSections)
+        return nullptr;
+    const std::string s = LowerCaseAscii(Section);
+    for (const auto& section : *FSections) {
+        if (section->Name != s)
+            continue;
+        // Only the first section of a name is consulted.
+        for (const auto& entry : section->Entries)
+            if (SameTextAscii(entry->Key, Key))
+                return entry.get();
+        return nullptr;
+    }
+    return nullptr;
+}
+
+bool TMacIni::UpdateFile() {
+    if (!FModified || FFileName.empty())
+        return true;
+    // A file that exists but could not be read is never replaced by what
+    // little this instance holds.
+    if (FLoadFailed)
+        return false;
+    std::string text;
+    try {
+        for (const std::string& line : BuildLines())
+            text += line + "\r\n";
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+
+    // Keep the old file's permissions; a new file gets 0666 less the umask.
+    struct stat old {};
+    const bool hadOld = stat(FFileName.c_str(), &old) == 0;
+
+    static std::atomic<unsigned> counter{0};
+    std::string temp;
+    int fd = -1;
+    for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+        temp = FFileName + ".tmp-" + std::to_string(getpid()) + "-" + std::to_string(++counter);
+        fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        if (fd < 0 && errno != EEXIST)
+            return false;
+    }
+    if (fd < 0)
+        return false;
+    bool ok = WriteAll(fd, text);
+    if (ok && hadOld && S_ISREG(old.st_mode))
+        ok = fchmod(fd, old.st_mode & 07777) == 0;
+    ok = ok && fsync(fd) == 0;
+    ok = (close(fd) == 0) && ok;
+    ok = ok && rename(temp.c_str(), FFileName.c_str()) == 0;
+    if (!ok) {
+        unlink(temp.c_str());
+        return false;
+    }
+    // The rename itself is on disk once the folder is synced.
+    const int dir = open(FolderOf(FFileName).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dir >= 0) {
+        fsync(dir);
+        close(dir);
+    }
+    FModified = false;
+    return true;
+}
+
+std::unique_ptr<TIniSections> TMacIni::LoadFile(const std::string& FileName) {
+    FLoadFailed = false;
+    if (FileName.empty())
+        return nullptr;
+    struct stat st {};
+    if (stat(FileName.c_str(), &st) != 0) {
+        // Missing is no error; anything else (no permission on the folder)
+        // means a file may be there that must not be overwritten.
+        FLoadFailed = errno != ENOENT && errno != ENOTDIR;
+        return nullptr;
+    }
+    if (S_ISDIR(st.st_mode))
+        return nullptr; // a folder is no settings file; writing will fail
+    const int fd = open(FileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
+    if (fd < 0) {
+        FLoadFailed = true;
+        return nullptr;
+    }
+    std::string text;
+    bool ok = false;
+    try {
+        ok = ReadWholeFile(fd, text);
+    } catch (const std::bad_alloc&) {
+        ok = false;
+    }
+    close(fd);
+    if (!ok) {
+        FLoadFailed = true;
+        return nullptr;
+    }
+    try {
+        return ParseLines(SplitLines(text));
+    } catch (const std::bad_alloc&) {
+        FLoadFailed = true;
+        return nullptr;
+    }
+}
+
+// In UTF-8 the bytes of "[", "]" and "=" never occur inside a multi-byte
+// character, so plain byte searches cannot split one.
+std::unique_ptr<TIniSections> TMacIni::ParseLines(const std::vector<std::string>& Lines) {
+    auto sections = std::make_unique<TIniSections>();
+    TIniSection* current = nullptr;
+    for (const std::string& line : Lines) {
+        if (line.size() < 2)
+            continue;
+        if (line.front() == '[') {
+            // The name lies between the last "[" and the last "]" after it.
+            const std::size_t open = line.rfind('[');
+            const std::size_t close = line.rfind(']');
+            std::string name;
+            if (close != std::string::npos && close > open)
+                name = line.substr(open + 1, close - open - 1);
+            if (!name.empty()) {
+                auto section = std::make_unique<TIniSection>();
+                section->Name = LowerCaseAscii(name);
+                current = section.get();
+                sections->push_back(std::move(section));
+            }
+            continue;
+        }
+        if (!current)
+            continue; // entries before the first section are dropped
+        const std::size_t eq = line.rfind('=');
+        std::string key = eq == std::string::npos ? line : line.substr(0, eq);
+        std::string value = eq == std::string::npos ? std::string() : line.substr(eq + 1);
+        if (!key.empty())
+            current->Entries.push_back(
+                std::make_unique<TIniEntry>(TIniEntry{LowerCaseAscii(key), std::move(value)}));
+    }
+    return sections;
+}
+
+std::vector<std::string> TMacIni::BuildLines() const {
+    std::vector<std::string> lines;
+    if (!FSections)
+        return lines;
+    for (const auto& section : *FSections) {
+        if (section->Name.empty() || section->Entries.empty())
+            continue;
+        const std::size_t header = lines.size();
+        lines.push_back("[" + section->Name + "]");
+        for (const auto& entry : section->Entries)
+            if (!entry->Key.empty())
+                lines.push_back(entry->Key + "=" + entry->Value);
+        if (lines.size() == header + 1)
+            lines.pop_back(); // no entry line: no header either
+    }
+    return lines;
+}
+
+void TMacIni::FreeSections() {
+    FSections.reset();
+}
+
+std::vector<std::string> TMacIni::SplitLines(const std::string& Text) {
+    std::vector<std::string> lines;
+    std::size_t start = 0;
+    std::size_t i = 0;
+    while (i < Text.size()) {
+        const char c = Text[i];
+        if (c == '\r' || c == '\n') {
+            lines.push_back(Text.substr(start, i - start));
+            i += (c == '\r' && i + 1 < Text.size() && Text[i + 1] == '\n') ? 2 : 1;
+            start = i;
+        } else {
+            ++i;
+        }
+    }
+    if (start < Text.size())
+        lines.push_back(Text.substr(start));
+    return lines;
+}
+
+int TMacIni::StrToIntPrefix(const std::string& Text) {
+    std::size_t i = 0;
+    while (i < Text.size() && (Text[i] == ' ' || Text[i] == '\t'))
+        ++i;
+    bool negative = false;
+    if (i < Text.size() && (Text[i] == '-' || Text[i] == '+')) {
+        negative = Text[i] == '-';
+        ++i;
+    }
+    bool hex = false;
+    if (i < Text.size() && (Text[i] == '$' || Text[i] == 'x' || Text[i] == 'X')) {
+        hex = true;
+        ++i;
+    } else if (i + 1 < Text.size() && Text[i] == '0' &&
+               (Text[i + 1] == 'x' || Text[i + 1] == 'X') && i + 2 < Text.size() &&
+               HexDigit(Text[i + 2]) >= 0) {
+        hex = true;
+        i += 2;
+    }
+    // Digits that would overflow 32 bits end the number like any other
+    // character that does not fit. Hex runs to $FFFFFFFF, which is -1.
+    std::uint64_t value = 0;
+    if (hex) {
+        for (; i < Text.size() && HexDigit(Text[i]) >= 0; ++i) {
+            const std::uint64_t next = value * 16 + std::uint64_t(HexDigit(Text[i]));
+            if (next > 0xFFFFFFFFu)
+                break;
+            value = next;
+        }
+        const auto bits = static_cast<std::uint32_t>(value);
+        const auto signedValue = static_cast<std::int32_t>(bits);
+        return negative ? static_cast<int>(0u - bits) : signedValue;
+    }
+    const std::uint64_t limit = negative ? 2147483648u : 2147483647u;
+    for (; i < Text.size() && Text[i] >= '0' && Text[i] <= '9'; ++i) {
+        const std::uint64_t next = value * 10 + std::uint64_t(Text[i] - '0');
+        if (next > limit)
+            break;
+        value = next;
+    }
+    return negative ? static_cast<int>(-static_cast<std::int64_t>(value)) : static_cast<int>(value);
+}
