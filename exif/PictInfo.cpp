@@ -1,0 +1,256 @@
+// The picture information record: creation, clearing, filling from a file
+// through the EXIF reader, the viewer's settings record, and the two short
+// captions of the viewer.
+#include "exif/PictInfo.h"
+
+#include "util/MyCommon.h"
+#include "util/MyFileUty.h"
+
+#include <cstdio>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+bool IsBlank(char C) {
+    return C == ' ';
+}
+
+// A decimal field: leading blanks, an optional sign, then digits up to the
+// first other character; no digit gives 0. The value is taken modulo 2^32
+// (as the 32-bit fields it lands in would keep it), so no text overflows.
+std::uint32_t ReadSettingDecimal(std::string_view S) {
+    std::size_t I = 0;
+    while (I < S.size() && IsBlank(S[I]))
+        ++I;
+    bool Negative = false;
+    if (I < S.size() && (S[I] == '+' || S[I] == '-')) {
+        Negative = S[I] == '-';
+        ++I;
+    }
+    std::uint32_t Value = 0;
+    for (; I < S.size() && S[I] >= '0' && S[I] <= '9'; ++I)
+        Value = Value * 10u + static_cast<std::uint32_t>(S[I] - '0');
+    return Negative ? 0u - Value : Value;
+}
+
+// A hexadecimal field, read as if prefixed with "$": leading blanks, then
+// digits 0-9, A-F, a-f up to the first other character.
+std::uint32_t ReadSettingHex(std::string_view S) {
+    std::size_t I = 0;
+    while (I < S.size() && IsBlank(S[I]))
+        ++I;
+    std::uint32_t Value = 0;
+    for (; I < S.size(); ++I) {
+        const char C = S[I];
+        std::uint32_t Digit = 0;
+        if (C >= '0' && C <= '9')
+            Digit = static_cast<std::uint32_t>(C - '0');
+        else if (C >= 'A' && C <= 'F')
+            Digit = static_cast<std::uint32_t>(C - 'A' + 10);
+        else if (C >= 'a' && C <= 'f')
+            Digit = static_cast<std::uint32_t>(C - 'a' + 10);
+        else
+            break;
+        Value = (Value << 4) | Digit;
+    }
+    return Value;
+}
+
+// Splits at every separator; an empty piece is a field, so n separators
+// give n + 1 fields.
+std::vector<std::string_view> SplitFields(std::string_view S, char Separator) {
+    std::vector<std::string_view> Fields;
+    std::size_t Start = 0;
+    for (;;) {
+        const std::size_t End = S.find(Separator, Start);
+        if (End == std::string_view::npos) {
+            Fields.push_back(S.substr(Start));
+            return Fields;
+        }
+        Fields.push_back(S.substr(Start, End - Start));
+        Start = End + 1;
+    }
+}
+
+// Copies what a successful read of the context found into the record.
+// Width and Height count only for an EXIF JPEG; the camera values likewise
+// need the context's ExifData.
+void CopyExifInfo(const ExifInfo& Info, TPictInfo& P, bool Mark) {
+    const ExifRec& S = Info.Rec;
+    if (S.Kind == KindExifJpeg) {
+        P.Rec.Width = S.Width;
+        P.Rec.Height = S.Height;
+    }
+    P.Rec.Orientation = S.Orientation;
+    P.Rec.Kind = S.Kind;
+    P.Rec.MarkVersion = S.MarkVersion;
+    P.Rec.SubSec = S.SubSec;
+    P.Rec.Error = S.Error;
+    P.Rec.ThumbPos = S.ThumbPos;
+    P.Rec.ThumbLen = S.ThumbLen;
+    P.Rec.Maker = S.Maker;
+    P.Rec.Model = S.Model;
+    if (S.Kind == KindExifJpeg && S.Data) {
+        if (!P.Rec.Data)
+            P.Rec.Data = std::make_unique<ExifData>();
+        *P.Rec.Data = *S.Data;
+    }
+    P.ShotFileDate = Info.OrgFileDate;
+    P.UpdFileDate = Info.ModFileDate;
+    if (Info.FileSize > 0)
+        P.FileSize = Info.FileSize;
+    if (S.Kind == KindExifJpeg && Mark)
+        ApplyViewerSettings(&P);
+}
+
+} // namespace
+
+void NewPictInfo(PPictInfo& P) {
+    P = new TPictInfo;
+    ClearPictInfo(P);
+}
+
+void NewPictInfoWithData(PPictInfo& P) {
+    NewPictInfo(P);
+    P->Rec.Data = std::make_unique<ExifData>();
+}
+
+void DisposePictInfo(PPictInfo& P) {
+    // The thumbnail copy and the ExifData go with the record.
+    delete P;
+    P = nullptr;
+}
+
+void ClearPictInfo(PPictInfo P) {
+    if (!P)
+        return;
+    std::unique_ptr<ExifData> Data = std::move(P->Rec.Data);
+    *P = TPictInfo{};
+    if (Data) {
+        *Data = ExifData{};
+        P->Rec.Data = std::move(Data);
+    }
+    P->Rec.Orientation = 1;
+    P->UserOrient = 1;
+}
+
+bool HasViewerMark(const ExifRec& Rec) {
+    return Rec.MarkVersion != 0 && Rec.Kind == KindExifJpeg;
+}
+
+void ApplyViewerSettings(PPictInfo P) {
+    if (!P || !P->Rec.Data || P->Rec.Data->MakerNote.empty())
+        return;
+    const std::string_view Note = P->Rec.Data->MakerNote;
+    const std::size_t Start = Note.find(ViewerSignature);
+    // Six signature characters and four version digits come first.
+    constexpr std::size_t FieldsStart = 10;
+    if (Start == std::string_view::npos || Note.size() - Start <= FieldsStart)
+        return;
+    const std::vector<std::string_view> F =
+        SplitFields(Note.substr(Start + FieldsStart), SettingsSeparator);
+    if (F.size() < 12)
+        return;
+    P->UserOrient = static_cast<std::uint8_t>(ReadSettingDecimal(F[0]));
+    P->FreeAngle = static_cast<std::int32_t>(ReadSettingDecimal(F[1]));
+    P->EditFlags = static_cast<std::uint8_t>(ReadSettingDecimal(F[2]));
+    P->Setting3 = static_cast<std::uint16_t>(ReadSettingDecimal(F[3]));
+    P->Setting4 = static_cast<std::uint16_t>(ReadSettingHex(F[4]));
+    P->Setting5 = static_cast<std::uint16_t>(ReadSettingHex(F[5]));
+    P->Setting6 = ReadSettingHex(F[6]);
+    P->Setting7 = ReadSettingHex(F[7]);
+    P->Setting8 = ReadSettingHex(F[8]);
+    P->Setting9 = ReadSettingHex(F[9]);
+    P->ToneText = std::string(F[10]);
+    P->Setting11 = std::string(F[11]);
+    P->Setting12 = F.size() > 12 ? std::string(F[12]) : std::string();
+}
+
+void ReadPictInfo(const std::string& FileName, ExifInfo& Info, PPictInfo P, bool WantExif,
+                  bool WantThumb) {
+    if (!P)
+        return;
+    bool Mark = true;
+    switch (P->Rec.Kind) {
+    case KindNone:
+    case KindJpeg:
+    case KindUnknown:
+        // Never read, or the file could not be opened before.
+        WantExif = true;
+        WantThumb = true;
+        break;
+    case KindExifJpeg:
+        // Read before: fetch only what the record lacks, and take the viewer's
+        // settings again only from a photo the viewer itself saved.
+        if (!P->ThumbData)
+            WantThumb = true;
+        if (!P->Rec.Data)
+            WantExif = true;
+        Mark = HasViewerMark(P->Rec);
+        break;
+    default:
+        break;
+    }
+    if (WantExif || WantThumb) {
+        // The context's length survives its clear; a file whose length
+        // cannot be read (a missing one) would otherwise take the length of
+        // the file read before it.
+        Info.FileSize = 0;
+        if (ReadExifHeader(FileName, Info)) {
+            if (WantExif) {
+                CopyExifInfo(Info, *P, Mark);
+                if (Mark && P->Rec.Data)
+                    P->Comment = P->Rec.Data->Comment;
+            }
+            if (WantThumb) {
+                int Length = 0;
+                GetExifThumbnail(Info, P->ThumbData, Length);
+                P->ThumbSize = P->ThumbData ? Length : 0;
+            }
+            P->Rec.Kind = KindExifJpeg;
+        } else {
+            P->Rec.Error = Info.Rec.Error;
+            P->ShotFileDate = Info.OrgFileDate;
+            P->UpdFileDate = Info.ModFileDate;
+            if (Info.FileSize > 0)
+                P->FileSize = Info.FileSize;
+            P->Rec.Kind = KindJpegNoThumb;
+        }
+    }
+    P->InfoRead = true;
+}
+
+void UpdatePictInfo(const std::string& FileName, PPictInfo P, bool Force) {
+    if (!P)
+        return;
+    const std::uint8_t Kind = P->Rec.Kind;
+    if (Kind == KindNone || Kind == KindJpeg || Kind == KindUnknown)
+        Force = true;
+    if (Force) {
+        ExifInfo& Info = SharedExifInfo();
+        ClearExifInfo(Info);
+        ReadPictInfo(FileName, Info, P, true, false);
+    }
+    P->InfoRead = true;
+}
+
+void PictInfoTexts(const TPictInfo* P, std::string& DateText, std::string& SizeText) {
+    DateText.clear();
+    SizeText.clear();
+    if (!P)
+        return;
+    // Whole KB, rounded up: 0 bytes 0 KB, 1..1024 bytes 1 KB, 1025 bytes 2 KB.
+    const std::int64_t Size = P->FileSize > 0 ? P->FileSize : 0;
+    char Buf[64];
+    std::snprintf(Buf, sizeof Buf, "%lld KB", static_cast<long long>((Size + 1023) / 1024));
+    SizeText = Buf;
+
+    double When = 0;
+    TDateTimeFields F;
+    if (TryFileDateToDateTime(P->ShotFileDate, When) && DecodeDateTime(When, F)) {
+        std::snprintf(Buf, sizeof Buf, "%02d/%02d/%02d %02d:%02d", F.Year % 100, F.Month, F.Day,
+                      F.Hour, F.Minute);
+        DateText = Buf;
+    }
+}

@@ -1,0 +1,227 @@
+// The message table (three parallel tables of 227 texts: Japanese, English
+// and a user table), the language setting, and the label and value lists of
+// the information text built from them.
+#include "exif/UnitMsg.h"
+
+#include "exif/PictInfo.h"
+#include "util/MyFileUty.h"
+
+#include <cstdlib>
+#include <memory>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+namespace {
+
+using TMsgTable = std::array<std::string_view, MsgCount>;
+
+// Only the entries this program uses have texts; every other number reads
+// as empty (and so falls back as MsgText says). Items are separated by CR.
+constexpr TMsgTable MakeTable(std::initializer_list<std::pair<int, std::string_view>> Entries) {
+    TMsgTable T{};
+    for (const auto& [No, Text] : Entries)
+        T[static_cast<std::size_t>(No)] = Text;
+    return T;
+}
+
+constexpr TMsgTable JapaneseMsgs = MakeTable({
+    {MsgInfoLabels,
+     "撮影日付\r更新日付\rファイルサイズ\r大きさ\r回転\rシャッター速度\rF値\r"
+     "露出補正\r露光モード\r測光モード\r焦点距離\rISO値\rフラッシュ\rメーカ\rモデル"},
+    {MsgExpPrograms, "マニュアル\rプログラムAE\r絞り優先\rシャッター速度優先\r低速プログラム\r"
+                     "高速プログラム\rポートレート\r風景モード"},
+    {MsgMeteringModes, "平均測光\r中央重点\rスポット\r多点スポット分割測光\r部分測光"},
+    {MsgRotations, "無\r水平\r水平+垂直\r垂直\r垂直+(-90度)\r-90度\r(-90度)+垂直\r90度"},
+});
+
+constexpr TMsgTable EnglishMsgs = MakeTable({
+    {MsgInfoLabels, "Date\rUpdated\rFile Size\rSize\rRotation\rShutter Speed\rAperture\r"
+                    "Exposure\rExposure Bias\rMetering\rFocal Length\rISO\rFlash\rMaker\rModel"},
+    {MsgExpPrograms, "Manual\rProgram AE\rAperture Priority\rShutter Speed Priority\r"
+                     "Slow Program\rFast Program\rPortrait\rScenery"},
+    {MsgMeteringModes, "Evaluated\rCenter-weighted\rSpot\rMulti-Spots\rDivided\rPartial"},
+    {MsgRotations, "None\rHorizontal\rH+V\rVertical\rVertical+(-90deg)\r-90deg(counterclock.)\r"
+                   "(-90deg)+Vertical\r90deg(clockwise)."},
+});
+
+// The user table: empty in this program.
+constexpr TMsgTable UserMsgs{};
+
+// Flash value bit: the flash fired.
+constexpr std::uint8_t FlashFired = 0x01;
+
+// Anything but 0, 1 and 2 means "automatic".
+constexpr int LangAuto = 255;
+
+int GLanguage = LangAuto;
+
+std::vector<std::string> GExpPrograms;
+std::vector<std::string> GMeteringModes;
+std::vector<std::string> GRotations;
+TInfoValues GLabels;
+std::string GLabelText;
+
+std::vector<std::string> SplitItems(const std::string& S) {
+    std::vector<std::string> Items;
+    if (S.empty())
+        return Items;
+    std::size_t Start = 0;
+    for (;;) {
+        const std::size_t End = S.find('\r', Start);
+        if (End == std::string::npos) {
+            Items.push_back(S.substr(Start));
+            return Items;
+        }
+        Items.push_back(S.substr(Start, End - Start));
+        Start = End + 1;
+    }
+}
+
+} // namespace
+
+int MsgLanguage() {
+    return GLanguage;
+}
+void SetMsgLanguage(int Language) {
+    GLanguage = Language;
+}
+
+int PrimaryLanguageOfLocale(const std::string& LocaleName) {
+    // "ll_CC.codeset@modifier": the language is the part before '_', '.'
+    // or '@'.
+    const std::string Lang = LocaleName.substr(0, LocaleName.find_first_of("_.@"));
+    return Lang == "ja" ? PrimaryLangJapanese : PrimaryLangEnglish;
+}
+
+int UserDefaultLanguage() {
+    for (const char* Name : {"LC_ALL", "LC_MESSAGES", "LANG"}) {
+        const char* Value = std::getenv(Name);
+        if (Value && *Value)
+            return PrimaryLanguageOfLocale(Value);
+    }
+    return PrimaryLangEnglish;
+}
+
+std::string MsgText(int MsgNo) {
+    if (MsgNo < 0 || MsgNo >= MsgCount)
+        return "%s";
+    const auto No = static_cast<std::size_t>(MsgNo);
+    std::string_view Text;
+    switch (GLanguage) {
+    case LangUser:
+        Text = UserMsgs[No];
+        break;
+    case LangEnglish:
+        Text = EnglishMsgs[No];
+        break;
+    case LangJapanese:
+        Text = JapaneseMsgs[No];
+        break;
+    default:
+        Text = UserDefaultLanguage() == PrimaryLangJapanese ? JapaneseMsgs[No] : EnglishMsgs[No];
+        break;
+    }
+    if (Text.empty())
+        Text = EnglishMsgs[No];
+    if (Text.empty())
+        Text = JapaneseMsgs[No];
+    return std::string(Text);
+}
+
+void BuildInfoLists() {
+    GExpPrograms = SplitItems(MsgText(MsgExpPrograms));
+    GMeteringModes = SplitItems(MsgText(MsgMeteringModes));
+    GRotations = SplitItems(MsgText(MsgRotations));
+    const std::vector<std::string> Labels = SplitItems(MsgText(MsgInfoLabels));
+    GLabelText.clear();
+    for (std::size_t I = 0; I < GLabels.size(); ++I) {
+        GLabels[I] = I < Labels.size() ? Labels[I] : std::string();
+        GLabelText += GLabels[I] + "\r\n";
+    }
+}
+
+const std::string& InfoLabelText() {
+    return GLabelText;
+}
+const TInfoValues& InfoLabels() {
+    return GLabels;
+}
+
+namespace {
+
+// Item n (counted from 1) of a list; empty when the list has no such item.
+const std::string* ListItem(const std::vector<std::string>& List, int N) {
+    return N >= 1 && static_cast<std::size_t>(N) <= List.size()
+               ? &List[static_cast<std::size_t>(N - 1)]
+               : nullptr;
+}
+
+std::string NaNumber(int Value) {
+    return "NA (" + std::to_string(Value) + ")";
+}
+
+} // namespace
+
+TInfoValues BuildInfoValues(const std::string& FileName) {
+    if (GLabelText.empty())
+        BuildInfoLists();
+    PPictInfo Raw = nullptr;
+    NewPictInfoWithData(Raw);
+    const TPictInfoPtr P(Raw);
+    UpdatePictInfo(FileName, P.get(), true);
+    if (P->ShotFileDate == 0 || P->UpdFileDate == 0)
+        GetFileDates(FileName, P->ShotFileDate, P->UpdFileDate);
+    // A record made with data keeps it through every read; a file without
+    // EXIF leaves it all zero.
+    if (!P->Rec.Data)
+        P->Rec.Data = std::make_unique<ExifData>();
+    const ExifData& D = *P->Rec.Data;
+    const ExifRec& R = P->Rec;
+
+    TInfoValues V;
+    V[0] = DateTimeText(P->ShotFileDate);
+    if (R.SubSec != 0)
+        V[0] += "." + std::to_string(R.SubSec);
+    V[1] = DateTimeText(P->UpdFileDate);
+    V[2] = FileSizeText(P->FileSize);
+    V[3] = std::to_string(R.Width) + " x " + std::to_string(R.Height);
+    {
+        const std::string* Item = ListItem(GRotations, RotationItem(R.Orientation));
+        if (!Item)
+            Item = ListItem(GRotations, 1);
+        V[4] = Item ? *Item : std::string();
+    }
+    V[5] = D.ExpTimeNum == 0 ? "NA" : ShutterText(D.ExpTimeNum, D.ExpTimeDen) + " sec.";
+    V[6] = "F" + RationalText(D.FNumberNum, D.FNumberDen);
+    V[7] = (D.Flags & EF_ExposureBias) ? RationalText(D.BiasNum, D.BiasDen) : "NA";
+    {
+        const std::string* Item = (D.Flags & EF_ExposureProgram) && D.ExpProgram != 0
+                                      ? ListItem(GExpPrograms, D.ExpProgram)
+                                      : nullptr;
+        V[8] = Item ? *Item : NaNumber(D.ExpProgram);
+    }
+    {
+        const std::string* Item = (D.Flags & EF_MeteringMode) && D.Metering != 0
+                                      ? ListItem(GMeteringModes, D.Metering)
+                                      : nullptr;
+        V[9] = Item ? *Item : NaNumber(D.Metering);
+    }
+    V[10] = RationalText(D.FocalNum, D.FocalDen);
+    V[11] = (D.Flags & EF_Iso) ? std::to_string(D.Iso) : "NA";
+    // Bit 0 of Flash is "the flash fired"; the bits above it tell the
+    // return light and the mode (Exif 2.3, 4.6.5), so 0x18 "auto, did not
+    // fire" is OFF.
+    V[12] = (D.Flags & EF_Flash) ? ((D.Flash & FlashFired) ? "ON" : "OFF") : "NA";
+    V[13] = R.Maker.empty() ? "NA" : R.Maker;
+    V[14] = R.Model.empty() ? "NA" : R.Model;
+    return V;
+}
+
+std::string BuildInfoText(const std::string& FileName) {
+    const TInfoValues V = BuildInfoValues(FileName);
+    std::string Text = ": " + V[0];
+    for (std::size_t I = 1; I < V.size(); ++I)
+        Text += "\r\n: " + V[I];
+    return Text;
+}

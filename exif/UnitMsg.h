@@ -1,0 +1,85 @@
+// Message texts by number and language, and the information text of the
+// preview: a column of fifteen labels and a column of fifteen values
+// (shooting date, update date, file size, pixel size, rotation, shutter
+// speed, aperture, exposure bias, exposure program, metering, focal length,
+// ISO, flash, maker, model) for one picture file, in Japanese or English.
+//
+// Message lists are single texts whose items are separated by CR (0x0D).
+// Everything here is process-wide state of the user-interface thread.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+// ---- Messages ----------------------------------------------------------
+
+constexpr int MsgCount = 227; // message numbers 0..226
+
+// Message numbers this program uses.
+constexpr int MsgInfoLabels = 38;     // the fifteen labels of the summary
+constexpr int MsgExpPrograms = 118;   // exposure program names, item n for value n
+constexpr int MsgMeteringModes = 119; // metering mode names, item n for value n
+constexpr int MsgRotations = 120;     // rotation names, by orientation code
+
+// Values of the language setting.
+constexpr int LangUser = 0;     // the user table (empty in this program)
+constexpr int LangEnglish = 1;  // English
+constexpr int LangJapanese = 2; // Japanese
+// Any other value: automatic, by the user's default language.
+
+// Primary language numbers of the user's default language.
+constexpr int PrimaryLangEnglish = 9;
+constexpr int PrimaryLangJapanese = 17;
+
+// The process-wide language setting (initially automatic).
+int MsgLanguage();
+void SetMsgLanguage(int Language);
+
+// The primary language number of a locale name such as "ja_JP.UTF-8": 17
+// for Japanese ("ja"), 9 for every other language (the texts exist only in
+// these two; no other language may alias the setting's own codes 0-2).
+int PrimaryLanguageOfLocale(const std::string& LocaleName);
+// The user's default language from the locale: the first non-empty one of
+// LC_ALL, LC_MESSAGES and LANG, read now; 9 when none is set.
+int UserDefaultLanguage();
+
+// The text of message MsgNo in the current language; "%s" for a number
+// outside 0..226. An empty text falls back to English, then to Japanese.
+std::string MsgText(int MsgNo);
+
+// ---- Information text ----------------------------------------------------
+
+constexpr int InfoLineCount = 15;
+using TInfoValues = std::array<std::string, InfoLineCount>;
+
+// Splits the label and value lists of the current language. Call after
+// setting the language, before InfoLabelText and BuildInfoText.
+void BuildInfoLists();
+// The label column: each label followed by CR LF, the last one too.
+const std::string& InfoLabelText();
+// The labels one by one (valid after BuildInfoLists).
+const TInfoValues& InfoLabels();
+
+// The fifteen value texts of a file, in summary order.
+TInfoValues BuildInfoValues(const std::string& FileName);
+// The value column: ": " and the fifteen values joined by CR LF ": ", no
+// line break after the last. Uses the shared EXIF context: not re-entrant.
+std::string BuildInfoText(const std::string& FileName);
+
+// ---- Value formats (exposed for the tests) -----------------------------
+
+// a / b with one decimal, halves to even; "N/A" when b is 0.
+std::string RationalText(std::int64_t A, std::int64_t B);
+// The shutter speed as a camera shows it: "1/125", "2.0", "76/100".
+std::string ShutterText(std::int32_t A, std::int32_t B);
+// "%d KB" (rounded up) and, beyond 1 MB, two blanks and "%.2f MB".
+std::string FileSizeText(std::int32_t FileSize);
+// A DOS date-time in the user's short date and long time formats, a blank
+// between; the time is left out at exactly midnight. Empty when the value
+// is no valid date.
+std::string DateTimeText(std::uint32_t FileDate);
+// The rotation item number (1-8) that names the correction of an EXIF
+// Orientation value: 5 -> 7, 6 -> 8, 7 -> 5, 8 -> 6, others unchanged,
+// anything outside 1..8 -> 1.
+int RotationItem(int Orientation);
