@@ -38,20 +38,41 @@ bool NameLess(const std::string& A, const std::string& B) {
     return A < B;
 }
 
-// The folder's entry names without "." and "..", in NameLess order; empty
-// when the folder cannot be read.
-std::vector<std::string> ReadFolder(const std::string& Folder) {
-    std::vector<std::string> names;
+struct TFolderEntry {
+    std::string Name;
+    unsigned char Type; // d_type: DT_REG, DT_DIR, DT_LNK, or DT_UNKNOWN
+};
+
+// The folder's entries without "." and "..", in NameLess order; empty when
+// the folder cannot be read.
+std::vector<TFolderEntry> ReadFolder(const std::string& Folder) {
+    std::vector<TFolderEntry> entries;
     std::unique_ptr<DIR, TDirCloser> dir(opendir(Folder.c_str()));
     if (!dir)
-        return names;
+        return entries;
     while (const dirent* entry = readdir(dir.get())) {
-        const std::string name = entry->d_name;
+        std::string name = entry->d_name;
         if (name != "." && name != "..")
-            names.push_back(name);
+            entries.push_back({std::move(name), entry->d_type});
     }
-    std::sort(names.begin(), names.end(), NameLess);
-    return names;
+    std::sort(entries.begin(), entries.end(), [](const TFolderEntry& A, const TFolderEntry& B) {
+        return NameLess(A.Name, B.Name);
+    });
+    return entries;
+}
+
+// The entry's type with links followed: S_IFDIR, S_IFREG, other bits, or 0
+// when it cannot be known (a dangling link). The directory entry already
+// tells for plain files and folders; only links and unknown types cost a stat.
+unsigned TypeOf(const std::string& Folder, const TFolderEntry& Entry) {
+    if (Entry.Type == DT_REG)
+        return S_IFREG;
+    if (Entry.Type == DT_DIR)
+        return S_IFDIR;
+    struct stat st {};
+    if (stat((Folder + Entry.Name).c_str(), &st) != 0)
+        return 0;
+    return st.st_mode & S_IFMT;
 }
 
 // The extension of a name from its last ".", dot included; empty without one.
@@ -182,27 +203,23 @@ int SearchFilesIn(std::vector<std::string>& List, const std::string& Folder,
     if (Depth < 1)
         return 0;
     const std::string f = IncludeTrailingPathDelimiter(Folder);
-    const std::vector<std::string> names = ReadFolder(f);
+    const std::vector<TFolderEntry> entries = ReadFolder(f);
     int count = 0;
 
-    // Sub-folders first, depth-first. stat follows links, so a link to a
+    // Sub-folders first, depth-first. Links are followed, so a link to a
     // folder is entered; Depth ends a link that leads back up.
-    for (const std::string& name : names) {
-        if (name.front() == '.')
+    for (const TFolderEntry& entry : entries) {
+        if (entry.Name.front() == '.')
             continue; // hidden folders are not entered
-        struct stat st {};
-        if (stat((f + name).c_str(), &st) == 0 && S_ISDIR(st.st_mode))
-            count += SearchFilesIn(List, f + name, Exts, Depth - 1);
+        if (TypeOf(f, entry) == S_IFDIR)
+            count += SearchFilesIn(List, f + entry.Name, Exts, Depth - 1);
     }
 
     // Then the folder's own files, hidden ones included. Only regular files
     // count: a FIFO or device named "x.jpg" would block or mislead a reader.
-    for (const std::string& name : names) {
-        if (!ExtensionMatches(name, Exts))
-            continue;
-        struct stat st {};
-        if (stat((f + name).c_str(), &st) == 0 && S_ISREG(st.st_mode)) {
-            List.push_back(f + name);
+    for (const TFolderEntry& entry : entries) {
+        if (ExtensionMatches(entry.Name, Exts) && TypeOf(f, entry) == S_IFREG) {
+            List.push_back(f + entry.Name);
             ++count;
         }
     }
