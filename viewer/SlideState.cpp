@@ -52,7 +52,7 @@ void TSlideState::ShowNow() {
     SlideY = 0;
     FHost->ApplyPanelAlpha();
     FHost->PanelShown();
-    FHost->RefreshPanel();
+    FHost->RepaintPanel();
 }
 
 void TSlideState::HideNow() {
@@ -189,7 +189,7 @@ void TSlideState::FinishSlide(int Direction) {
         FHost->SetPanelVisible(false);
     }
     if (Direction == 1 && AutoErase == aesForRev) {
-        FHost->RefreshPanel();
+        FHost->RepaintPanel();
         SetTimer(stHold, AutoEraseHoldTime);
     } else {
         StopTimer();

@@ -44,7 +44,7 @@ public:
     // slide offset; children shown and panel enabled only when still.
     virtual void ApplyPanelAlpha() = 0;
     // Synchronous repaint.
-    virtual void RefreshPanel() = 0;
+    virtual void RepaintPanel() = 0;
     // OnPanelShown, when assigned.
     virtual void PanelShown() = 0;
     // Whether the mouse cursor lies inside the panel's client rectangle.

@@ -29,7 +29,7 @@ public:
         ++AlphaCalls;
         AlphaOffsets.push_back(State->SlideX);
     }
-    void RefreshPanel() override { ++Refreshes; }
+    void RepaintPanel() override { ++Refreshes; }
     void PanelShown() override { ++ShownEvents; }
     bool CursorOverPanel() const override { return CursorInside; }
     void TimerChanged() override { ++TimerChanges; }
