@@ -160,6 +160,7 @@ bool TMacIni::UpdateFile() {
         for (const std::string& line : BuildLines())
             text += line + "\r\n";
     } catch (const std::bad_alloc&) {
+        errno = ENOMEM;
         return false;
     }
 
@@ -178,14 +179,18 @@ bool TMacIni::UpdateFile() {
     }
     if (fd < 0)
         return false;
-    bool ok = WriteAll(fd, text);
-    if (ok && hadOld && S_ISREG(old.st_mode))
-        ok = fchmod(fd, old.st_mode & 07777) == 0;
-    ok = ok && fsync(fd) == 0;
-    ok = (close(fd) == 0) && ok;
-    ok = ok && rename(temp.c_str(), FFileName.c_str()) == 0;
-    if (!ok) {
+    // The first failure's errno is kept for the caller through the clean-up.
+    int error = 0;
+    if (!WriteAll(fd, text) ||
+        (hadOld && S_ISREG(old.st_mode) && fchmod(fd, old.st_mode & 07777) != 0) || fsync(fd) != 0)
+        error = errno;
+    if (close(fd) != 0 && error == 0)
+        error = errno;
+    if (error == 0 && rename(temp.c_str(), FFileName.c_str()) != 0)
+        error = errno;
+    if (error != 0) {
         unlink(temp.c_str());
+        errno = error;
         return false;
     }
     // The rename itself is on disk once the folder is synced.

@@ -58,7 +58,8 @@ public:
     // Writes the file now when modified: the lines go to a new file in the
     // same folder, which then replaces the old one by rename, so a crash
     // leaves either the old file or the new one, never half of one. True
-    // when nothing needed writing or the file is on disk.
+    // when nothing needed writing or the file is on disk; on false errno
+    // holds the cause (unless LoadFailed(): then nothing was tried).
     bool UpdateFile();
 
     bool Modified() const { return FModified; }

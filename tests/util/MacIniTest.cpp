@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <climits>
 #include <dirent.h>
 #include <fstream>
@@ -201,7 +202,9 @@ TEST_F(MacIniTest, AFailedWriteIsAResultAndLeavesNoTemporaryFile) {
     {
         TMacIni ini(inMissingFolder);
         ini.WriteString("s", "k", "v");
+        errno = 0;
         EXPECT_FALSE(ini.UpdateFile());
+        EXPECT_EQ(errno, ENOENT);
         EXPECT_TRUE(ini.Modified());
     } // the destructor tries again and fails quietly
 
@@ -211,7 +214,9 @@ TEST_F(MacIniTest, AFailedWriteIsAResultAndLeavesNoTemporaryFile) {
         TMacIni ini(File);
         EXPECT_FALSE(ini.LoadFailed());
         ini.WriteString("s", "k", "v");
+        errno = 0;
         EXPECT_FALSE(ini.UpdateFile());
+        EXPECT_EQ(errno, EISDIR); // from the rename, kept through the clean-up
     }
     EXPECT_EQ(Names(), std::vector<std::string>{"datrelle.ini"});
 }
