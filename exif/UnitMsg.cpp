@@ -7,6 +7,7 @@
 #include "util/MyFileUty.h"
 
 #include <cstdlib>
+#include <initializer_list>
 #include <memory>
 #include <string_view>
 #include <utility>
