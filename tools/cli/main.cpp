@@ -1,0 +1,70 @@
+// datrelle-cli: lists and rewrites the EXIF dates of camera JPEGs with the
+// same core as the Datrelle window, for scripts and for the terminal.
+#include "tools/cli/Commands.h"
+
+#include <cstdio>
+#include <cstring>
+#include <string>
+
+#ifndef DATRELLE_VERSION
+#define DATRELLE_VERSION "unknown"
+#endif
+
+const char* const HelpText =
+    "Usage: datrelle-cli list [--depth N] FOLDER\n"
+    "       datrelle-cli set --date \"YYYY:MM:DD HH:MM:SS\" [--depth N] PATH...\n"
+    "       datrelle-cli info ...\n"
+    "       datrelle-cli --help | --version\n"
+    "\n"
+    "Lists and rewrites the EXIF dates of camera photos in place, as the\n"
+    "Datrelle window does: only \".jpg\" files with an EXIF block and a JPEG\n"
+    "thumbnail count, and a rewrite changes the 19 bytes of each of the three\n"
+    "date fields and nothing else.\n"
+    "\n"
+    "Commands:\n"
+    "  list   Searches FOLDER for EXIF JPEGs and prints one line per file:\n"
+    "           PATH<TAB>DateTimeOriginal<TAB>DateTime<TAB>DateTimeDigitized\n"
+    "         A date is empty when the file lacks it. The last line on standard\n"
+    "         error is the summary \"EXIF JPEG数/ファイル数 = LISTED/FOUND\".\n"
+    "  set    Writes the date and time into DateTimeOriginal, DateTime and\n"
+    "         DateTimeDigitized of every file listed for PATH (a folder is\n"
+    "         searched as list does; a file is taken alone), then prints each\n"
+    "         file's line as list does. A file that cannot be written is left\n"
+    "         unchanged and reported on standard error as \"PATH: reason\".\n"
+    "         Every written file is on disk before the command ends.\n"
+    "  info   Information about photos (not available yet).\n"
+    "\n"
+    "Options:\n"
+    "  --depth N   folder levels to search: 1 (the default) searches the folder\n"
+    "              alone, 2 adds its sub-folders, and so on up to 20\n"
+    "  --date T    the new date and time, exactly YYYY:MM:DD HH:MM:SS\n"
+    "  --help      shows this text\n"
+    "  --version   shows the version\n"
+    "\n"
+    "On a terminal, a progress line is shown on standard error during long runs\n"
+    "(only when standard output is not the terminal as well).\n"
+    "\n"
+    "Exit status: 0 done; 1 some file was not written (set); 2 usage error,\n"
+    "in which case nothing was written.\n";
+
+int main(int argc, char** argv) {
+    if (argc < 2)
+        return std::fprintf(stderr, "datrelle-cli: missing command\n%s\n", UsageHint), 2;
+    const std::string Command = argv[1];
+    if (Command == "--help" || Command == "-h" || Command == "help") {
+        std::fputs(HelpText, stdout);
+        return 0;
+    }
+    if (Command == "--version") {
+        std::printf("datrelle-cli %s\n", DATRELLE_VERSION);
+        return 0;
+    }
+    if (Command == "list")
+        return RunList(argc - 2, argv + 2);
+    if (Command == "set")
+        return RunSet(argc - 2, argv + 2);
+    if (Command == "info")
+        return RunInfo(argc - 2, argv + 2);
+    std::fprintf(stderr, "datrelle-cli: unknown command '%s'\n%s\n", Command.c_str(), UsageHint);
+    return 2;
+}
