@@ -1,0 +1,275 @@
+// datrelle-cli as scripts see it: the built binary run on a small folder
+// tree, its standard output, the last line of standard error and the exit
+// status, as a table of cases.
+#include "tests/support/ExifJpegBuilder.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+#include <vector>
+
+#ifndef DATRELLE_CLI
+#error "DATRELLE_CLI must name the built datrelle-cli"
+#endif
+
+namespace {
+
+struct TRun {
+    int Status = -1;
+    std::string Out;
+    std::string Err;
+    std::string LastErrLine() const {
+        std::string S = Err;
+        while (!S.empty() && S.back() == '\n')
+            S.pop_back();
+        const std::size_t Nl = S.rfind('\n');
+        return Nl == std::string::npos ? S : S.substr(Nl + 1);
+    }
+};
+
+std::string ReadText(const std::string& Path) {
+    std::ifstream In(Path, std::ios::binary);
+    std::stringstream S;
+    S << In.rdbuf();
+    return S.str();
+}
+
+// Runs the CLI in Dir with the arguments; output goes through files, so
+// neither stream can block the other.
+TRun RunCli(const std::string& Dir, const std::vector<std::string>& Args) {
+    TRun R;
+    const std::string OutPath = Dir + "/.out", ErrPath = Dir + "/.err";
+    const pid_t Pid = ::fork();
+    if (Pid == 0) {
+        if (::chdir(Dir.c_str()) != 0)
+            ::_exit(127);
+        const int Out = ::open(OutPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int Err = ::open(ErrPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+        const int Null = ::open("/dev/null", O_RDONLY);
+        if (Out < 0 || Err < 0 || Null < 0)
+            ::_exit(127);
+        ::dup2(Null, 0);
+        ::dup2(Out, 1);
+        ::dup2(Err, 2);
+        std::vector<char*> Argv;
+        Argv.push_back(const_cast<char*>(DATRELLE_CLI));
+        for (const std::string& A : Args)
+            Argv.push_back(const_cast<char*>(A.c_str()));
+        Argv.push_back(nullptr);
+        ::execv(DATRELLE_CLI, Argv.data());
+        ::_exit(127);
+    }
+    int WaitStatus = 0;
+    if (Pid > 0 && ::waitpid(Pid, &WaitStatus, 0) == Pid && WIFEXITED(WaitStatus))
+        R.Status = WEXITSTATUS(WaitStatus);
+    R.Out = ReadText(OutPath);
+    R.Err = ReadText(ErrPath);
+    return R;
+}
+
+const std::string NewT = "2024:02:29 23:58:07";
+const std::string Old = "2019:06:15 10:20:30";
+
+// The folder tree every case starts from (paths relative to the test's
+// folder, which is the CLI's current directory):
+//   top/a.jpg          EXIF JPEG, three dates
+//   top/B.JPG          EXIF JPEG without DateTimeDigitized
+//   top/nothumb.jpg    EXIF without a thumbnail: searched, not listed
+//   top/plain.jpg      JFIF only: searched, not listed
+//   top/x.jpeg         EXIF JPEG, but not a ".jpg": never searched
+//   top/sub/c.jpg      EXIF JPEG one level down
+//   empty/             no files
+//   ro.jpg             EXIF JPEG with no write permission, beside top/
+class CliTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        std::string Pattern = (std::filesystem::temp_directory_path() / "clitest.XXXXXX").string();
+        ASSERT_NE(::mkdtemp(Pattern.data()), nullptr);
+        Dir = Pattern;
+        std::filesystem::create_directories(Dir + "/top/sub");
+        std::filesystem::create_directories(Dir + "/empty");
+        ExifJpegBuilder B;
+        ASSERT_TRUE(B.WriteFile(Dir + "/top/a.jpg"));
+        ASSERT_TRUE(B.WriteFile(Dir + "/top/x.jpeg"));
+        ASSERT_TRUE(B.WriteFile(Dir + "/top/sub/c.jpg"));
+        ExifJpegBuilder NoDig;
+        NoDig.DateTimeDigitized.reset();
+        ASSERT_TRUE(NoDig.WriteFile(Dir + "/top/B.JPG"));
+        ExifJpegBuilder NoThumb;
+        NoThumb.WithThumbnail = false;
+        ASSERT_TRUE(NoThumb.WriteFile(Dir + "/top/nothumb.jpg"));
+        ASSERT_TRUE(WriteBytes(Dir + "/top/plain.jpg", MakePlainJpeg()));
+    }
+    void TearDown() override {
+        std::error_code Ec;
+        std::filesystem::remove_all(Dir, Ec);
+    }
+    std::string Dir;
+};
+
+std::string Line(const std::string& Path, const std::string& Org, const std::string& Mod,
+                 const std::string& Dig) {
+    return Path + "\t" + Org + "\t" + Mod + "\t" + Dig + "\n";
+}
+
+struct TCase {
+    const char* Name;
+    std::vector<std::string> Args;
+    int Status;
+    std::string Out;     // exact standard output
+    std::string LastErr; // exact last line of standard error
+};
+
+const std::string Usage = "Try 'datrelle-cli --help' for more information.";
+
+TEST_F(CliTest, OutputExitStatusAndUsageErrors) {
+    const TCase Cases[] = {
+        {"list depth 1",
+         {"list", "top"},
+         0,
+         Line("top/a.jpg", Old, Old, Old) + Line("top/B.JPG", Old, Old, ""),
+         "EXIF JPEG数/ファイル数 = 2/4"},
+        {"list depth 2: sub-folders first",
+         {"list", "--depth", "2", "top"},
+         0,
+         Line("top/sub/c.jpg", Old, Old, Old) + Line("top/a.jpg", Old, Old, Old) +
+             Line("top/B.JPG", Old, Old, ""),
+         "EXIF JPEG数/ファイル数 = 3/5"},
+        {"list --depth=2 and a trailing slash",
+         {"list", "--depth=2", "top/sub/"},
+         0,
+         Line("top/sub/c.jpg", Old, Old, Old),
+         "EXIF JPEG数/ファイル数 = 1/1"},
+        {"list of a folder without photos",
+         {"list", "empty"},
+         0,
+         "",
+         "EXIF JPEG数/ファイル数 = 0/0"},
+        {"list without folder", {"list"}, 2, "", Usage},
+        {"list with two folders", {"list", "top", "top/sub"}, 2, "", Usage},
+        {"list of a file", {"list", "top/a.jpg"}, 2, "", Usage},
+        {"list of a missing folder", {"list", "nothere"}, 2, "", Usage},
+        {"depth 0", {"list", "--depth", "0", "top"}, 2, "", Usage},
+        {"depth 21", {"list", "--depth", "21", "top"}, 2, "", Usage},
+        {"depth not a number", {"list", "--depth", "2x", "top"}, 2, "", Usage},
+        {"depth without value", {"list", "top", "--depth"}, 2, "", Usage},
+        {"unknown option", {"list", "--fast", "top"}, 2, "", Usage},
+        {"--date is not a list option", {"list", "--date", NewT, "top"}, 2, "", Usage},
+
+        {"set one file",
+         {"set", "--date", NewT, "top/a.jpg"},
+         0,
+         Line("top/a.jpg", NewT, NewT, NewT),
+         ""},
+        {"set a folder: only what list lists, absent fields stay empty",
+         {"set", "--depth", "2", "--date=" + NewT, "top"},
+         0,
+         Line("top/sub/c.jpg", NewT, NewT, NewT) + Line("top/a.jpg", NewT, NewT, NewT) +
+             Line("top/B.JPG", NewT, NewT, ""),
+         ""},
+        {"set: a file that is not listed is reported, the others written; a named file "
+         "needs no \".jpg\"",
+         {"set", "--date", NewT, "top/a.jpg", "top/plain.jpg", "top/x.jpeg"},
+         1,
+         Line("top/a.jpg", NewT, NewT, NewT) + Line("top/x.jpeg", NewT, NewT, NewT),
+         "top/plain.jpg: not an EXIF JPEG with a thumbnail"},
+        {"set: a missing path",
+         {"set", "--date", NewT, "nothere.jpg", "top/a.jpg"},
+         1,
+         Line("top/a.jpg", NewT, NewT, NewT),
+         "nothere.jpg: no such file or folder"},
+        {"set: a read-only file keeps its dates",
+         {"set", "--date", NewT, "ro.jpg", "top/a.jpg"},
+         1,
+         Line("ro.jpg", Old, Old, Old) + Line("top/a.jpg", NewT, NewT, NewT),
+         "ro.jpg: read-only"},
+        {"set: a path after --",
+         {"set", "--date", NewT, "--", "top/a.jpg"},
+         0,
+         Line("top/a.jpg", NewT, NewT, NewT),
+         ""},
+        {"set without --date", {"set", "top/a.jpg"}, 2, "", Usage},
+        {"set without path", {"set", "--date", NewT}, 2, "", Usage},
+        {"set with February 30",
+         {"set", "--date", "2023:02:30 10:00:00", "top/a.jpg"},
+         2,
+         "",
+         Usage},
+        {"set with hour 24", {"set", "--date", "2023:02:03 24:00:00", "top/a.jpg"}, 2, "", Usage},
+        {"set with a date in another form",
+         {"set", "--date", "2023-02-03 10:00:00", "top/a.jpg"},
+         2,
+         "",
+         Usage},
+        {"set with a short date", {"set", "--date", "2023:02:03", "top/a.jpg"}, 2, "", Usage},
+        {"set with a bad date and a missing path",
+         {"set", "--date", "2023:02:03 1:00:00", "nothere"},
+         2,
+         "",
+         Usage},
+
+        {"no command", {}, 2, "", Usage},
+        {"unknown command", {"show", "top"}, 2, "", Usage},
+    };
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        TearDown();
+        SetUp();
+        ExifJpegBuilder B;
+        ASSERT_TRUE(B.WriteFile(Dir + "/ro.jpg"));
+        ASSERT_EQ(::chmod((Dir + "/ro.jpg").c_str(), 0444), 0);
+        const std::vector<std::uint8_t> Before = ReadBytes(Dir + "/top/a.jpg");
+
+        const TRun R = RunCli(Dir, C.Args);
+        EXPECT_EQ(R.Status, C.Status) << R.Err;
+        EXPECT_EQ(R.Out, C.Out);
+        EXPECT_EQ(R.LastErrLine(), C.LastErr) << R.Err;
+        if (C.Status == 2) {
+            EXPECT_EQ(ReadBytes(Dir + "/top/a.jpg"), Before) << "a usage error wrote a file";
+        }
+        ::chmod((Dir + "/ro.jpg").c_str(), 0644);
+    }
+}
+
+TEST_F(CliTest, SetWritesOnlyTheDateBytesAndListShowsThemAfterwards) {
+    const std::vector<std::uint8_t> Before = ReadBytes(Dir + "/top/a.jpg");
+    ASSERT_EQ(RunCli(Dir, {"set", "--date", NewT, "top/a.jpg"}).Status, 0);
+    const std::vector<std::uint8_t> After = ReadBytes(Dir + "/top/a.jpg");
+    ASSERT_EQ(After.size(), Before.size());
+    std::size_t Changed = 0;
+    for (std::size_t I = 0; I < After.size(); ++I)
+        Changed += After[I] != Before[I];
+    EXPECT_GT(Changed, 0u);
+    EXPECT_LE(Changed, 3u * 19u);
+
+    const TRun L = RunCli(Dir, {"list", "top"});
+    EXPECT_EQ(L.Out, Line("top/a.jpg", NewT, NewT, NewT) + Line("top/B.JPG", Old, Old, ""));
+}
+
+TEST_F(CliTest, HelpAndVersion) {
+    const TRun H = RunCli(Dir, {"--help"});
+    EXPECT_EQ(H.Status, 0);
+    EXPECT_EQ(H.Out.rfind("Usage: datrelle-cli list [--depth N] FOLDER\n", 0), 0u) << H.Out;
+    EXPECT_EQ(H.Err, "");
+    EXPECT_EQ(RunCli(Dir, {"set", "--help"}).Out, H.Out);
+
+    const TRun V = RunCli(Dir, {"--version"});
+    EXPECT_EQ(V.Status, 0);
+    EXPECT_EQ(V.Out.rfind("datrelle-cli ", 0), 0u) << V.Out;
+}
+
+TEST_F(CliTest, NoProgressLineWhenStandardErrorIsNotATerminal) {
+    const TRun R = RunCli(Dir, {"list", "--depth", "2", "top"});
+    EXPECT_EQ(R.Err.find('\r'), std::string::npos);
+    EXPECT_EQ(R.Err, "EXIF JPEG数/ファイル数 = 3/5\n");
+}
+
+} // namespace
