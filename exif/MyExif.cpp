@@ -476,6 +476,9 @@ bool ParseExifBuffer(std::span<const std::uint8_t> File, ExifInfo& Info) {
 
 bool ReadExifHeader(const std::string& FileName, ExifInfo& Info) {
     ClearExifInfo(Info);
+    // The length belongs to this file alone: a file that cannot be read
+    // must not show the length of the one read before it.
+    Info.FileSize = 0;
     if (!Info.Buf || !Info.Rec.Data)
         return false;
     Info.Rec.ThumbLen = 0;
