@@ -23,6 +23,9 @@
 //             MakerNote (when set)
 //   IFD1:     Compression (SHORT, ThumbCompression), JPEGInterchangeFormat,
 //             JPEGInterchangeFormatLength (when there is a thumbnail)
+// ExifIFDPointer and JPEGInterchangeFormat are filled in with the real
+// offsets when they are LONG tags of value 0; use ExifTag::Raw to write a
+// literal value (0, a loop back to IFD0, an offset past the segment).
 // Dates are ASCII, count 20: "YYYY:MM:DD HH:MM:SS" and a zero byte, stored
 // at an offset in the directory's value area.
 //
