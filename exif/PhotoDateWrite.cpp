@@ -8,11 +8,13 @@
 //      date text and its zero byte, else nothing is written;
 //   3. write the 19 bytes of every field; when a write fails, the fields
 //      already written get their old bytes back;
-//   4. fdatasync, or leave it to TDiskSync::Commit at the end of the run.
+//   4. fdatasync, or leave it to TDiskSync::Commit at the end of the run;
+//   5. on request, read the fields back through the same handle.
 #include "exif/PhotoDates.h"
 
 #include "platform/TFileHandle.h"
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
 #include <cstring>
@@ -25,6 +27,7 @@ namespace {
 struct TField {
     std::int32_t Offset;
     const char* Name;
+    std::string TDateTexts::*Cell; // where its read-back text goes
 };
 
 TWriteResult Fail(TWriteStatus Status, std::string Reason) {
@@ -44,6 +47,37 @@ TWriteResult OpenFailure(const TFileHandle& File, const std::string& FileName) {
         return Fail(TWriteStatus::ReadOnly, "read-only");
     return Fail(TWriteStatus::CannotOpen,
                 std::string("cannot be opened for writing (") + File.ErrorText() + ")");
+}
+
+// The 20 bytes of every field into Out, through the work buffer. Fields of
+// one file usually lie within a few hundred bytes of each other: then one
+// read covers them all. False, with the failing field's index in Bad, when
+// a field cannot be read whole.
+constexpr std::int64_t MaxSpan = 4096;
+
+bool ReadFields(TFileHandle& File, const std::array<TField, 3>& Fields, std::size_t N,
+                ExifInfo& Info, std::array<std::array<std::uint8_t, DateFieldLen>, 3>& Out,
+                std::size_t& Bad) {
+    const std::span<std::uint8_t> Buf = Info.Buffer();
+    std::int64_t Lo = Fields[0].Offset, Hi = Fields[0].Offset;
+    for (std::size_t I = 1; I < N; ++I) {
+        Lo = std::min<std::int64_t>(Lo, Fields[I].Offset);
+        Hi = std::max<std::int64_t>(Hi, Fields[I].Offset);
+    }
+    const std::int64_t Span = Hi - Lo + DateFieldLen;
+    if (Span <= MaxSpan && std::size_t(Span) <= Buf.size() &&
+        File.ReadAt(Lo, Buf.data(), std::size_t(Span))) {
+        for (std::size_t I = 0; I < N; ++I)
+            std::copy_n(Buf.begin() + (Fields[I].Offset - Lo), DateFieldLen, Out[I].begin());
+        return true;
+    }
+    for (std::size_t I = 0; I < N; ++I) {
+        if (!File.ReadAt(Fields[I].Offset, Out[I].data(), Out[I].size())) {
+            Bad = I;
+            return false;
+        }
+    }
+    return true;
 }
 
 } // namespace
@@ -105,7 +139,7 @@ bool WriteDateField(TFileHandle& File, std::int32_t Offset, const std::string& T
 }
 
 TWriteResult WriteDates(const TDatenOffset& Rec, const std::string& T, ExifInfo& Info,
-                        TDiskSync* Sync, int* Slot) {
+                        TDiskSync* Sync, int* Slot, TDateTexts* ReadBack) {
     if (Slot)
         *Slot = -1;
     ExifDateTime D;
@@ -116,9 +150,10 @@ TWriteResult WriteDates(const TDatenOffset& Rec, const std::string& T, ExifInfo&
         return Fail(TWriteStatus::IoError, "I/O error (no work buffer)");
 
     // Written in this order; a field the reader did not record is skipped.
-    const std::array<TField, 3> All = {TField{Rec.OfsOriginal, "DateTimeOriginal"},
-                                       TField{Rec.OfsDateTime, "DateTime"},
-                                       TField{Rec.OfsDigitized, "DateTimeDigitized"}};
+    const std::array<TField, 3> All = {
+        TField{Rec.OfsOriginal, "DateTimeOriginal", &TDateTexts::Original},
+        TField{Rec.OfsDateTime, "DateTime", &TDateTexts::DateTime},
+        TField{Rec.OfsDigitized, "DateTimeDigitized", &TDateTexts::Digitized}};
     std::array<TField, 3> Fields{};
     std::size_t N = 0;
     for (const TField& F : All)
@@ -135,12 +170,15 @@ TWriteResult WriteDates(const TDatenOffset& Rec, const std::string& T, ExifInfo&
     // saw, a date text and its zero byte. The old bytes are kept to undo a
     // half-done write.
     std::array<std::array<std::uint8_t, DateFieldLen>, 3> Old{};
-    for (std::size_t I = 0; I < N; ++I) {
-        if (!File.ReadAt(Fields[I].Offset, Old[I].data(), Old[I].size()) || !IsDateField(Old[I]))
-            return Fail(TWriteStatus::FieldCheck, std::string("a date field failed the check (") +
-                                                      Fields[I].Name + " at offset " +
-                                                      std::to_string(Fields[I].Offset) + ")");
-    }
+    std::size_t Bad = N;
+    if (ReadFields(File, Fields, N, Info, Old, Bad))
+        for (std::size_t I = 0; I < N && Bad == N; ++I)
+            if (!IsDateField(Old[I]))
+                Bad = I;
+    if (Bad < N)
+        return Fail(TWriteStatus::FieldCheck, std::string("a date field failed the check (") +
+                                                  Fields[Bad].Name + " at offset " +
+                                                  std::to_string(Fields[Bad].Offset) + ")");
 
     int Where = -1;
     if (Sync)
@@ -162,5 +200,12 @@ TWriteResult WriteDates(const TDatenOffset& Rec, const std::string& T, ExifInfo&
                     "I/O error (written, but not confirmed on disk: " + File.ErrorText() + ")");
     if (Slot)
         *Slot = Where;
+    // The read-back through the same handle: what the file now holds.
+    std::array<std::array<std::uint8_t, DateFieldLen>, 3> Now{};
+    if (ReadBack && ReadFields(File, Fields, N, Info, Now, Bad)) {
+        for (std::size_t I = 0; I < N; ++I)
+            (*ReadBack).*Fields[I].Cell =
+                DateCellText(std::string(Now[I].begin(), Now[I].begin() + DateTextLen));
+    }
     return TWriteResult{};
 }

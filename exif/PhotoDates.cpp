@@ -73,16 +73,25 @@ bool ReloadDates(const TDatenOffset& Rec, ExifInfo& Info, TDateTexts& Texts) {
     return true;
 }
 
+void SegmentDates(const ExifInfo& Info, TDateTexts& Texts) {
+    const std::span<std::uint8_t> Buf = Info.Buffer();
+    std::string Field;
+    const auto Take = [&](std::int32_t Pos, std::string& Cell) {
+        BytesToStr(Buf, Pos, DateTextLen, Field);
+        Cell = Pos < 0 ? std::string() : DateCellText(Field);
+    };
+    Take(Info.OrgDatePos, Texts.Original);
+    Take(Info.ModDatePos, Texts.DateTime);
+    Take(Info.DigDatePos, Texts.Digitized);
+}
+
 bool ReadPhotoFile(const std::string& FileName, ExifInfo& Info, TDatenOffset& Rec,
                    TDateTexts& Texts, std::unique_ptr<TJPEGImage>* Thumb) {
     std::unique_ptr<TJPEGImage> Image = LoadExifThumbnail(FileName, Info);
     if (!Image)
         return false;
     Rec = MakeDatenOffset(FileName, Info);
-    Texts = TDateTexts();
-    // The dates are read straight from the file, as the window shows them;
-    // when it cannot be opened again the cells stay empty.
-    ReloadDates(Rec, Info, Texts);
+    SegmentDates(Info, Texts);
     if (Thumb)
         *Thumb = std::move(Image);
     return true;

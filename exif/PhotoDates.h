@@ -65,15 +65,21 @@ std::string DateCellText(const std::string& Field);
 
 // Opens Rec's file for reading and reads its three dates into Texts. A
 // field that is absent, or whose read fails, keeps the text it had. False,
-// every text kept, when the file cannot be opened. Used by the scan (on
-// empty texts) and after a write (the re-read of a selected row).
+// every text kept, when the file cannot be opened. The re-read of a row
+// after a write.
 bool ReloadDates(const TDatenOffset& Rec, ExifInfo& Info, TDateTexts& Texts);
 
+// The three dates of the file just read into Info, taken from the bytes of
+// its segment that the reader holds in the work buffer (the bytes at the
+// recorded file offsets, read moments ago): a scan needs no second open
+// per file. A field the reader did not record gives an empty text.
+void SegmentDates(const ExifInfo& Info, TDateTexts& Texts);
+
 // One file of a scan: LoadExifThumbnail on Info; when a thumbnail came
-// back, Rec := its record and Texts := its dates read from the file. False,
-// Rec and Texts untouched, for a file the scan does not list. When Thumb is
-// given it receives the thumbnail (still compressed; the caller decides
-// whether to draw it).
+// back, Rec := its record and Texts := SegmentDates. False, Rec and Texts
+// untouched, for a file the scan does not list. When Thumb is given it
+// receives the thumbnail (still compressed; the caller decides whether to
+// draw it).
 bool ReadPhotoFile(const std::string& FileName, ExifInfo& Info, TDatenOffset& Rec,
                    TDateTexts& Texts, std::unique_ptr<TJPEGImage>* Thumb = nullptr);
 
@@ -169,6 +175,10 @@ bool WriteDateField(TFileHandle& File, std::int32_t Offset, const std::string& T
 // file that fails any check is not written at all; a failure leaves its
 // bytes as they were. The file is on disk when this returns (fdatasync),
 // or, when Sync is given, once Sync.Commit() has succeeded; *Slot then
-// receives the file system's slot.
+// receives the file system's slot. When ReadBack is given and the file was
+// written, its recorded fields are read back through the same open handle
+// into ReadBack (absent fields keep their texts), which saves the caller
+// the second open of ReloadDates.
 TWriteResult WriteDates(const TDatenOffset& Rec, const std::string& T, ExifInfo& Info,
-                        TDiskSync* Sync = nullptr, int* Slot = nullptr);
+                        TDiskSync* Sync = nullptr, int* Slot = nullptr,
+                        TDateTexts* ReadBack = nullptr);

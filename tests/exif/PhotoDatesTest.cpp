@@ -475,6 +475,24 @@ TEST_F(PhotoDatesTest, ReloadKeepsTheTextsOfAbsentFieldsAndOfAFileThatCannotBeOp
     EXPECT_EQ(Kept.DateTime, "b");
 }
 
+TEST_F(PhotoDatesTest, TheReadBackThroughTheWritersHandleShowsWhatTheFileHolds) {
+    ExifJpegBuilder B;
+    B.DateTimeDigitized.reset();
+    ExifJpegLayout L;
+    Scan("a.jpg", B, L);
+    TDateTexts Back{"x", "y", "kept"};
+    ASSERT_TRUE(WriteDates(Rec, T, Info, nullptr, nullptr, &Back).Ok());
+    EXPECT_EQ(Back.Original, T);
+    EXPECT_EQ(Back.DateTime, T);
+    EXPECT_EQ(Back.Digitized, "kept");
+
+    // Nothing is read back into the texts of a file that was not written.
+    ASSERT_EQ(::chmod(Rec.FileName.c_str(), 0444), 0);
+    TDateTexts Untouched{"x", "y", "z"};
+    EXPECT_FALSE(WriteDates(Rec, T, Info, nullptr, nullptr, &Untouched).Ok());
+    EXPECT_EQ(Untouched.Original, "x");
+}
+
 TEST_F(PhotoDatesTest, ARunOfWritesIsPutOnDiskWithOneSyncPerFileSystem) {
     TDiskSync Sync;
     std::vector<std::pair<std::string, std::vector<std::uint8_t>>> Files;

@@ -85,16 +85,17 @@ int RunSet(int argc, char** argv) {
             continue;
         }
         int Slot = -1;
-        const TWriteResult R = WriteDates(Rec, T, Info, &Sync, &Slot);
+        // What the file holds after the write: read back through the
+        // writer's handle, or, for a file not written, read again (a file
+        // that cannot be opened keeps the dates read before).
+        const TWriteResult R = WriteDates(Rec, T, Info, &Sync, &Slot, &Texts);
         if (R.Ok()) {
             Written.push_back(TWritten{Target.Path, Slot});
         } else {
             ReportFile(Progress, Out, Target.Path, R.Reason);
             ++Failed;
+            ReloadDates(Rec, Info, Texts);
         }
-        // What the file holds now; a file that cannot be opened again keeps
-        // the dates read before the write.
-        ReloadDates(Rec, Info, Texts);
         Out.Row(Target.Path, Texts);
     }
     Progress.Clear();
