@@ -37,6 +37,12 @@ std::string TShadowLabel::LabelText() {
     return S;
 }
 
+// The label's own setting: a panel that disables itself while sliding
+// paints its labels into its face, and they keep their colours.
+bool TShadowLabel::OwnEnabled() const {
+    return !testAttribute(Qt::WA_ForceDisabled);
+}
+
 void TShadowLabel::Paint() {
     if (TCanvas* C = Canvas())
         DrawLabel(*C, 0, 0);
@@ -80,7 +86,7 @@ void TShadowLabel::DrawLabel(TCanvas& Canvas, int X, int Y) {
     }
     Canvas.Brush.Style = bsClear;
 
-    const bool On = Enabled();
+    const bool On = OwnEnabled();
     const TColor Shadow = On ? ColorShadow : clGray;
     const TColor Text = On ? ColorText : clBtnShadow;
 
@@ -126,8 +132,8 @@ std::size_t SequenceLength(unsigned char Lead) {
 void TShadowLabel::DrawBrokenLines(TCanvas& Canvas, const std::string& Text, const TRect& R) {
     const int LineHeight = std::max(1, Canvas.TextHeight("Ag"));
     const unsigned Flags = DT_SINGLELINE | DT_NOPREFIX | DT_NOCLIP | DT_LEFT;
-    const TColor Shadow = Enabled() ? ColorShadow : clGray;
-    const TColor TextColor = Enabled() ? ColorText : clBtnShadow;
+    const TColor Shadow = OwnEnabled() ? ColorShadow : clGray;
+    const TColor TextColor = OwnEnabled() ? ColorText : clBtnShadow;
     int Top = R.Top;
     std::size_t Pos = 0;
     while (Pos < Text.size() && Top + LineHeight <= R.Bottom) {

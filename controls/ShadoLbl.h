@@ -43,6 +43,7 @@ protected:
     void Paint() override;
 
 private:
+    bool OwnEnabled() const;
     void DrawBrokenLines(TCanvas& Canvas, const std::string& Text, const TRect& R);
 
     TTextLayout FLayout = tlTop;

@@ -170,6 +170,17 @@ TEST_F(ShadowLabelTest, DisabledLabelUsesGrayShadowAndButtonShadowText) {
     }
 }
 
+TEST_F(ShadowLabelTest, LabelInADisabledParentKeepsItsColours) {
+    // A sliding panel disables itself and paints its labels into its face.
+    QWidget Parent;
+    Label.setParent(&Parent);
+    Parent.setEnabled(false);
+    DrawAt(10, 10);
+    Label.setParent(nullptr);
+    EXPECT_TRUE(BoxOf(Bmp, Ink));
+    EXPECT_TRUE(BoxOf(Bmp, Shade));
+}
+
 struct TLanguageCase {
     const char* Name;
     unsigned char Language;
