@@ -134,21 +134,27 @@ void DropShadowOn(TMacRectShadow& Painter, TBmpScan& Scan, const TRect& R, int A
 
 namespace {
 
-// Frame-shadow edge profiles: value at the outer edge, the same value 251
-// at depth 31, and a falloff that is steep at the edge and flat inside. The
-// corner masks are the products of a horizontal and a vertical profile,
-// which puts 120, 103, 96 and 82 at the outer corners (top-left, top-right,
+// Frame-shadow edge profiles: the value at the outer edge, a falloff that
+// is steep at the edge and flat inside, and 255 (no change) by depth 32, so
+// the card's white middle meets the shadow without a seam. A corner mask is
+// the product of its horizontal and vertical profile plus a small
+// correction that fades out within 6 pixels of the outer corner; together
+// they put 120, 103, 96 and 82 at the outer corners (top-left, top-right,
 // bottom-left, bottom-right) and 178 and 166 at the start of the top and
 // left edges.
-constexpr double TopStart = 180.8;
-constexpr double BottomStart = 144.6;
-constexpr double LeftStart = 168.65;
-constexpr double RightStart = 145.3;
-constexpr double DeepValue = 251.0;
+constexpr double TopStart = 178.0;
+constexpr double BottomStart = 147.5;
+constexpr double LeftStart = 166.0;
+constexpr double RightStart = 147.6;
+constexpr double CornerCorrection[4] = {+4.13, 0.0, 0.0, -3.38}; // TL, TR, BL, BR
 
 double EdgeProfile(double Start, int Depth) {
-    const double t = 1.0 - double(Depth) / double(TMacFrameShadow::MaxDepth - 1);
-    return DeepValue - (DeepValue - Start) * t * t * t;
+    const double t = 1.0 - double(Depth) / double(TMacFrameShadow::MaxDepth);
+    return 255.0 - (255.0 - Start) * t * t * t;
+}
+
+double CornerWeight(int Depth) {
+    return Depth < 6 ? 1.0 - Depth / 6.0 : 0.0;
 }
 
 } // namespace
@@ -160,10 +166,13 @@ TMacFrameShadow::TMacFrameShadow(int Depth) : FDepth(std::clamp(Depth, 1, MaxDep
         for (int b = 0; b < MaxDepth; ++b) {
             const double left = EdgeProfile(LeftStart, b);
             const double right = EdgeProfile(RightStart, b);
-            FMasks[fcTopLeft][a][b] = Lighten(top * left / 255.0, 0);
-            FMasks[fcTopRight][a][b] = Lighten(top * right / 255.0, 0);
-            FMasks[fcBottomLeft][a][b] = Lighten(bottom * left / 255.0, 0);
-            FMasks[fcBottomRight][a][b] = Lighten(bottom * right / 255.0, 0);
+            const double w = CornerWeight(a) * CornerWeight(b);
+            FMasks[fcTopLeft][a][b] = Lighten(top * left / 255.0 + CornerCorrection[0] * w, 0);
+            FMasks[fcTopRight][a][b] = Lighten(top * right / 255.0 + CornerCorrection[1] * w, 0);
+            FMasks[fcBottomLeft][a][b] =
+                Lighten(bottom * left / 255.0 + CornerCorrection[2] * w, 0);
+            FMasks[fcBottomRight][a][b] =
+                Lighten(bottom * right / 255.0 + CornerCorrection[3] * w, 0);
         }
     }
 }

@@ -188,9 +188,14 @@ void TCanvas::StretchDraw(const TRect& R, TJPEGImage& Graphic) {
 }
 
 void TCanvas::CopyRect(const TRect& Dest, const TCanvas& Source, const TRect& SourceRect) {
-    if (!Active() || !Source.FBitmap || Dest.IsEmpty() || SourceRect.IsEmpty())
+    if (Source.FBitmap)
+        CopyRect(Dest, *Source.FBitmap, SourceRect);
+}
+
+void TCanvas::CopyRect(const TRect& Dest, const TBitmap& Source, const TRect& SourceRect) {
+    if (!Active() || Dest.IsEmpty() || SourceRect.IsEmpty())
         return;
-    const QImage image = ImageOf(*Source.FBitmap);
+    const QImage image = ImageOf(Source);
     if (image.isNull())
         return;
     const QImage part =

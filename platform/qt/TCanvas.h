@@ -96,6 +96,7 @@ public:
     // Source's bitmap part SourceRect into Dest (stretched when the sizes
     // differ). Nothing when Source is not on a bitmap.
     void CopyRect(const TRect& Dest, const TCanvas& Source, const TRect& SourceRect);
+    void CopyRect(const TRect& Dest, const TBitmap& Source, const TRect& SourceRect);
 
     // Text in the font into R with the DT_ flags; returns the text height.
     // With DT_CALCRECT nothing is drawn and R's right and bottom edges are

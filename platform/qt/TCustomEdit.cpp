@@ -138,8 +138,10 @@ void TCustomEdit::keyPressEvent(QKeyEvent* Event) {
 
 void TCustomEdit::keyReleaseEvent(QKeyEvent* Event) {
     QLineEdit::keyReleaseEvent(Event);
+    // Every release counts, keys without a code here as 0: a typed
+    // character is followed by its key's release.
     int key = VirtualKeyOf(Event->key());
-    if (key == 0 || Event->isAutoRepeat())
+    if (Event->isAutoRepeat())
         return;
     const TShiftState shift = ShiftStateOf(Event->modifiers());
     Guarded([&] { KeyUp(key, shift); });

@@ -21,6 +21,10 @@ constexpr int VK_DOWN = 40;
 constexpr int VK_INSERT = 45;
 constexpr int VK_DELETE = 46;
 constexpr int VK_F1 = 112;
+constexpr int VK_OEM_PLUS = 187;
+constexpr int VK_OEM_COMMA = 188;
+constexpr int VK_OEM_MINUS = 189;
+constexpr int VK_OEM_PERIOD = 190;
 
 using TShiftState = unsigned;
 constexpr TShiftState ssShift = 1;
