@@ -8,6 +8,7 @@
 #include <cstring>
 #include <new>
 #include <numbers>
+#include <vector>
 
 namespace {
 
@@ -45,35 +46,37 @@ TRect RotatedBounds(int W, int H, double Angle) {
     return {minX, minY, maxX, maxY};
 }
 
-bool SampleBilinear(const TBmpScan& Src, double SX, double SY, std::uint8_t Out[3]) {
-    if (!Is24(Src) || Src.Bmp->Empty() || !std::isfinite(SX) || !std::isfinite(SY))
-        return false;
-    const int lastX = std::min(Src.X + Src.Width, Src.Bmp->Width()) - 1;
-    const int lastY = std::min(Src.Y + Src.Height, Src.Bmp->Height()) - 1;
-    if (lastX < 0 || lastY < 0)
-        return false;
-    // The fraction is taken from the pixel at or before the position, so
-    // the two pixels mixed are the ones on either side of it.
-    auto split = [](double V, int Last, int& A, int& B, double& F) {
-        const double fl = std::floor(V);
-        if (fl < 0) {
-            A = 0;
-            F = 0;
-        } else if (fl >= Last) {
-            A = Last;
-            F = 0;
-        } else {
-            A = int(fl);
-            F = V - fl;
-        }
-        B = std::min(A + 1, Last);
-    };
+namespace {
+
+// Splits a position into the pixel at or before it and the fraction toward
+// the next one, so that the two pixels mixed are the ones on either side
+// of it; positions before the first or past the last pixel take that
+// pixel alone.
+inline void SplitPosition(double V, int Last, int& A, int& B, double& F) {
+    const double fl = std::floor(V);
+    if (fl < 0) {
+        A = 0;
+        F = 0;
+    } else if (fl >= Last) {
+        A = Last;
+        F = 0;
+    } else {
+        A = int(fl);
+        F = V - fl;
+    }
+    B = std::min(A + 1, Last);
+}
+
+// The sample itself; Lines must hold rows 0..LastY of 24-bit pixels with
+// columns 0..LastX.
+inline void Sample(const std::vector<std::uint8_t*>& Lines, int LastX, int LastY, double SX,
+                   double SY, std::uint8_t* Out) {
     int x0, x1, y0, y1;
     double fx, fy;
-    split(SX, lastX, x0, x1, fx);
-    split(SY, lastY, y0, y1, fy);
-    const std::uint8_t* r0 = Src.Lines[std::size_t(y0)];
-    const std::uint8_t* r1 = Src.Lines[std::size_t(y1)];
+    SplitPosition(SX, LastX, x0, x1, fx);
+    SplitPosition(SY, LastY, y0, y1, fy);
+    const std::uint8_t* r0 = Lines[std::size_t(y0)];
+    const std::uint8_t* r1 = Lines[std::size_t(y1)];
     for (int c = 0; c < 3; ++c) {
         const double p00 = r0[x0 * 3 + c], p10 = r0[x1 * 3 + c];
         const double p01 = r1[x0 * 3 + c], p11 = r1[x1 * 3 + c];
@@ -81,6 +84,18 @@ bool SampleBilinear(const TBmpScan& Src, double SX, double SY, std::uint8_t Out[
         const double bottom = p01 + fx * (p11 - p01);
         Out[c] = std::uint8_t(std::clamp(RoundEven(top + fy * (bottom - top)), 0.0, 255.0));
     }
+}
+
+} // namespace
+
+bool SampleBilinear(const TBmpScan& Src, double SX, double SY, std::uint8_t Out[3]) {
+    if (!Is24(Src) || Src.Bmp->Empty() || !std::isfinite(SX) || !std::isfinite(SY))
+        return false;
+    const int lastX = std::min(Src.X + Src.Width, Src.Bmp->Width()) - 1;
+    const int lastY = std::min(Src.Y + Src.Height, Src.Bmp->Height()) - 1;
+    if (lastX < 0 || lastY < 0)
+        return false;
+    Sample(Src.Lines, lastX, lastY, SX, SY, Out);
     return true;
 }
 
@@ -92,8 +107,11 @@ void RotateFree(const TBmpScan& Src, TBmpScan& Dst, int Cx, int Cy, double Angle
     const int offX = (Dst.Width - Src.Width) / 2;
     const int offY = (Dst.Height - Src.Height) / 2;
     // Positions whose nearest pixel lies outside the picture are skipped.
-    const double limitX = std::min(Src.X + Src.Width, Src.Bmp->Width());
-    const double limitY = std::min(Src.Y + Src.Height, Src.Bmp->Height());
+    const int lastX = std::min(Src.X + Src.Width, Src.Bmp->Width()) - 1;
+    const int lastY = std::min(Src.Y + Src.Height, Src.Bmp->Height()) - 1;
+    if (lastX < 0 || lastY < 0)
+        return;
+    const double limitX = lastX + 1, limitY = lastY + 1;
     const int xEnd = std::min(Dst.X + Dst.Width, Dst.Bmp->Width());
     const int yEnd = std::min(Dst.Y + Dst.Height, Dst.Bmp->Height());
     for (int i = std::max(0, Dst.Y); i < yEnd; ++i) {
@@ -106,7 +124,7 @@ void RotateFree(const TBmpScan& Src, TBmpScan& Dst, int Cx, int Cy, double Angle
             const double rx = RoundEven(sx), ry = RoundEven(sy);
             if (!(rx >= 0 && rx < limitX && ry >= 0 && ry < limitY))
                 continue;
-            SampleBilinear(Src, sx, sy, row + std::size_t(j) * 3);
+            Sample(Src.Lines, lastX, lastY, sx, sy, row + std::size_t(j) * 3);
         }
     }
 }

@@ -1,0 +1,55 @@
+// Picture files and picture bytes turned into bitmaps, chosen by extension.
+//
+// JPEG goes through TJPEGImage (always decoded at full size); the other
+// formats through Qt's image readers where one is installed: PNG, GIF (its
+// first frame, with the frame count kept in LastGifFrameCount), BMP, ICO
+// (every image of the file side by side: the icon strip), TIFF, TGA and
+// PPM/PGM/PBM, plus PSD, PCX and SGI when a reader for them is present.
+// An HTML page becomes an 800 x 800 snapshot drawn by Qt's rich-text
+// engine. A format without a reader gives nullptr.
+//
+// Every result is a 24-bit bitmap owned by the caller; pictures with
+// transparency are drawn over white (the icon strip over its teal). Nothing
+// here throws or shows a message: a missing, unreadable or undecodable
+// file, and a picture whose 24-bit bitmap would exceed MaxBitmapBytes
+// (checked from the header, before decoding), give nullptr.
+//
+// Needs a QGuiApplication (the HTML snapshot lays out text with fonts).
+#pragma once
+
+#include "platform/TBitmap.h"
+#include "platform/TJPEGImage.h"
+
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+
+// Frames of the last GIF file read by LoadPictureFile or LoadFullPicture;
+// both set it to 0 first, so after any other file it is 0. Meaningful only
+// right after the load that set it (more than 1: an animated GIF).
+extern int LastGifFrameCount;
+
+// Loads a file into a box. On entry Width x Height is the box; Width 0 asks
+// for the picture's own size. A picture larger than the box is shrunk to
+// fit it (aspect kept, never enlarged); an HTML snapshot is never fitted.
+// On return Width and Height hold the picture's own size (not the size of
+// the result), or 0 and 0 when nothing was loaded.
+std::unique_ptr<TBitmap> LoadPictureFile(const std::string& FileName, int& Width, int& Height);
+// The picture of a file at its own size.
+std::unique_ptr<TBitmap> LoadFullPicture(const std::string& FileName);
+
+// The picture in Bytes (the stream from its current position), read by the
+// reader of Ext (".jpg", ".PNG", ...; compared in lower case): .bmp, .jpg,
+// .jpe, .jpeg, .jfif, .png, .gif, .tif, .tiff, .tga, .ppm, .pgm, .pbm,
+// .psd, .pcx, .pcc, .sgi, .rgba, .rgb, .ico. Any other extension gives
+// nullptr (.eps too: its reader would run a PostScript interpreter on the
+// bytes).
+std::unique_ptr<TBitmap> LoadPictureStream(std::span<const std::uint8_t> Bytes,
+                                           const std::string& Ext);
+
+// Pictures built into the program as Qt resources. ResName is a resource
+// path (":/..."); a name without the leading ":" is looked up under ":/".
+// nullptr when the resource does not exist or does not decode.
+std::unique_ptr<TBitmap> LoadResourcePicture(const std::string& ResName, const std::string& Ext);
+std::unique_ptr<TJPEGImage> LoadResourceJpeg(const std::string& ResName);
