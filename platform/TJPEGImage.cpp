@@ -21,14 +21,26 @@ public:
     TDecompressor(const TDecompressor&) = delete;
     TDecompressor& operator=(const TDecompressor&) = delete;
     tjhandle Get() const { return FHandle; }
+    // TurboJPEG 2.1 leaves a handle half reset after a failed call: the next
+    // header read then reports success with a 0 x 0 picture, so one corrupt
+    // file would spoil the file after it. A failed handle is replaced.
+    void Renew() {
+        if (FHandle)
+            tjDestroy(FHandle);
+        FHandle = tjInitDecompress();
+    }
 
 private:
     tjhandle FHandle;
 };
 
-tjhandle Decompressor() {
+TDecompressor& DecompressorInstance() {
     thread_local TDecompressor instance;
-    return instance.Get();
+    return instance;
+}
+
+tjhandle Decompressor() {
+    return DecompressorInstance().Get();
 }
 
 struct THeader {
@@ -43,8 +55,10 @@ bool ReadHeader(const std::uint8_t* Data, std::size_t Size, THeader& Header) {
         return false;
     int subsamp = 0;
     if (tjDecompressHeader3(handle, Data, static_cast<unsigned long>(Size), &Header.Width,
-                            &Header.Height, &subsamp, &Header.Colorspace) != 0)
+                            &Header.Height, &subsamp, &Header.Colorspace) != 0) {
+        DecompressorInstance().Renew();
         return false;
+    }
     if (Header.Width <= 0 || Header.Height <= 0)
         return false;
     // The picture must fit one 24-bit bitmap; check in 64 bits before
@@ -116,9 +130,11 @@ bool TJPEGImage::LoadFromFile(const char* FileName) {
 bool TJPEGImage::DecodeTo(TBitmap& Dest) const {
     if (FData.empty())
         return false;
-    tjhandle handle = Decompressor();
     THeader header;
-    if (!handle || !ReadHeader(FData.data(), FData.size(), header))
+    if (!ReadHeader(FData.data(), FData.size(), header))
+        return false;
+    tjhandle handle = Decompressor();
+    if (!handle)
         return false;
     TBitmap out;
     if (!out.SetSize(header.Width, header.Height))
@@ -136,14 +152,17 @@ bool TJPEGImage::DecodeTo(TBitmap& Dest) const {
         }
         if (tjDecompress2(handle, FData.data(), size, cmyk.data(), header.Width, header.Width * 4,
                           header.Height, TJPF_CMYK, flags) != 0 &&
-            IsFatal(handle))
+            IsFatal(handle)) {
+            DecompressorInstance().Renew();
             return false;
+        }
         for (int y = 0; y < header.Height; ++y)
             CmykToBgr(cmyk.data() + std::size_t(y) * std::size_t(header.Width) * 4, header.Width,
                       out.ScanLine(y));
     } else if (tjDecompress2(handle, FData.data(), size, out.Bits(), header.Width,
                              out.BytesPerLine(), header.Height, TJPF_BGR, flags) != 0 &&
                IsFatal(handle)) {
+        DecompressorInstance().Renew();
         return false;
     }
     Dest = std::move(out);
