@@ -1,14 +1,12 @@
-// Datrelle: starts the application and shows the main window.
+// Datrelle: starts the application and runs the main window until it closes.
+#include "app/Unit1.h"
+
 #include <QApplication>
-#include <QLabel>
 
 int main(int argc, char** argv) {
-    QApplication app(argc, argv);
-    QApplication::setApplicationName("Datrelle");
-    QLabel placeholder("Datrelle: the main window is being built.");
-    placeholder.setWindowTitle("Datrelle");
-    placeholder.setMinimumSize(480, 160);
-    placeholder.setAlignment(Qt::AlignCenter);
-    placeholder.show();
-    return app.exec();
+    QApplication App(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("Datrelle"));
+    TForm1 Form1;
+    Form1.show();
+    return App.exec();
 }

@@ -1,0 +1,512 @@
+// The main window: controls, layout, main menu, creation and destruction,
+// closing, dropped folders and the menu commands. The scan is in
+// Unit1Scan.cpp, the date write in Unit1Dates.cpp, the settings in
+// Unit1Settings.cpp.
+#include "app/Unit1.h"
+
+#include "controls/MacArtwork.h"
+#include "controls/MacBasis.h"
+#include "controls/MacCustom.h"
+#include "controls/MacFrame.h"
+#include "controls/WinSpinEdit.h"
+#include "platform/qt/ErrorGuard.h"
+#include "platform/qt/ShellOpen.h"
+#include "util/DroppedFiles.h"
+#include "util/MyFileUty.h"
+#include "util/SelectFolder.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCalendarWidget>
+#include <QCheckBox>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDate>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QFile>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QMimeData>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QStyledItemDelegate>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <filesystem>
+
+namespace {
+
+// Column limits of FileLS: {minimum, maximum}; 0 = no maximum.
+constexpr int ColumnMin[3] = {60, 60, 0};
+constexpr int ColumnMax[3] = {600, 300, 0};
+constexpr int ColumnWidth[3] = {300, 120, 120};
+
+QLabel* MakeLabel(QWidget* Parent, const QString& Text, int PixelSize, bool Bold) {
+    auto* L = new QLabel(Text, Parent);
+    QFont F = L->font();
+    if (PixelSize > 0)
+        F.setPixelSize(PixelSize);
+    F.setBold(Bold);
+    L->setFont(F);
+    return L;
+}
+
+// Rows whose file could not be written keep their warning look while they
+// are selected (which they are right after "日付を変更"): a red highlight
+// instead of the usual one.
+class TFileListDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* Option, const QModelIndex& Index) const override {
+        QStyledItemDelegate::initStyleOption(Option, Index);
+        if (Index.siblingAtColumn(0).data(WriteFailedRole).toBool()) {
+            Option->palette.setColor(QPalette::Highlight, QColor(0xB0, 0x2A, 0x10));
+            Option->palette.setColor(QPalette::HighlightedText, Qt::white);
+        }
+    }
+};
+
+void DefaultProcessMessages() {
+    QCoreApplication::processEvents();
+}
+
+} // namespace
+
+QString DisplayText(const std::string& Text) {
+    QString S = QString::fromUtf8(Text);
+    S.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    S.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return S;
+}
+
+TForm1::TForm1(QWidget* Parent) : QMainWindow(Parent) {
+    ProcessMessages = DefaultProcessMessages;
+    ShowMessage = [this](const QString& Text) {
+        QMessageBox::information(this, QApplication::applicationName(), Text);
+    };
+    OpenDocument = [this](const std::string& Target) { return ShellOpen(Target, this); };
+    ProgramFolder = QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString();
+
+    setWindowTitle(QStringLiteral("Datrelle"));
+    CreateControls();
+    CreateMainMenu();
+    Guarded([this] { FormCreate(); });
+}
+
+TForm1::~TForm1() {
+    Guarded([this] { FormDestroy(); });
+}
+
+void TForm1::CreateControls() {
+    auto* Central = new QWidget(this);
+    setCentralWidget(Central);
+
+    Label6 = MakeLabel(
+        Central, QStringLiteral("デジカメ写真の日付情報を変更します(TIFF,RAWは処理できません)"), 13,
+        false);
+    Label1 = MakeLabel(Central, QStringLiteral("Step1 写真が入ったフォルダを選択してください"), 16,
+                       true);
+    BtFolder = new QPushButton(QStringLiteral("デジカメ写真の格納フォルダを指定"), Central);
+    Label7 = MakeLabel(Central, QStringLiteral("検索するフォルダの深さ"), 13, false);
+
+    SearchLevel = new TWinSpinEdit(Central);
+    SearchLevel->MinValue = 1;
+    SearchLevel->MaxValue = 20;
+    SearchLevel->Increment = 1;
+    SearchLevel->SetValue(1);
+    SearchLevel->SetHint("普通は、このままで構いません");
+    SearchLevel->setFixedSize(50, std::max(21, SearchLevel->MinHeight()));
+
+    ChShow = new QCheckBox(QStringLiteral("画像表示"), Central);
+    ChShow->setChecked(true);
+
+    LbNum = new QLabel(Central);
+    LbNum->setFixedSize(247, 85);
+    LbNum->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    LbNum->setWordWrap(true);
+
+    BtStop = new QPushButton(QStringLiteral("中断"), Central);
+    BtStop->hide();
+
+    MacProgress1 = new TMacProgress(Central);
+    MacProgress1->setFixedHeight(12);
+    MacProgress1->hide();
+
+    MacFrame1 = new TMacFrame(Central);
+    MacFrame1->setFixedSize(255, 155);
+    MacFrame1->SetShowColor(false);
+    MacFrame1->SetColor(clWhite);
+    MacFrame1->SetYohakuH(10);
+    MacFrame1->SetYohakuV(10);
+    MacFrame1->SetFrameSize(255 + 8, 155 + 8); // MaxWidth, MaxHeight
+    MacFrame1->SetTabStop(false);
+    MacFrame1->KeyEnabled = false;
+    MacFrame1->CancelEnabled = false;
+    MacFrame1->OnClick = [this] { MacFrame1Click(); };
+
+    LbFileName = new QLabel(Central);
+    LbFileName->setAlignment(Qt::AlignCenter);
+    LbFileName->setFixedWidth(255);
+    LbFileName->setTextFormat(Qt::PlainText);
+
+    Label4 =
+        MakeLabel(Central, QStringLiteral("Step2 変更するファイルを選択してください"), 16, true);
+    Label8 = new QLabel(QStringLiteral("(Shift/Ctrlクリックで複数選択）"), Central);
+
+    FileLS = new QTreeWidget(Central);
+    FileLS->setColumnCount(3);
+    FileLS->setHeaderLabels(
+        {QStringLiteral("ファイル"), QStringLiteral("作成日"), QStringLiteral("更新日")});
+    {
+        // The date columns are at least as wide as a date in this font, so
+        // no date is ever cut (the designed 120 pixels were measured for a
+        // narrower font).
+        const int DateWidth =
+            FileLS->fontMetrics().horizontalAdvance(QStringLiteral("0000:00:00 00:00:00")) + 16;
+        for (int C = 0; C < 3; ++C)
+            FileLS->setColumnWidth(C,
+                                   C == 0 ? ColumnWidth[C] : std::max(ColumnWidth[C], DateWidth));
+    }
+    FileLS->header()->setMinimumSectionSize(ColumnMin[0]);
+    FileLS->header()->setStretchLastSection(false);
+    FileLS->setRootIsDecorated(false);
+    FileLS->setUniformRowHeights(true);
+    FileLS->setItemsExpandable(false);
+    FileLS->setSelectionMode(QAbstractItemView::ExtendedSelection);
+    FileLS->setSelectionBehavior(QAbstractItemView::SelectRows);
+    FileLS->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    FileLS->setTextElideMode(Qt::ElideLeft); // the file name is the end of the path
+    FileLS->setFixedHeight(180);
+    FileLS->setItemDelegate(new TFileListDelegate(FileLS));
+    {
+        // Keep the selection as visible without the focus as with it.
+        QPalette P = FileLS->palette();
+        P.setColor(QPalette::Inactive, QPalette::Highlight,
+                   P.color(QPalette::Active, QPalette::Highlight));
+        P.setColor(QPalette::Inactive, QPalette::HighlightedText,
+                   P.color(QPalette::Active, QPalette::HighlightedText));
+        FileLS->setPalette(P);
+    }
+
+    Label2 = MakeLabel(Central, QStringLiteral("Step3 新しい日時を指定してください"), 16, true);
+    Label3 = MakeLabel(Central, QStringLiteral("日付"), 16, true);
+    Label3->setTextFormat(Qt::PlainText);
+    auto MakeSpin = [Central](int Max) {
+        auto* S = new QSpinBox(Central);
+        S->setRange(0, Max);
+        S->setToolTip(QStringLiteral("時刻を指定します"));
+        S->setMinimumWidth(56);
+        return S;
+    };
+    SpinHour = MakeSpin(23);
+    SpinMin = MakeSpin(59);
+    SpinSec = MakeSpin(59);
+    Label9 = MakeLabel(Central, QStringLiteral(":"), 0, true);
+    Label10 = MakeLabel(Central, QStringLiteral(":"), 0, true);
+
+    Panel1 = new QFrame(Central);
+    Panel1->setFrameShape(QFrame::StyledPanel);
+    MonthCal1 = new QCalendarWidget(Panel1);
+    MonthCal1->setGridVisible(false);
+    MonthCal1->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+    MonthCal1->setMinimumSize(260, 170);
+    {
+        auto* L = new QVBoxLayout(Panel1);
+        L->setContentsMargins(0, 0, 0, 0);
+        L->addWidget(MonthCal1);
+    }
+
+    Label5 = MakeLabel(Central, QStringLiteral("Step4 \"日付を変更\"を押してください"), 16, true);
+    BtCancel = new QPushButton(QStringLiteral("閉じる"), Central);
+    BtOk = new QPushButton(QStringLiteral("日付を変更"), Central);
+
+    MacImage1 = new TMacImage(Central);
+    MacImage1->hide();
+    LoadResourcePicture(*MacImage1->Picture(), MacImage1Resource);
+
+    SelFolder1 = std::make_unique<TSelectFolder>(this);
+    SelFolder1->Title = "デジカメ写真の格納フォルダを指定してください。";
+    SelFolder1->Options = {sfoUseNewStyle, sfoUseInitialFolder};
+
+    // ---- Layout ----
+    // Top: step 1 on the left, the thumbnail card on the right; under them
+    // the progress bar across the window, then the list, then step 3 whose
+    // calendar takes what the window grows by, and the step 4 row.
+    auto* Top = new QHBoxLayout;
+    {
+        auto* Left = new QVBoxLayout;
+        Left->setSpacing(6);
+        Left->addWidget(Label1);
+        auto* FolderRow = new QHBoxLayout;
+        FolderRow->addWidget(BtFolder);
+        FolderRow->addStretch(1);
+        Left->addLayout(FolderRow);
+        auto* DepthRow = new QHBoxLayout;
+        DepthRow->addWidget(Label7);
+        DepthRow->addWidget(SearchLevel);
+        DepthRow->addSpacing(16);
+        DepthRow->addWidget(ChShow);
+        DepthRow->addStretch(1);
+        Left->addLayout(DepthRow);
+        auto* NumRow = new QHBoxLayout;
+        NumRow->addWidget(LbNum, 0, Qt::AlignTop);
+        NumRow->addWidget(BtStop, 0, Qt::AlignBottom);
+        NumRow->addStretch(1);
+        Left->addLayout(NumRow);
+        Left->addStretch(1);
+        Top->addLayout(Left, 1);
+
+        auto* Right = new QVBoxLayout;
+        Right->setSpacing(2);
+        Right->addWidget(MacFrame1);
+        Right->addWidget(LbFileName);
+        Right->addStretch(1);
+        Top->addLayout(Right, 0);
+    }
+
+    auto* ListHead = new QHBoxLayout;
+    ListHead->addWidget(Label4);
+    ListHead->addSpacing(12);
+    ListHead->addWidget(Label8, 0, Qt::AlignBottom);
+    ListHead->addStretch(1);
+
+    auto* TimeRow = new QHBoxLayout;
+    TimeRow->addWidget(Label3);
+    TimeRow->addSpacing(24);
+    TimeRow->addWidget(SpinHour);
+    TimeRow->addWidget(Label9);
+    TimeRow->addWidget(SpinMin);
+    TimeRow->addWidget(Label10);
+    TimeRow->addWidget(SpinSec);
+    TimeRow->addStretch(1);
+
+    auto* Bottom = new QHBoxLayout;
+    Bottom->addWidget(Label5, 0, Qt::AlignLeft | Qt::AlignVCenter);
+    Bottom->addStretch(1);
+    Bottom->addWidget(BtOk);
+    Bottom->addWidget(BtCancel);
+
+    auto* Main = new QVBoxLayout(Central);
+    Main->setContentsMargins(10, 8, 10, 10);
+    Main->setSpacing(6);
+    Main->addWidget(Label6);
+    Main->addLayout(Top);
+    Main->addWidget(MacProgress1);
+    Main->addLayout(ListHead);
+    Main->addWidget(FileLS);
+    Main->addWidget(Label2);
+    Main->addLayout(TimeRow);
+    Main->addWidget(Panel1, 1);
+    Main->addLayout(Bottom);
+
+    // The progress bar only shows while a scan runs; keep its row so the
+    // window does not jump when it appears.
+    QSizePolicy KeepRow = MacProgress1->sizePolicy();
+    KeepRow.setRetainSizeWhenHidden(true);
+    MacProgress1->setSizePolicy(KeepRow);
+    QSizePolicy KeepStop = BtStop->sizePolicy();
+    KeepStop.setRetainSizeWhenHidden(true);
+    BtStop->setSizePolicy(KeepStop);
+
+    resize(680, 730);
+
+    // ---- Signals ----
+    connect(BtFolder, &QPushButton::clicked, this,
+            [this] { Guarded([this] { BtFolderClick(); }); });
+    connect(BtStop, &QPushButton::clicked, this, [this] { Guarded([this] { BtStopClick(); }); });
+    connect(BtOk, &QPushButton::clicked, this, [this] { Guarded([this] { BtOkClick(); }); });
+    connect(BtCancel, &QPushButton::clicked, this,
+            [this] { Guarded([this] { BtCancelClick(); }); });
+    connect(MonthCal1, &QCalendarWidget::clicked, this,
+            [this](QDate) { Guarded([this] { MonthCal1Click(); }); });
+    // Enter on a day counts as a click, so the calendar works from the keyboard.
+    connect(MonthCal1, &QCalendarWidget::activated, this,
+            [this](QDate) { Guarded([this] { MonthCal1Click(); }); });
+    connect(FileLS->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this](const QItemSelection& Selected, const QItemSelection&) {
+                QList<int> Rows;
+                for (const QModelIndex& I : Selected.indexes())
+                    if (I.column() == 0)
+                        Rows.push_back(I.row());
+                Guarded([&] { FileLSSelectionChanged(Rows); });
+            });
+    connect(FileLS->header(), &QHeaderView::sectionResized, this,
+            [this](int Column, int, int NewSize) { FileLSSectionResized(Column, NewSize); });
+}
+
+void TForm1::CreateMainMenu() {
+    MnExif = menuBar()->addMenu(QStringLiteral("ファイル(&F)"));
+    N1 = MnExif->addAction(QStringLiteral("画像フォルダを開く(&O)"));
+    MnExif->addSeparator(); // N2
+    MnQuit = MnExif->addAction(QStringLiteral("終了"));
+
+    MnHelp = menuBar()->addMenu(QStringLiteral("ヘルプ(&H)"));
+    MnShowHelp = MnHelp->addAction(QStringLiteral("ヘルプを表示"));
+    MnGotoQuillfern = MnHelp->addAction(QStringLiteral("Quillfern Softwareのページ"));
+    MnGotoQuillfern->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_G));
+    MnHelp->addSeparator(); // N3
+    AboutDatrelle1 = MnHelp->addAction(QStringLiteral("About Datrelle..."));
+    AboutDatrelle1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_I));
+
+    connect(N1, &QAction::triggered, this, [this] { Guarded([this] { BtFolderClick(); }); });
+    connect(MnQuit, &QAction::triggered, this, [this] { close(); });
+    connect(MnShowHelp, &QAction::triggered, this,
+            [this] { Guarded([this] { MnShowHelpClick(); }); });
+    connect(MnGotoQuillfern, &QAction::triggered, this,
+            [this] { Guarded([this] { MnGotoQuillfernClick(); }); });
+    connect(AboutDatrelle1, &QAction::triggered, this,
+            [this] { Guarded([this] { AboutDatrelle1Click(); }); });
+}
+
+void TForm1::FormCreate() {
+    setAcceptDrops(true);
+    BtFolder->setFocus();
+    LoadSettings();
+    FPreview.reset();
+    FCurItem = nullptr;
+    FDatenList.reset();
+
+    DateTimeToExifDate(NewDate, Now());
+    SpinHour->setValue(NewDate.Hour);
+    SpinMin->setValue(NewDate.Minute);
+    SpinSec->setValue(NewDate.Second);
+    MonthCal1->setSelectedDate(QDate(NewDate.Year, NewDate.Month, NewDate.Day));
+    ShowNewDate();
+
+    InitExifInfo(FExifInfo);
+    MacFrame1->ShowJpeg(MacImage1->Picture() != nullptr ? MacImage1->Picture()->Jpeg() : nullptr);
+    SetProgressImages();
+}
+
+void TForm1::FormDestroy() {
+    FreeDatenList();
+    DoneExifInfo(FExifInfo);
+    FPreview.reset();
+}
+
+void TForm1::SetProgressImages() {
+    FProgBase = LoadResourceBitmap(ProgBaseResource);
+    FProgBlue = LoadResourceBitmap(ProgBlueResource);
+    MacProgress1->SetBaseBitmap(FProgBase.get());
+    MacProgress1->SetBarBitmap(FProgBlue.get());
+}
+
+void TForm1::FileLSSectionResized(int Column, int NewSize) {
+    if (Column < 0 || Column > 2)
+        return;
+    int Size = NewSize;
+    if (Size < ColumnMin[Column])
+        Size = ColumnMin[Column];
+    if (ColumnMax[Column] > 0 && Size > ColumnMax[Column])
+        Size = ColumnMax[Column];
+    if (Size != NewSize)
+        FileLS->header()->resizeSection(Column, Size);
+}
+
+// ---- Closing -------------------------------------------------------------
+
+void TForm1::BtCancelClick() {
+    close();
+}
+
+void TForm1::closeEvent(QCloseEvent* Event) {
+    // A scan runs inside a handler further down the stack; the window closes
+    // once its loop has ended (ScanFolder looks at FCloseRequested).
+    if (FScanning) {
+        FCloseRequested = true;
+        Event->ignore();
+        return;
+    }
+    std::string Error;
+    if (!SaveSettings(Error)) {
+        // Shown once; the window closes all the same, so a folder that cannot
+        // be written never keeps the user from quitting.
+        ShowMessage(DisplayText(Error));
+    }
+    if (FPreview != nullptr) {
+        if (auto* W = dynamic_cast<QWidget*>(FPreview.get()))
+            W->close();
+    }
+    Event->accept();
+}
+
+// ---- Dropped folders -------------------------------------------------------
+
+void TForm1::dragEnterEvent(QDragEnterEvent* Event) {
+    if (!FScanning && acceptDrops() && Event->mimeData() != nullptr && Event->mimeData()->hasUrls())
+        Event->acceptProposedAction();
+    else
+        Event->ignore();
+}
+
+void TForm1::dragMoveEvent(QDragMoveEvent* Event) {
+    if (!FScanning && acceptDrops())
+        Event->acceptProposedAction();
+    else
+        Event->ignore();
+}
+
+void TForm1::dropEvent(QDropEvent* Event) {
+    if (FScanning || !acceptDrops()) {
+        Event->ignore();
+        return;
+    }
+    QPoint Point;
+    std::vector<std::string> Paths = GetDroppedFiles(*Event, Point);
+    Event->acceptProposedAction();
+    Guarded([&] { DropFiles(Paths); });
+}
+
+void TForm1::DropFiles(const std::vector<std::string>& Paths) {
+    if (FScanning)
+        return;
+    raise();
+    activateWindow();
+    // Only the first item counts; a dropped file is not a folder, so the
+    // scan does nothing for it.
+    if (!Paths.empty())
+        ScanFolder(Paths.front());
+}
+
+// ---- Menu commands ---------------------------------------------------------
+
+void TForm1::BtFolderClick() {
+    if (FScanning)
+        return;
+    SelFolder1->InitialFolder = FPictFolder;
+    if (SelFolder1->Execute())
+        ScanFolder(SelFolder1->Folder);
+}
+
+void TForm1::MnShowHelpClick() {
+    const std::string H =
+        AppendSubDir(IncludeTrailingPathDelimiter(ProgramFolder), "help") + "index.html";
+    std::error_code Ec;
+    if (std::filesystem::is_regular_file(std::filesystem::path(H), Ec))
+        OpenDocument(H);
+    else
+        ShowMessage(
+            DisplayText("ヘルプファイルがありません。\rアプリを再インストールしてください"));
+}
+
+void TForm1::MnGotoQuillfernClick() {
+    OpenDocument(FWebPage);
+}
+
+void TForm1::AboutDatrelle1Click() {
+    QMessageBox::about(this, QStringLiteral("About Datrelle"),
+                       QStringLiteral("<p><b>Datrelle</b> %1</p>"
+                                      "<p>デジカメ写真の日付情報を変更します<br>"
+                                      "Changes the recorded date of camera photos.</p>"
+                                      "<p>Copyright © Quillfern Software</p>")
+                           .arg(QStringLiteral(DATRELLE_VERSION)));
+}

@@ -1,0 +1,210 @@
+// The main window: the four steps of the program's work.
+//
+//   Step1  choose a folder (button, File menu or a folder dropped on the
+//          window); ScanFolder lists its EXIF JPEG files with two dates
+//   Step2  select rows of FileLS
+//   Step3  pick the date on MonthCal1 and the time in the three spin boxes
+//          (the time is taken when the calendar is clicked)
+//   Step4  "日付を変更" writes the date into every selected file in place
+//
+// The per-file reading and the verified writing live in the photo date core
+// (exif/PhotoDates.h); this class keeps the controls, the rows and their
+// records, and the message handling around those calls.
+//
+// Everything runs on the user-interface thread. The scan lets pending
+// messages run once per file (through ProcessMessages), so the other
+// commands can run in the middle of a scan against the rows listed so far:
+// a row and its record are always appended together, which keeps
+// FDatenList and FileLS the same length at every such point.
+#pragma once
+
+#include "exif/MyExif.h"
+#include "exif/PhotoDates.h"
+
+#include <QMainWindow>
+
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+class QAction;
+class QCalendarWidget;
+class QCheckBox;
+class QFrame;
+class QLabel;
+class QMenu;
+class QPushButton;
+class QSpinBox;
+class QTreeWidget;
+class QTreeWidgetItem;
+class TBitmap;
+class TMacFrame;
+class TMacImage;
+class TMacProgress;
+class TSelectFolder;
+class TWinSpinEdit;
+class TForm1;
+
+// The preview window as the main window drives it. The preview unit
+// implements it; TForm1 creates it through PreviewFactory on the first
+// thumbnail click and destroys it with itself.
+class TPreviewWindow {
+public:
+    virtual ~TPreviewWindow() = default;
+    virtual bool PreviewVisible() const = 0;
+    // Shows the photo FileName; the window becomes visible when it loads.
+    virtual void ShowPicture(const std::string& FileName) = 0;
+};
+using TPreviewFactory = std::function<std::unique_ptr<TPreviewWindow>(TForm1& Owner)>;
+
+// The web page of the menu's "Quillfern Softwareのページ" when the settings
+// file names none (key "WebPage" of section "Setting").
+inline constexpr const char* DefaultWebPage = "https://example.com/datrelle/";
+// The settings file's name inside the per-user configuration folder.
+inline constexpr const char* SettingsFolderName = "datrelle";
+inline constexpr const char* SettingsFileName = "datrelle.ini";
+
+// Item data of a FileLS row whose file could not be written by the last
+// "日付を変更": true while the row shows the warning colour.
+inline constexpr int WriteFailedRole = 0x0100 + 1; // Qt::UserRole + 1
+
+// A message of this program as a Qt label shows it: the texts break lines
+// with CR and CR LF, a label breaks them at LF only.
+QString DisplayText(const std::string& Text);
+
+class TForm1 : public QMainWindow {
+    Q_OBJECT
+public:
+    explicit TForm1(QWidget* Parent = nullptr);
+    ~TForm1() override;
+
+    // ---- Controls (the names the window's code uses) ----
+    QLabel* Label6 = nullptr; // headline
+    QLabel* Label1 = nullptr; // Step1
+    QPushButton* BtFolder = nullptr;
+    QLabel* Label7 = nullptr;
+    TWinSpinEdit* SearchLevel = nullptr;
+    QCheckBox* ChShow = nullptr;
+    QLabel* LbNum = nullptr;
+    QPushButton* BtStop = nullptr;
+    TMacProgress* MacProgress1 = nullptr;
+    TMacFrame* MacFrame1 = nullptr;
+    QLabel* LbFileName = nullptr;
+    QLabel* Label4 = nullptr; // Step2
+    QLabel* Label8 = nullptr;
+    QTreeWidget* FileLS = nullptr;
+    QLabel* Label2 = nullptr; // Step3
+    QLabel* Label3 = nullptr; // the date text that will be written
+    QSpinBox* SpinHour = nullptr;
+    QSpinBox* SpinMin = nullptr;
+    QSpinBox* SpinSec = nullptr;
+    QLabel* Label9 = nullptr;
+    QLabel* Label10 = nullptr;
+    QFrame* Panel1 = nullptr;
+    QCalendarWidget* MonthCal1 = nullptr;
+    QLabel* Label5 = nullptr; // Step4
+    QPushButton* BtCancel = nullptr;
+    QPushButton* BtOk = nullptr;
+    TMacImage* MacImage1 = nullptr; // hidden; holds the placeholder picture
+    std::unique_ptr<TSelectFolder> SelFolder1;
+
+    // ---- Main menu ----
+    QMenu* MnExif = nullptr;
+    QAction* N1 = nullptr; // "画像フォルダを開く(&O)"
+    QAction* MnQuit = nullptr;
+    QMenu* MnHelp = nullptr;
+    QAction* MnShowHelp = nullptr;
+    QAction* MnGotoQuillfern = nullptr;
+    QAction* AboutDatrelle1 = nullptr;
+
+    // ---- State ----
+    // The row whose thumbnail is shown and which the preview shows; not owned.
+    QTreeWidgetItem* FCurItem = nullptr;
+    // The current photo folder (settings).
+    std::string FPictFolder;
+    // The window's reading context; its work buffer serves every scan.
+    ExifInfo FExifInfo;
+    // One record per FileLS row, in row order; null until the first scan.
+    std::unique_ptr<std::vector<TDatenOffset>> FDatenList;
+    // The pending date and time; Label3 always shows its text.
+    ExifDateTime NewDate;
+    // The web page address (settings; never written back).
+    std::string FWebPage = DefaultWebPage;
+
+    // ---- Hooks (the program's defaults; tests replace them) ----
+    // "Let pending window messages run once".
+    std::function<void()> ProcessMessages;
+    // Shows an informational or error message to the user.
+    std::function<void(const QString& Text)> ShowMessage;
+    // Opens a local file or an address in the user's browser.
+    std::function<bool(const std::string& Target)> OpenDocument;
+    // Creates the preview window (none: thumbnail clicks open nothing).
+    TPreviewFactory PreviewFactory;
+    // The folder of the program file; the help page lies in its "help".
+    std::string ProgramFolder;
+
+    // ---- Operations ----
+    void ScanFolder(const std::string& Folder);
+    bool LoadThumbnail(const std::string& FileName, bool Force);
+    void SelectListItem(QTreeWidgetItem* Item, bool Force);
+    void ShowItem(QTreeWidgetItem* Item);
+    // Direction -1 previous, +1 next, wrapping; the row reached joins the
+    // selection and becomes current.
+    void StepItem(int Direction);
+    void FreeDatenList();
+    bool Scanning() const { return FScanning; }
+    TPreviewWindow* Preview() const { return FPreview.get(); }
+
+    void MonthCal1Click();
+    void ShowNewDate();
+    std::string NewDateText() const;
+    void WriteDates();
+    void ReloadDates();
+
+    std::string IniFileName() const;
+    void LoadSettings();
+    // Writes the settings file; false with Error set when it cannot.
+    bool SaveSettings(std::string& Error);
+
+    // Event handlers (public so that menus, the preview and tests reach them).
+    void BtFolderClick();
+    void BtStopClick();
+    void BtOkClick();
+    void BtCancelClick();
+    void MacFrame1Click();
+    void MnShowHelpClick();
+    void MnGotoQuillfernClick();
+    void AboutDatrelle1Click();
+    // The dropped-files handler: the first dropped path is scanned.
+    void DropFiles(const std::vector<std::string>& Paths);
+
+protected:
+    void closeEvent(QCloseEvent* Event) override;
+    void dragEnterEvent(QDragEnterEvent* Event) override;
+    void dragMoveEvent(QDragMoveEvent* Event) override;
+    void dropEvent(QDropEvent* Event) override;
+
+private:
+    void CreateControls();
+    void CreateMainMenu();
+    void FormCreate();
+    void FormDestroy();
+    void SetProgressImages();
+    void FileLSSelectionChanged(const QList<int>& NewlySelected);
+    void FileLSSectionResized(int Column, int NewSize);
+    void SetScanning(bool On);
+    void ScanLoop(const std::string& Folder, std::vector<std::string>& Paths);
+    void SetRowDates(QTreeWidgetItem* Item, const std::string& Original,
+                     const std::string& DateTime);
+    void MarkWriteFailed(QTreeWidgetItem* Item, const std::string& Reason);
+    void ClearWriteFailed(QTreeWidgetItem* Item);
+    std::string RowFileName(QTreeWidgetItem* Item) const;
+
+    std::unique_ptr<TBitmap> FProgBase;
+    std::unique_ptr<TBitmap> FProgBlue;
+    std::unique_ptr<TPreviewWindow> FPreview;
+    bool FScanning = false;
+    bool FCloseRequested = false;
+    bool FSelectHandlerOff = false;
+};

@@ -1,0 +1,79 @@
+// The main window's settings: the photo folder and the search depth,
+// remembered between runs in a small INI file, and the web page address.
+//
+// The file, as this program writes it (CR LF line ends):
+//
+//   [setting]
+//   PictFolder=/home/user/Pictures/2024/
+//   SearchLevel=1
+//
+// It lives in the per-user configuration folder, never in the shared
+// temporary folder where any user could plant or read it. A "WebPage" key
+// in the same section, when present, replaces the maker's page address; the
+// program reads it and never writes it.
+#include "app/Unit1.h"
+
+#include "controls/WinSpinEdit.h"
+#include "util/MacIni.h"
+#include "util/MyFileUty.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+namespace {
+
+// $XDG_CONFIG_HOME when it is an absolute path, else ~/.config; empty when
+// neither can be named.
+std::string ConfigHome() {
+    const char* Xdg = std::getenv("XDG_CONFIG_HOME");
+    if (Xdg != nullptr && Xdg[0] == '/')
+        return Xdg;
+    const char* Home = std::getenv("HOME");
+    if (Home != nullptr && Home[0] == '/')
+        return IncludeTrailingPathDelimiter(Home) + ".config";
+    return std::string();
+}
+
+} // namespace
+
+std::string TForm1::IniFileName() const {
+    const std::string Home = ConfigHome();
+    if (Home.empty())
+        return IncludeTrailingPathDelimiter(ProgramFolder) + SettingsFileName;
+    return AppendSubDir(Home, SettingsFolderName) + SettingsFileName;
+}
+
+void TForm1::LoadSettings() {
+    TMacIni Ini(IniFileName());
+    FPictFolder = Ini.ReadString("Setting", "PictFolder", GetSpecialFolderDir("My Pictures"));
+    // Shown as read: a value outside 1-20 stays until the box loses focus.
+    SearchLevel->SetValue(Ini.ReadInteger("Setting", "SearchLevel", 1));
+    FWebPage = Ini.ReadString("Setting", "WebPage", DefaultWebPage);
+    if (FWebPage.empty())
+        FWebPage = DefaultWebPage;
+}
+
+bool TForm1::SaveSettings(std::string& Error) {
+    const std::string Name = IniFileName();
+    std::error_code Ec;
+    std::filesystem::create_directories(std::filesystem::path(Name).parent_path(), Ec);
+
+    TMacIni Ini(Name);
+    Ini.WriteString("Setting", "PictFolder", FPictFolder);
+    Ini.WriteInteger("Setting", "SearchLevel", int(SearchLevel->Value()));
+    // A new file goes to a temporary name in the same folder and replaces
+    // the old one by rename, so a crash never leaves half a settings file.
+    errno = 0;
+    if (Ini.UpdateFile())
+        return true;
+    const int Code = errno;
+    Error = "設定ファイルを保存できませんでした。\r" + Name;
+    if (Ini.LoadFailed())
+        Error += "\r(読み込めないファイルは置き換えません)";
+    else if (Code != 0)
+        Error += "\r" + std::string(std::strerror(Code));
+    return false;
+}
