@@ -1,0 +1,125 @@
+// A main window on a private folder tree: photos made by the fixture
+// builder, a settings folder of its own (XDG_CONFIG_HOME), and hooks that
+// record messages and opened documents instead of showing them.
+#pragma once
+
+#include "app/Unit1.h"
+#include "tests/support/ExifJpegBuilder.h"
+
+#include <QCoreApplication>
+#include <QDir>
+#include <QPixmap>
+#include <QString>
+#include <QTemporaryDir>
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <string>
+#include <vector>
+
+// What the fixture knows of one photo it wrote.
+struct TPhoto {
+    std::string Path;
+    ExifJpegLayout Layout;
+    std::string Original;  // DateTimeOriginal as written, "" when absent
+    std::string DateTime;  // DateTime
+    std::string Digitized; // DateTimeDigitized
+};
+
+class MainWindowTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(Root.isValid());
+        Config = Root.filePath("config").toStdString();
+        setenv("XDG_CONFIG_HOME", Config.c_str(), 1);
+        Photos = Root.filePath("photos").toStdString();
+        std::filesystem::create_directories(Photos);
+    }
+
+    void TearDown() override {
+        if (Form != nullptr) {
+            Form->ProcessMessages = [] {};
+            Form->hide();
+        }
+        Form.reset();
+    }
+
+    // Creates the window (reading the settings) with recording hooks.
+    TForm1& MakeForm() {
+        Form = std::make_unique<TForm1>();
+        Form->ShowMessage = [this](const QString& Text) { Messages.push_back(Text); };
+        Form->OpenDocument = [this](const std::string& Target) {
+            Opened.push_back(Target);
+            return true;
+        };
+        Form->ProcessMessages = [this] {
+            ++MessagePoints;
+            if (OnMessages)
+                OnMessages(MessagePoints);
+            QCoreApplication::processEvents();
+        };
+        Form->ProgramFolder = Root.filePath("bin").toStdString();
+        Form->show();
+        QCoreApplication::processEvents();
+        return *Form;
+    }
+
+    // Saves a picture of the window into $DATRELLE_BINARY_DIR/screenshots;
+    // false when that variable is not set.
+    bool SaveScreenshot(const QString& Name) {
+        const char* Dir = std::getenv("DATRELLE_BINARY_DIR");
+        if (Dir == nullptr || Form == nullptr)
+            return false;
+        const QString Out = QString::fromLocal8Bit(Dir) + "/screenshots";
+        QDir().mkpath(Out);
+        QCoreApplication::processEvents();
+        return Form->grab().save(Out + "/" + Name);
+    }
+
+    // A photo in Folder (relative to Photos) whose dates tell Index apart.
+    TPhoto AddPhoto(const std::string& Name, int Index, ExifJpegBuilder B = ExifJpegBuilder()) {
+        TPhoto P;
+        P.Path = Photos + "/" + Name;
+        std::filesystem::create_directories(std::filesystem::path(P.Path).parent_path());
+        char Text[32];
+        if (B.DateTimeOriginal) {
+            std::snprintf(Text, sizeof Text, "2019:06:%.2d 10:20:%.2d", 1 + Index % 28, Index % 60);
+            B.DateTimeOriginal = Text;
+        }
+        if (B.DateTime) {
+            std::snprintf(Text, sizeof Text, "2020:01:%.2d 08:%.2d:00", 1 + Index % 28, Index % 60);
+            B.DateTime = Text;
+        }
+        if (B.DateTimeDigitized) {
+            std::snprintf(Text, sizeof Text, "2018:03:%.2d 07:00:%.2d", 1 + Index % 28, Index % 60);
+            B.DateTimeDigitized = Text;
+        }
+        P.Original = B.DateTimeOriginal.value_or("");
+        P.DateTime = B.DateTime.value_or("");
+        P.Digitized = B.DateTimeDigitized.value_or("");
+        EXPECT_TRUE(B.WriteFile(P.Path, &P.Layout)) << P.Path;
+        return P;
+    }
+
+    // A builder whose thumbnail is one solid colour 0xRRGGBB.
+    static ExifJpegBuilder Coloured(std::uint32_t Rgb) {
+        ExifJpegBuilder B;
+        B.ThumbnailBytes = EncodeJpeg(160, 120, Rgb, false);
+        return B;
+    }
+
+    QTemporaryDir Root;
+    std::string Config;
+    std::string Photos;
+    std::unique_ptr<TForm1> Form;
+    std::vector<QString> Messages;
+    std::vector<std::string> Opened;
+    int MessagePoints = 0;
+    // Runs at every "let pending messages run" of the window, with the
+    // number of such points so far.
+    std::function<void(int)> OnMessages;
+};

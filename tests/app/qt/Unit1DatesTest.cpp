@@ -1,0 +1,232 @@
+// "日付を変更": exactly the date bytes of exactly the selected files change.
+// Every test compares every byte of every file of the folder before and
+// after, so a stray write anywhere shows.
+#include "tests/app/qt/MainWindowFixture.h"
+
+#include "exif/PhotoDates.h"
+#include "platform/TFileHandle.h"
+
+#include <QCalendarWidget>
+#include <QLabel>
+#include <QPushButton>
+#include <QSpinBox>
+#include <QTest>
+#include <QTreeWidget>
+
+#include <sys/stat.h>
+
+#include <map>
+
+namespace {
+
+using TBytes = std::vector<std::uint8_t>;
+
+// The file as it must be after T was written into its recorded fields:
+// 19 bytes at each date value, the zero byte after them untouched.
+TBytes WithDate(TBytes Bytes, const ExifJpegLayout& L, const std::string& T) {
+    for (std::int64_t Ofs : {L.DateTimeOriginalOfs, L.DateTimeOfs, L.DateTimeDigitizedOfs}) {
+        if (Ofs < 0)
+            continue;
+        EXPECT_LE(std::size_t(Ofs) + 20, Bytes.size());
+        std::copy(T.begin(), T.begin() + 19, Bytes.begin() + Ofs);
+    }
+    return Bytes;
+}
+
+// "" when equal, else where they first differ.
+std::string Difference(const TBytes& Got, const TBytes& Want) {
+    if (Got.size() != Want.size())
+        return "length " + std::to_string(Got.size()) + " instead of " +
+               std::to_string(Want.size());
+    for (std::size_t I = 0; I < Got.size(); ++I)
+        if (Got[I] != Want[I])
+            return "byte " + std::to_string(I);
+    return "";
+}
+
+} // namespace
+
+class DateWriteTest : public MainWindowTest {
+protected:
+    void Snapshot() {
+        Before.clear();
+        for (const TPhoto& P : Files)
+            Before[P.Path] = ReadBytes(P.Path);
+    }
+    // Checks that the files in Written hold T and every other file is as it
+    // was at the last Snapshot.
+    void ExpectOnly(const std::vector<int>& Written, const std::string& T) {
+        for (int I = 0; I < int(Files.size()); ++I) {
+            const TPhoto& P = Files[std::size_t(I)];
+            SCOPED_TRACE(P.Path);
+            const bool W = std::find(Written.begin(), Written.end(), I) != Written.end();
+            const TBytes Want = W ? WithDate(Before[P.Path], P.Layout, T) : Before[P.Path];
+            EXPECT_EQ(Difference(ReadBytes(P.Path), Want), "");
+        }
+    }
+    void SetCalendar(QDate Day, int H, int M, int S) {
+        Form->SpinHour->setValue(H);
+        Form->SpinMin->setValue(M);
+        Form->SpinSec->setValue(S);
+        Form->MonthCal1->setSelectedDate(Day);
+        emit Form->MonthCal1->clicked(Day);
+    }
+    void Select(const std::vector<int>& Rows) {
+        Form->FileLS->clearSelection();
+        for (int R : Rows)
+            Form->FileLS->topLevelItem(R)->setSelected(true);
+    }
+    void PressOk() { QTest::mouseClick(Form->BtOk, Qt::LeftButton); }
+    bool Failed(int Row) const {
+        return Form->FileLS->topLevelItem(Row)->data(0, WriteFailedRole).toBool();
+    }
+    QString Cell(int Row, int C) const { return Form->FileLS->topLevelItem(Row)->text(C); }
+
+    std::vector<TPhoto> Files;
+    std::map<std::string, TBytes> Before;
+};
+
+TEST_F(DateWriteTest, ExactlyTheDateBytesOfTheSelectedFilesChange) {
+    for (int I = 0; I < 5; ++I) {
+        ExifJpegBuilder B;
+        B.BigEndian = I % 2 == 0;
+        if (I == 3)
+            B.DateTimeDigitized.reset(); // two fields only
+        Files.push_back(AddPhoto("p" + std::to_string(I) + ".jpg", I, B));
+    }
+    TForm1& F = MakeForm();
+    F.ScanFolder(Photos);
+    ASSERT_EQ(F.FileLS->topLevelItemCount(), 5);
+    Snapshot();
+
+    SetCalendar(QDate(2001, 2, 3), 7, 8, 9);
+    const std::string T = "2001:02:03 07:08:09";
+    EXPECT_EQ(F.Label3->text().toStdString(), T);
+
+    Select({1, 3});
+    PressOk();
+    ExpectOnly({1, 3}, T);
+    for (int Row = 0; Row < 5; ++Row) {
+        SCOPED_TRACE(Row);
+        const bool W = Row == 1 || Row == 3;
+        const TPhoto& P = Files[std::size_t(Row)];
+        EXPECT_EQ(Cell(Row, 1).toStdString(), W ? T : P.Original);
+        EXPECT_EQ(Cell(Row, 2).toStdString(), W ? T : P.DateTime);
+        EXPECT_FALSE(Failed(Row));
+    }
+
+    // A second click writes the same bytes again: nothing further changes.
+    Snapshot();
+    PressOk();
+    ExpectOnly({}, T);
+    EXPECT_TRUE(Messages.empty());
+}
+
+TEST_F(DateWriteTest, TheTimeComesFromNewDateUntilTheCalendarIsClicked) {
+    Files.push_back(AddPhoto("a.jpg", 1));
+    TForm1& F = MakeForm();
+    // At start NewDate is the window's creation time, and the spin boxes show
+    // its time of day.
+    const std::string AtStart = F.NewDateText();
+    EXPECT_EQ(F.Label3->text().toStdString(), AtStart);
+    EXPECT_EQ(F.SpinHour->value(), F.NewDate.Hour);
+    EXPECT_EQ(F.SpinMin->value(), F.NewDate.Minute);
+    EXPECT_EQ(F.SpinSec->value(), F.NewDate.Second);
+    EXPECT_EQ(F.MonthCal1->selectedDate(), QDate(F.NewDate.Year, F.NewDate.Month, F.NewDate.Day));
+
+    F.SpinHour->setValue((F.NewDate.Hour + 1) % 24);
+    F.SpinSec->setValue((F.NewDate.Second + 7) % 60);
+    EXPECT_EQ(F.Label3->text().toStdString(), AtStart) << "a spin box alone changes nothing";
+
+    F.ScanFolder(Photos);
+    Snapshot();
+    Select({0});
+    PressOk();
+    ExpectOnly({0}, AtStart);
+
+    // The calendar click takes the spin boxes' time.
+    Snapshot();
+    SetCalendar(QDate(2024, 2, 29), 23, 59, 58);
+    EXPECT_EQ(F.Label3->text(), QStringLiteral("2024:02:29 23:59:58"));
+    PressOk();
+    ExpectOnly({0}, "2024:02:29 23:59:58");
+}
+
+TEST_F(DateWriteTest, FilesThatCannotBeWrittenAreUntouchedAndShownInTheWarningColour) {
+    Files.push_back(AddPhoto("a_ok.jpg", 1));
+    Files.push_back(AddPhoto("b_readonly.jpg", 2));
+    Files.push_back(AddPhoto("c_locked.jpg", 3));
+    Files.push_back(AddPhoto("d_changed.jpg", 4));
+    TForm1& F = MakeForm();
+    F.ScanFolder(Photos);
+    ASSERT_EQ(F.FileLS->topLevelItemCount(), 4);
+
+    ASSERT_EQ(::chmod(Files[1].Path.c_str(), 0444), 0);
+    auto Lock = std::make_unique<TFileHandle>();
+    ASSERT_TRUE(Lock->Open(Files[2].Path, TFileMode::ReadWrite));
+    {
+        // Rewritten since the scan by another program: a longer camera name
+        // moves every value, so the recorded offsets no longer hold dates.
+        ExifJpegBuilder B;
+        B.Make = "DATRELLE CHANGED IT";
+        ExifJpegLayout Unused;
+        ASSERT_TRUE(B.WriteFile(Files[3].Path, &Unused));
+        ASSERT_NE(Unused.DateTimeOriginalOfs, Files[3].Layout.DateTimeOriginalOfs);
+    }
+    Snapshot();
+
+    SetCalendar(QDate(2010, 10, 10), 10, 10, 10);
+    const std::string T = "2010:10:10 10:10:10";
+    Select({0, 1, 2, 3});
+    PressOk();
+    ExpectOnly({0}, T);
+    EXPECT_FALSE(Failed(0));
+    for (int Row : {1, 2, 3}) {
+        SCOPED_TRACE(Row);
+        EXPECT_TRUE(Failed(Row));
+        EXPECT_FALSE(F.FileLS->topLevelItem(Row)->toolTip(0).isEmpty());
+        EXPECT_NE(Cell(Row, 1).toStdString(), T);
+    }
+    // The read-only and the locked file still read back their old dates.
+    EXPECT_EQ(Cell(1, 1).toStdString(), Files[1].Original);
+    EXPECT_EQ(Cell(2, 2).toStdString(), Files[2].DateTime);
+    EXPECT_TRUE(Messages.empty()) << "no message box";
+    SaveScreenshot("main_window_write_failed.png");
+
+    // Once the files are writable again the next click writes them and
+    // their warning goes; the changed file stays refused.
+    ASSERT_EQ(::chmod(Files[1].Path.c_str(), 0644), 0);
+    Lock.reset();
+    Snapshot();
+    PressOk();
+    ExpectOnly({0, 1, 2}, T);
+    EXPECT_FALSE(Failed(1));
+    EXPECT_FALSE(Failed(2));
+    EXPECT_TRUE(Failed(3));
+    EXPECT_EQ(Cell(1, 1).toStdString(), T);
+
+    // A new scan starts without warnings.
+    F.ScanFolder(Photos);
+    for (int Row = 0; Row < 4; ++Row)
+        EXPECT_FALSE(Failed(Row));
+}
+
+TEST_F(DateWriteTest, NothingIsWrittenWithoutSelectionOrWhenRowsAndRecordsDisagree) {
+    for (int I = 0; I < 3; ++I)
+        Files.push_back(AddPhoto("p" + std::to_string(I) + ".jpg", I));
+    TForm1& F = MakeForm();
+    Snapshot();
+    PressOk(); // before any scan
+    ExpectOnly({}, "");
+
+    F.ScanFolder(Photos);
+    PressOk(); // no row selected
+    ExpectOnly({}, "");
+
+    Select({0, 1, 2});
+    delete F.FileLS->takeTopLevelItem(2);
+    const QString Cell0 = Cell(0, 1);
+    PressOk(); // two rows, three records: the count guard refuses
+    ExpectOnly({}, "");
+    EXPECT_EQ(Cell(0, 1), Cell0);
+}

@@ -1,0 +1,272 @@
+// The main window's folder scan: what it lists, in which order, with which
+// cells and summary; the stop button; the search depth; the thumbnail card
+// during and after the scan; the current row and the selection.
+#include "tests/app/qt/MainWindowFixture.h"
+
+#include "controls/MacCustom.h"
+#include "controls/MacFrame.h"
+#include "controls/WinSpinEdit.h"
+
+#include <QAction>
+#include <QCheckBox>
+#include <QDir>
+#include <QImage>
+#include <QLabel>
+#include <QPushButton>
+#include <QTest>
+#include <QTreeWidget>
+
+namespace {
+
+QStringList Column(const QTreeWidget& List, int C) {
+    QStringList Out;
+    for (int I = 0; I < List.topLevelItemCount(); ++I)
+        Out << List.topLevelItem(I)->text(C);
+    return Out;
+}
+
+// The card's centre pixel, where a fitted thumbnail always lands.
+QColor CardCentre(TMacFrame& Frame) {
+    const QImage Image = Frame.grab().toImage();
+    return Image.pixelColor(Image.width() / 2, Image.height() / 2);
+}
+
+bool Near(const QColor& A, std::uint32_t Rgb) {
+    const int R = (Rgb >> 16) & 0xFF, G = (Rgb >> 8) & 0xFF, B = Rgb & 0xFF;
+    return std::abs(A.red() - R) < 24 && std::abs(A.green() - G) < 24 &&
+           std::abs(A.blue() - B) < 24;
+}
+
+const char* const ListedSummary = "\n\nサムネイルクリックで写真を表示.";
+const char* const EmptySummary =
+    "\n\nEXIF JPEGがないので処理できません。\n別のフォルダを指定してください。";
+
+} // namespace
+
+TEST_F(MainWindowTest, ScanListsExifJpegsInSearchOrderWithTheirDates) {
+    const TPhoto B = AddPhoto("b.jpg", 2);
+    const TPhoto A = AddPhoto("A.JPG", 1);
+    ExifJpegBuilder NoOriginal;
+    NoOriginal.DateTimeOriginal.reset();
+    const TPhoto C = AddPhoto("c.jpg", 3, NoOriginal);
+    ExifJpegBuilder NoThumb;
+    NoThumb.WithThumbnail = false;
+    AddPhoto("d.jpg", 4, NoThumb);                  // EXIF without a thumbnail: counted, not listed
+    WriteBytes(Photos + "/e.jpg", MakePlainJpeg()); // no EXIF at all
+    AddPhoto("f.jpeg", 5);                          // not searched
+    AddPhoto("g.jpe", 6);                           // not searched
+
+    TForm1& F = MakeForm();
+    F.ScanFolder(Photos);
+
+    EXPECT_EQ(Column(*F.FileLS, 0),
+              QStringList({QString::fromStdString(A.Path), QString::fromStdString(B.Path),
+                           QString::fromStdString(C.Path)}));
+    EXPECT_EQ(Column(*F.FileLS, 1), QStringList({QString::fromStdString(A.Original),
+                                                 QString::fromStdString(B.Original), QString()}))
+        << "an absent DateTimeOriginal leaves its cell empty";
+    EXPECT_EQ(Column(*F.FileLS, 2),
+              QStringList({QString::fromStdString(A.DateTime), QString::fromStdString(B.DateTime),
+                           QString::fromStdString(C.DateTime)}));
+    EXPECT_EQ(F.LbNum->text(), QStringLiteral("EXIF JPEG数/ファイル数 = 3/5") + ListedSummary);
+
+    ASSERT_NE(F.FDatenList, nullptr);
+    ASSERT_EQ(F.FDatenList->size(), 3u);
+    const TDatenOffset& R = (*F.FDatenList)[0];
+    EXPECT_EQ(R.FileName, A.Path);
+    EXPECT_EQ(R.OfsOriginal, A.Layout.DateTimeOriginalOfs);
+    EXPECT_EQ(R.OfsDateTime, A.Layout.DateTimeOfs);
+    EXPECT_EQ(R.OfsDigitized, A.Layout.DateTimeDigitizedOfs);
+    EXPECT_EQ((*F.FDatenList)[2].OfsOriginal, -1);
+
+    // The first row is current, not selected; the label shows its name only.
+    EXPECT_EQ(F.FCurItem, F.FileLS->topLevelItem(0));
+    EXPECT_TRUE(F.FileLS->selectedItems().isEmpty());
+    EXPECT_EQ(F.LbFileName->text(), QStringLiteral("A.JPG"));
+    EXPECT_TRUE(F.LbFileName->isVisible());
+    EXPECT_FALSE(F.BtStop->isVisible());
+    EXPECT_FALSE(F.MacProgress1->isVisible());
+    EXPECT_EQ(F.FPictFolder, Photos);
+    EXPECT_TRUE(Messages.empty());
+}
+
+TEST_F(MainWindowTest, SummaryOfAScanThatListsNothing) {
+    struct Case {
+        const char* Name;
+        int PlainFiles;
+        const char* FirstLine;
+    } Cases[] = {
+        {"no .jpg file at all", 0, "EXIF JPEG数/ファイル数 = 0/0"},
+        {"three .jpg files without EXIF", 3, "EXIF JPEG数/ファイル数 = 0/3"},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        const std::string Folder = Photos + "/" + C.Name;
+        std::filesystem::create_directories(Folder);
+        for (int I = 0; I < C.PlainFiles; ++I)
+            WriteBytes(Folder + "/p" + std::to_string(I) + ".jpg", MakePlainJpeg());
+        TForm1& F = MakeForm();
+        const QImage Before = F.MacFrame1->grab().toImage();
+        F.ScanFolder(Folder);
+        EXPECT_EQ(F.FileLS->topLevelItemCount(), 0);
+        EXPECT_EQ(F.LbNum->text(), QString::fromUtf8(C.FirstLine) + EmptySummary);
+        EXPECT_EQ(F.FCurItem, nullptr);
+        EXPECT_EQ(F.MacFrame1->grab().toImage(), Before) << "the card keeps its picture";
+    }
+}
+
+TEST_F(MainWindowTest, AFolderThatDoesNotExistChangesNothing) {
+    AddPhoto("a.jpg", 1);
+    TForm1& F = MakeForm();
+    F.ScanFolder(Photos);
+    ASSERT_EQ(F.FileLS->topLevelItemCount(), 1);
+    const QString Summary = F.LbNum->text();
+    F.ScanFolder(Photos + "/missing");
+    F.ScanFolder(Photos + "/a.jpg");
+    EXPECT_EQ(F.FileLS->topLevelItemCount(), 1);
+    EXPECT_EQ(F.LbNum->text(), Summary);
+    EXPECT_EQ(F.FPictFolder, Photos);
+}
+
+TEST_F(MainWindowTest, StopEndsTheScanBeforeTheNextFile) {
+    for (int I = 0; I < 4; ++I)
+        AddPhoto("p" + std::to_string(I) + ".jpg", I);
+    TForm1& F = MakeForm();
+    // Point 1 is the scan's start, point 2 comes before file 0 and point 3
+    // before file 1: the user presses "中断" there.
+    bool CommandsOffDuringScan = false;
+    OnMessages = [&](int Point) {
+        if (Point == 3) {
+            CommandsOffDuringScan = !F.BtFolder->isEnabled() && !F.N1->isEnabled() &&
+                                    !F.acceptDrops() && F.BtStop->isVisible() &&
+                                    F.MacProgress1->isVisible() && !F.LbFileName->isVisible();
+            QTest::mouseClick(F.BtStop, Qt::LeftButton);
+        }
+    };
+    F.ScanFolder(Photos);
+    EXPECT_TRUE(CommandsOffDuringScan);
+    EXPECT_EQ(F.FileLS->topLevelItemCount(), 1);
+    EXPECT_EQ(F.FDatenList->size(), 1u);
+    EXPECT_EQ(F.LbNum->text(), QStringLiteral("EXIF JPEG数/ファイル数 = 1/4") + ListedSummary);
+    EXPECT_TRUE(F.BtFolder->isEnabled());
+    EXPECT_TRUE(F.N1->isEnabled());
+    EXPECT_TRUE(F.acceptDrops());
+
+    // The next scan starts afresh.
+    OnMessages = nullptr;
+    F.ScanFolder(Photos);
+    EXPECT_EQ(F.FileLS->topLevelItemCount(), 4);
+}
+
+TEST_F(MainWindowTest, SearchDepthOneSearchesTheFolderTwoAddsItsSubFolders) {
+    const TPhoto Top = AddPhoto("top.jpg", 1);
+    const TPhoto Sub = AddPhoto("sub/inner.jpg", 2);
+    AddPhoto("sub/deeper/deep.jpg", 3);
+    TForm1& F = MakeForm();
+
+    F.SearchLevel->SetValue(1);
+    F.ScanFolder(Photos);
+    EXPECT_EQ(Column(*F.FileLS, 0), QStringList({QString::fromStdString(Top.Path)}));
+
+    F.SearchLevel->SetValue(2);
+    F.ScanFolder(Photos);
+    // A folder's sub-folders come first, then its own files.
+    EXPECT_EQ(Column(*F.FileLS, 0),
+              QStringList({QString::fromStdString(Sub.Path), QString::fromStdString(Top.Path)}));
+    EXPECT_EQ(F.LbNum->text(), QStringLiteral("EXIF JPEG数/ファイル数 = 2/2") + ListedSummary);
+}
+
+TEST_F(MainWindowTest, ShowPicturesDecidesWhetherTheCardChangesDuringTheScan) {
+    constexpr std::uint32_t Red = 0xE02020, Blue = 0x2040E0;
+    AddPhoto("a.jpg", 1, Coloured(Red));
+    AddPhoto("b.jpg", 2, Coloured(Blue));
+
+    for (bool Show : {false, true}) {
+        SCOPED_TRACE(Show ? "画像表示 checked" : "画像表示 unchecked");
+        TForm1& F = MakeForm();
+        F.ChShow->setChecked(Show);
+        const QColor Placeholder = CardCentre(*F.MacFrame1);
+        ASSERT_FALSE(Near(Placeholder, Red));
+        ASSERT_FALSE(Near(Placeholder, Blue));
+        QColor AfterLast;
+        OnMessages = [&](int Point) {
+            if (Point == 3) // before file 1: file 0 (red) has been read
+                AfterLast = CardCentre(*F.MacFrame1);
+        };
+        MessagePoints = 0;
+        F.ScanFolder(Photos);
+        if (Show)
+            EXPECT_TRUE(Near(AfterLast, Red)) << AfterLast.name().toStdString();
+        else
+            EXPECT_EQ(AfterLast, Placeholder);
+        // At the end the first row's thumbnail is drawn whatever the box says.
+        EXPECT_TRUE(Near(CardCentre(*F.MacFrame1), Red));
+        OnMessages = nullptr;
+    }
+}
+
+TEST_F(MainWindowTest, SelectingRowsShowsTheNewlySelectedRow) {
+    constexpr std::uint32_t Red = 0xE02020, Green = 0x20C040, Blue = 0x2040E0;
+    AddPhoto("a.jpg", 1, Coloured(Red));
+    AddPhoto("b.jpg", 2, Coloured(Green));
+    AddPhoto("c.jpg", 3, Coloured(Blue));
+    TForm1& F = MakeForm();
+    F.ScanFolder(Photos);
+    ASSERT_EQ(F.FileLS->topLevelItemCount(), 3);
+
+    auto ClickRow = [&](int Row, Qt::KeyboardModifiers Mods) {
+        const QRect R = F.FileLS->visualItemRect(F.FileLS->topLevelItem(Row));
+        QTest::mouseClick(F.FileLS->viewport(), Qt::LeftButton, Mods, R.center());
+    };
+    ClickRow(1, Qt::NoModifier);
+    EXPECT_EQ(F.FCurItem, F.FileLS->topLevelItem(1));
+    EXPECT_TRUE(Near(CardCentre(*F.MacFrame1), Green));
+    EXPECT_EQ(F.LbFileName->text(), QStringLiteral("b.jpg"));
+
+    ClickRow(2, Qt::ControlModifier);
+    EXPECT_EQ(F.FCurItem, F.FileLS->topLevelItem(2));
+    EXPECT_TRUE(Near(CardCentre(*F.MacFrame1), Blue));
+    EXPECT_EQ(F.FileLS->selectedItems().size(), 2);
+
+    // Deselecting a row shows nothing new.
+    ClickRow(1, Qt::ControlModifier);
+    EXPECT_EQ(F.FCurItem, F.FileLS->topLevelItem(2));
+    EXPECT_EQ(F.FileLS->selectedItems().size(), 1);
+
+    // A row whose file lost its thumbnail is not current; the card stays.
+    ExifJpegBuilder NoThumb;
+    NoThumb.WithThumbnail = false;
+    NoThumb.WriteFile(Photos + "/a.jpg");
+    ClickRow(0, Qt::NoModifier);
+    EXPECT_EQ(F.FCurItem, nullptr);
+    EXPECT_TRUE(Near(CardCentre(*F.MacFrame1), Blue));
+}
+
+TEST_F(MainWindowTest, ScreenshotAfterAScan) {
+    for (int I = 0; I < 6; ++I)
+        AddPhoto("IMG_" + std::to_string(1000 + I) + ".jpg", I,
+                 Coloured(0x305080 + 0x201008 * std::uint32_t(I)));
+    TForm1& F = MakeForm();
+    F.ScanFolder(Photos);
+    F.FileLS->topLevelItem(1)->setSelected(true);
+    F.FileLS->topLevelItem(2)->setSelected(true);
+    if (!SaveScreenshot("main_window.png"))
+        GTEST_SKIP() << "DATRELLE_BINARY_DIR is not set";
+    // Resizing: the list, the progress bar and the calendar follow the
+    // window, the bottom buttons stay at the bottom right.
+    QWidget* C = F.centralWidget();
+    const QSize List = F.FileLS->size();
+    const QSize Calendar = F.Panel1->size();
+    const int Progress = F.MacProgress1->width();
+    const QPoint CancelMargin(C->width() - F.BtCancel->geometry().right(),
+                              C->height() - F.BtCancel->geometry().bottom());
+    F.resize(F.width() + 200, F.height() + 150);
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(SaveScreenshot("main_window_large.png"));
+    EXPECT_EQ(F.FileLS->size(), List + QSize(200, 0));
+    EXPECT_EQ(F.Panel1->size(), Calendar + QSize(200, 150));
+    EXPECT_EQ(F.MacProgress1->width(), Progress + 200);
+    EXPECT_EQ(QPoint(C->width() - F.BtCancel->geometry().right(),
+                     C->height() - F.BtCancel->geometry().bottom()),
+              CancelMargin);
+}
