@@ -1,0 +1,205 @@
+#include "viewer/WallCompose.h"
+
+#include "viewer/Resample.h"
+
+#include <algorithm>
+#include <cstring>
+#include <new>
+#include <vector>
+
+TRect ShrinkRect(const TRect& R, int Left, int Top, int Right, int Bottom) {
+    return {R.Left + Left, R.Top + Top, R.Right - Right, R.Bottom - Bottom};
+}
+
+TRect IntersectRects(const TRect& R, const TRect& S) {
+    const TRect r = {std::max(R.Left, S.Left), std::max(R.Top, S.Top), std::min(R.Right, S.Right),
+                     std::min(R.Bottom, S.Bottom)};
+    return r.IsEmpty() ? TRect{} : r;
+}
+
+TRect FitPictRect(int W, int H, const TRect& InnerRect, const TFlameSpace& Margin) {
+    const TRect area = ShrinkRect(InnerRect, Margin.LeftTopX, Margin.LeftTopY, Margin.RightBottomX,
+                                  Margin.RightBottomY);
+    return FitInArea(W, H, area);
+}
+
+namespace {
+
+bool Is24(const TBitmap* Bmp) {
+    return Bmp && !Bmp->Empty() && Bmp->BitsPerPixel() == 24;
+}
+
+TRect WallRectOf(const TBmpScan& Wall) {
+    return Rect(0, 0, Wall.Bmp->Width(), Wall.Bmp->Height());
+}
+
+} // namespace
+
+void FillWallRect(TBmpScan& Wall, const TRect& R, const TRect& Clip, TColor Color) {
+    if (!Is24(Wall.Bmp))
+        return;
+    const TRect r = IntersectRects(IntersectRects(R, Clip), WallRectOf(Wall));
+    if (r.IsEmpty())
+        return;
+    const std::uint8_t px[3] = {std::uint8_t(GetBValue(Color)), std::uint8_t(GetGValue(Color)),
+                                std::uint8_t(GetRValue(Color))};
+    // The first row is filled pixel by pixel, the others copied from it.
+    std::uint8_t* first = Wall.Bmp->ScanLine(r.Top) + std::size_t(r.Left) * 3;
+    for (int x = 0; x < r.Width(); ++x)
+        std::memcpy(first + std::size_t(x) * 3, px, 3);
+    for (int y = r.Top + 1; y < r.Bottom; ++y)
+        std::memcpy(Wall.Bmp->ScanLine(y) + std::size_t(r.Left) * 3, first,
+                    std::size_t(r.Width()) * 3);
+}
+
+bool CopyToWall(TBmpScan& Wall, const TBitmap& Pict, int X, int Y, const TRect& Clip) {
+    if (!Is24(Wall.Bmp) || !Is24(&Pict))
+        return false;
+    const TRect r = IntersectRects(IntersectRects(Bounds(X, Y, Pict.Width(), Pict.Height()), Clip),
+                                   WallRectOf(Wall));
+    for (int y = r.Top; y < r.Bottom; ++y)
+        std::memcpy(Wall.Bmp->ScanLine(y) + std::size_t(r.Left) * 3,
+                    Pict.ScanLine(y - Y) + std::size_t(r.Left - X) * 3, std::size_t(r.Width()) * 3);
+    return true;
+}
+
+void DrawWallShadows(TBmpScan& Wall, TMacRectShadow* Painter, TMacFrameShadow& Frame,
+                     const TRect& PictRect, const TRect& InnerRect) {
+    if (!Is24(Wall.Bmp))
+        return;
+    if (Painter) {
+        Painter->BindScan(&Wall);
+        Painter->DrawDropShadowClipped(PictRect, InnerRect, 0);
+    }
+    FrameShadowOn(Frame, Wall, InnerRect, clBlack, 0);
+}
+
+// ---- Reduced copy --------------------------------------------------------
+
+int ReductionFactor(int SrcW, int SrcH, int LimitW, int LimitH) {
+    if (LimitW < 1 || LimitH < 1 || SrcW < 1 || SrcH < 1)
+        return 1;
+    const TRect fit = FitSize(SrcW, SrcH, LimitW, LimitH);
+    return std::max(1, std::min(SrcW / fit.Width(), SrcH / fit.Height()));
+}
+
+bool ReduceByBlocks(const TBitmap& Src, int K, TBitmap& Dest) {
+    // 255 * K * K must fit the 32-bit sums.
+    if (K < 1 || K > 4096 || !Is24(&Src))
+        return false;
+    const int sw = Src.Width(), sh = Src.Height();
+    const int dw = (sw + K - 1) / K, dh = (sh + K - 1) / K;
+    try {
+        TBitmap out;
+        if (!out.SetSize(dw, dh))
+            return false;
+        std::vector<std::uint32_t> sums(std::size_t(dw) * 3);
+        for (int dy = 0; dy < dh; ++dy) {
+            std::fill(sums.begin(), sums.end(), 0);
+            const int y0 = dy * K, y1 = std::min(sh, y0 + K);
+            for (int y = y0; y < y1; ++y) {
+                const std::uint8_t* p = Src.ScanLine(y);
+                std::uint32_t* s = sums.data();
+                for (int bx = 0; bx < dw; ++bx, s += 3) {
+                    const int n = std::min(K, sw - bx * K);
+                    std::uint32_t b = 0, g = 0, r = 0;
+                    for (int i = 0; i < n; ++i, p += 3) {
+                        b += p[0];
+                        g += p[1];
+                        r += p[2];
+                    }
+                    s[0] += b;
+                    s[1] += g;
+                    s[2] += r;
+                }
+            }
+            std::uint8_t* d = out.ScanLine(dy);
+            const std::uint32_t rows = std::uint32_t(y1 - y0);
+            for (int bx = 0; bx < dw; ++bx) {
+                const std::uint32_t n = rows * std::uint32_t(std::min(K, sw - bx * K));
+                for (int c = 0; c < 3; ++c) {
+                    // The mean rounded to nearest, halves to even.
+                    const std::uint32_t sum = sums[std::size_t(bx) * 3 + std::size_t(c)];
+                    std::uint32_t q = sum / n;
+                    const std::uint32_t r2 = 2 * (sum - q * n);
+                    if (r2 > n || (r2 == n && (q & 1)))
+                        ++q;
+                    d[bx * 3 + c] = std::uint8_t(q);
+                }
+            }
+        }
+        Dest = std::move(out);
+        return true;
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+}
+
+void TDisplayScaler::SetLimit(int Width, int Height) {
+    if (Width == FLimitW && Height == FLimitH)
+        return;
+    FLimitW = Width;
+    FLimitH = Height;
+    Clear();
+}
+
+void TDisplayScaler::Clear() {
+    FSource = nullptr;
+    FSourceBits = nullptr;
+    FSourceW = FSourceH = 0;
+    FReduced = TBitmap();
+    FReducedValid = false;
+    FNoReduction = false;
+    FCopy = TBitmap();
+    FCopyBase = nullptr;
+    FCopyValid = false;
+}
+
+bool TDisplayScaler::SameSource(const TBitmap& Source) const {
+    return FSource == &Source && FSourceBits == Source.Bits() && FSourceW == Source.Width() &&
+           FSourceH == Source.Height();
+}
+
+// The bitmap a Width x Height copy is scaled from: the reduced copy when
+// there is one at least that large, otherwise the source itself.
+const TBitmap* TDisplayScaler::Base(const TBitmap& Source, int Width, int Height) {
+    if (!FReducedValid && !FNoReduction) {
+        const int k = ReductionFactor(Source.Width(), Source.Height(), FLimitW, FLimitH);
+        if (k >= 2 && Source.BitsPerPixel() == 24) {
+            ++FScaleCount;
+            FReducedValid = ReduceByBlocks(Source, k, FReduced);
+        }
+        // A reduction that failed for memory is not tried again for this
+        // source; the display copies then come from the source itself.
+        FNoReduction = !FReducedValid;
+    }
+    if (FReducedValid && Width <= FReduced.Width() && Height <= FReduced.Height())
+        return &FReduced;
+    return &Source;
+}
+
+const TBitmap* TDisplayScaler::Get(const TBitmap& Source, int Width, int Height) {
+    if (Width < 1 || Height < 1 || Source.Empty())
+        return nullptr;
+    if (!SameSource(Source)) {
+        Clear();
+        FSource = &Source;
+        FSourceBits = Source.Bits();
+        FSourceW = Source.Width();
+        FSourceH = Source.Height();
+    }
+    if (Source.Width() == Width && Source.Height() == Height)
+        return &Source;
+    const TBitmap* base = Base(Source, Width, Height);
+    if (base->Width() == Width && base->Height() == Height)
+        return base;
+    if (FCopyValid && FCopyBase == base && FCopy.Width() == Width && FCopy.Height() == Height)
+        return &FCopy;
+    FCopyValid = false;
+    ++FScaleCount;
+    if (!ResampleInto(*base, FCopy, Width, Height))
+        return nullptr;
+    FCopyBase = base;
+    FCopyValid = true;
+    return &FCopy;
+}
