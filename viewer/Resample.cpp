@@ -14,15 +14,28 @@ namespace {
 constexpr std::uint32_t LinearOne = 2048;
 
 // How one axis is resampled: destination pixel i takes Count[i] source
-// pixels from First[i] on, with the weights Weights[Offset[i]...], which
-// always sum to Denominator.
+// pixels from First[i] on, with weights that always sum to Denominator.
+// The weights are stored from Weights[Offset[i]] on, all of them, except
+// that an area plan with more than two stores only the first and the last:
+// those between are all Unit (WeightAt gives any of them).
 struct TAxisPlan {
     std::vector<int> First;
     std::vector<int> Count;
     std::vector<std::size_t> Offset;
     std::vector<std::uint32_t> Weights;
     std::uint64_t Denominator = 1;
+    // Area plans: every weight but the first and last of a pixel is Unit,
+    // so the pixels between are added up first and multiplied once.
+    std::uint32_t Unit = 0;
 };
+
+std::uint32_t WeightAt(const TAxisPlan& Plan, std::size_t I, int K) {
+    const std::uint32_t* w = Plan.Weights.data() + Plan.Offset[I];
+    const int count = Plan.Count[I];
+    if (Plan.Unit == 0 || count <= 2)
+        return w[K];
+    return K == 0 ? w[0] : K == count - 1 ? w[1] : Plan.Unit;
+}
 
 void AddTaps(TAxisPlan& Plan, int First, std::initializer_list<std::uint32_t> Weights) {
     Plan.First.push_back(First);
@@ -40,17 +53,21 @@ void PlanArea(TAxisPlan& Plan, int S, int D) {
     const std::int64_t g = std::gcd(S, D);
     const std::int64_t unit = D / g, span = S / g;
     Plan.Denominator = std::uint64_t(span);
+    Plan.Unit = std::uint32_t(unit);
     for (int i = 0; i < D; ++i) {
         const std::int64_t lo = i * span, hi = lo + span;
         const int first = int(lo / unit), last = int((hi - 1) / unit);
         Plan.First.push_back(first);
         Plan.Count.push_back(last - first + 1);
         Plan.Offset.push_back(Plan.Weights.size());
-        for (int s = first; s <= last; ++s) {
-            const std::int64_t a = std::max(lo, s * unit);
-            const std::int64_t b = std::min(hi, (s + 1) * unit);
-            Plan.Weights.push_back(std::uint32_t(b - a));
-        }
+        auto weight = [&](std::int64_t Src) {
+            const std::int64_t a = std::max(lo, Src * unit);
+            const std::int64_t b = std::min(hi, (Src + 1) * unit);
+            return std::uint32_t(b - a);
+        };
+        Plan.Weights.push_back(weight(first));
+        if (last > first)
+            Plan.Weights.push_back(weight(last));
     }
 }
 
@@ -125,16 +142,47 @@ public:
 
 private:
     void Fill(const std::uint8_t* Line, std::uint64_t* Out) const {
+        // Sums of one destination pixel stay below 255 * Denominator; when
+        // that fits 32 bits (every shrink of a picture narrower than 16
+        // million pixels), 32-bit arithmetic does the same work faster.
+        if (FPlan.Denominator <= 0xFFFFFFFFu / 255)
+            FillWith<std::uint32_t>(Line, Out);
+        else
+            FillWith<std::uint64_t>(Line, Out);
+    }
+
+    template <typename TSum> void FillWith(const std::uint8_t* Line, std::uint64_t* Out) const {
         const std::size_t n = FPlan.First.size();
         const std::size_t bytes = std::size_t(FBytes);
         for (std::size_t i = 0; i < n; ++i) {
             const std::uint8_t* p = Line + std::size_t(FPlan.First[i]) * bytes;
             const std::uint32_t* w = FPlan.Weights.data() + FPlan.Offset[i];
-            std::uint64_t b = 0, g = 0, r = 0;
-            for (int k = FPlan.Count[i]; k > 0; --k, p += bytes, ++w) {
-                b += std::uint64_t(*w) * p[0];
-                g += std::uint64_t(*w) * p[1];
-                r += std::uint64_t(*w) * p[2];
+            TSum b = 0, g = 0, r = 0;
+            const int count = FPlan.Count[i];
+            if (FPlan.Unit != 0 && count > 2) {
+                b = TSum(w[0]) * p[0];
+                g = TSum(w[0]) * p[1];
+                r = TSum(w[0]) * p[2];
+                TSum sb = 0, sg = 0, sr = 0;
+                const std::uint8_t* q = p + bytes;
+                for (int k = count - 2; k > 0; --k, q += bytes) {
+                    sb += q[0];
+                    sg += q[1];
+                    sr += q[2];
+                }
+                const TSum last = w[1];
+                b += TSum(FPlan.Unit) * sb + last * q[0];
+                g += TSum(FPlan.Unit) * sg + last * q[1];
+                r += TSum(FPlan.Unit) * sr + last * q[2];
+                Out[3 * i] = b;
+                Out[3 * i + 1] = g;
+                Out[3 * i + 2] = r;
+                continue;
+            }
+            for (int k = count; k > 0; --k, p += bytes, ++w) {
+                b += TSum(*w) * p[0];
+                g += TSum(*w) * p[1];
+                r += TSum(*w) * p[2];
             }
             Out[3 * i] = b;
             Out[3 * i + 1] = g;
@@ -175,10 +223,9 @@ bool Resample(const TBitmap& Src, TBitmap& Out, int W, int H) {
     const int shift = pow2 ? std::countr_zero(den) : 0;
     for (int y = 0; y < H; ++y) {
         std::fill(acc.begin(), acc.end(), 0);
-        const std::uint32_t* w = down.Weights.data() + down.Offset[std::size_t(y)];
         for (int k = 0; k < down.Count[std::size_t(y)]; ++k) {
             const std::uint64_t* sums = rows.Row(down.First[std::size_t(y)] + k);
-            const std::uint64_t wk = w[k];
+            const std::uint64_t wk = WeightAt(down, std::size_t(y), k);
             for (std::size_t i = 0; i < acc.size(); ++i)
                 acc[i] += wk * sums[i];
         }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -231,4 +232,17 @@ TEST(TScaledCopy, ScalesOncePerPictureAndSize) {
     ASSERT_NE(cache.Get(other, 10, 8), nullptr);
     EXPECT_EQ(cache.ScaleCount(), 5);
     EXPECT_EQ(cache.Get(other, 0, 8), nullptr);
+}
+
+TEST(ResizeBitmap, SumsAVeryWidePictureWithoutOverflow) {
+    // 20 million white pixels add up to 5.1e9, beyond 32 bits.
+    TBitmap wide(20000000, 1);
+    std::memset(wide.ScanLine(0), 0xFF, std::size_t(wide.BytesPerLine()));
+    auto one = ResizeBitmap(&wide, 1, 1);
+    ASSERT_NE(one, nullptr);
+    EXPECT_EQ(one->Pixel(0, 0), clWhite);
+    wide.SetPixel(0, 0, clBlack); // one black pixel in 20 million changes nothing
+    one = ResizeBitmap(&wide, 1, 1);
+    ASSERT_NE(one, nullptr);
+    EXPECT_EQ(one->Pixel(0, 0), clWhite);
 }
