@@ -13,7 +13,7 @@
 const char* const HelpText =
     "Usage: datrelle-cli list [--depth N] FOLDER\n"
     "       datrelle-cli set --date \"YYYY:MM:DD HH:MM:SS\" [--depth N] PATH...\n"
-    "       datrelle-cli info ...\n"
+    "       datrelle-cli info [--lang ja|en] FILE...\n"
     "       datrelle-cli --help | --version\n"
     "\n"
     "Lists and rewrites the EXIF dates of camera photos in place, as the\n"
@@ -32,7 +32,9 @@ const char* const HelpText =
     "         file's line as list does. A file that cannot be written is left\n"
     "         unchanged and reported on standard error as \"PATH: reason\".\n"
     "         Every written file is on disk before the command ends.\n"
-    "  info   Information about photos (not available yet).\n"
+    "  info   Prints the fifteen lines of the preview's EXIF summary of each\n"
+    "         FILE (label: value), files separated by a blank line. --lang\n"
+    "         chooses Japanese or English; without it the locale decides.\n"
     "\n"
     "Options:\n"
     "  --depth N   folder levels to search: 1 (the default) searches the folder\n"
@@ -44,8 +46,8 @@ const char* const HelpText =
     "On a terminal, a progress line is shown on standard error during long runs\n"
     "(only when standard output is not the terminal as well).\n"
     "\n"
-    "Exit status: 0 done; 1 some file was not written (set); 2 usage error,\n"
-    "in which case nothing was written.\n";
+    "Exit status: 0 done; 1 some file was not written (set) or does not exist\n"
+    "(info); 2 usage error, in which case nothing was written.\n";
 
 int main(int argc, char** argv) {
     if (argc < 2)
