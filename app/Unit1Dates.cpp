@@ -13,6 +13,10 @@
 
 namespace {
 
+// Item data of a row whose file no longer holds dates at the recorded
+// offsets (until the next scan).
+constexpr int StaleOffsetsRole = WriteFailedRole + 1;
+
 // The warning colours of a row whose file was not written (the selected
 // look is in the list's delegate).
 const QColor WarningBack(0xFF, 0xDD, 0xD2);
@@ -83,10 +87,16 @@ void TForm1::WriteDates() {
             continue;
         int Slot = -1;
         const TWriteResult R = ::WriteDates((*FDatenList)[I], T, FExifInfo, &Sync, &Slot);
-        if (R.Ok())
+        if (R.Ok()) {
             Written.push_back({Item, Slot});
-        else
+        } else {
             MarkWriteFailed(Item, R.Reason);
+            // The field check failed: the file changed since the scan, so its
+            // recorded offsets no longer point at dates and must not be read
+            // back into the cells either.
+            if (R.Status == TWriteStatus::FieldCheck)
+                Item->setData(0, StaleOffsetsRole, true);
+        }
     }
     Sync.Commit();
     for (const TWritten& W : Written) {
@@ -102,7 +112,8 @@ void TForm1::ReloadDates() {
         return;
     for (std::size_t I = 0; I < FDatenList->size(); ++I) {
         QTreeWidgetItem* Item = FileLS->topLevelItem(int(I));
-        if (!Item->isSelected() || Item->columnCount() < 3)
+        if (!Item->isSelected() || Item->columnCount() < 3 ||
+            Item->data(0, StaleOffsetsRole).toBool())
             continue;
         // An absent field, or a file that cannot be opened, keeps its cell.
         TDateTexts Texts;

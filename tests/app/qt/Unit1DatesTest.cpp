@@ -187,9 +187,12 @@ TEST_F(DateWriteTest, FilesThatCannotBeWrittenAreUntouchedAndShownInTheWarningCo
         EXPECT_FALSE(F.FileLS->topLevelItem(Row)->toolTip(0).isEmpty());
         EXPECT_NE(Cell(Row, 1).toStdString(), T);
     }
-    // The read-only and the locked file still read back their old dates.
+    // The read-only and the locked file still read back their old dates;
+    // the changed file keeps the cells of the scan (its offsets are stale).
     EXPECT_EQ(Cell(1, 1).toStdString(), Files[1].Original);
     EXPECT_EQ(Cell(2, 2).toStdString(), Files[2].DateTime);
+    EXPECT_EQ(Cell(3, 1).toStdString(), Files[3].Original);
+    EXPECT_EQ(Cell(3, 2).toStdString(), Files[3].DateTime);
     EXPECT_TRUE(Messages.empty()) << "no message box";
     SaveScreenshot("main_window_write_failed.png");
 
