@@ -89,13 +89,22 @@ void TMacEffect::Resize() {
 }
 
 // Qt moves a child without calling SetBounds when its parent lays it out;
-// a move alone sends no resize, so the composition follows here.
+// a move alone sends no resize, so the composition follows here. A change
+// of size comes with a move event first and a resize event after it; the
+// resize composes.
 void TMacEffect::moveEvent(QMoveEvent* Event) {
     TMacGraphic::moveEvent(Event);
+    if (size() != FComposedSize)
+        return;
     if (FollowPlacement()) {
         Resize();
         Invalidate();
     }
+}
+
+void TMacEffect::resizeEvent(QResizeEvent* Event) {
+    FComposedSize = size();
+    TMacGraphic::resizeEvent(Event);
 }
 
 // ---- The picture ------------------------------------------------------

@@ -34,6 +34,8 @@
 #include "viewer/WallCompose.h"
 
 #include <QMoveEvent>
+#include <QResizeEvent>
+#include <QSize>
 #include <QWheelEvent>
 
 #include <cstdint>
@@ -206,6 +208,7 @@ public:
 protected:
     void Resize() override;
     void moveEvent(QMoveEvent* Event) override;
+    void resizeEvent(QResizeEvent* Event) override;
     // The control's place in the parent applied to the wall (external wall
     // only); true when WallArea changed.
     bool FollowPlacement();
@@ -215,6 +218,7 @@ protected:
 
 private:
     std::unique_ptr<TBitmap> FOwnWall;
+    QSize FComposedSize; // the size of the last resize event
 };
 
 class TMacPict : public TMacEffect {

@@ -1,0 +1,350 @@
+// The picture viewer on a shared wall, offscreen: opening files, fitting,
+// the composition (background, picture, shadows), OnBmpDrawn, painting as
+// a copy of the wall, and the display copy kept between repaints.
+#include "viewer/MacEffect.h"
+
+#include "controls/MacShadow.h"
+#include "platform/qt/TCanvas.h"
+#include "tests/support/ExifJpegBuilder.h"
+#include "viewer/Orientation.h"
+#include "viewer/PictLoad.h"
+#include "viewer/Resample.h"
+
+#include <QBuffer>
+#include <QDir>
+#include <QImage>
+#include <QTemporaryDir>
+#include <QTransform>
+#include <QWidget>
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Where the tests leave pictures of the composed wall to look at.
+QString ScreenshotDir() {
+    const char* bin = std::getenv("DATRELLE_BINARY_DIR");
+    QDir dir(bin ? QString::fromLocal8Bit(bin) : QDir::tempPath());
+    dir.mkpath("screenshots");
+    return dir.filePath("screenshots");
+}
+
+QImage ImageOfRect(const TBitmap& Bmp, const TRect& R) {
+    return BitmapImageView(Bmp).copy(R.Left, R.Top, R.Width(), R.Height());
+}
+
+// A viewer set up as the preview window sets it, on a wall of its own
+// screen-like size, inside a parent that is shown.
+class MacPictTest : public testing::Test {
+protected:
+    static constexpr int WallW = 800;
+    static constexpr int WallH = 600;
+
+    void SetUp() override {
+        ASSERT_TRUE(Dir.isValid());
+        Wall = std::make_unique<TBitmap>(WallW, WallH);
+        Wall->Fill(RGBColor(1, 2, 3));
+        Parent.resize(WallW, WallH);
+        Pict = MakeViewer(0, 0, 457, 427);
+        Parent.show();
+    }
+
+    TMacPict* MakeViewer(int X, int Y, int W, int H) {
+        auto* v = new TMacPict(&Parent);
+        v->SetCaption("MacPict1");
+        v->PictMargin = {10, 10, 10, 10};
+        v->BaseColor = clWhite;
+        v->PictShadowOn = true;
+        v->SetWallBitmap(Wall.get(), Rect(0, 0, WallW, WallH), 0);
+        v->SetBounds(X, Y, W, H);
+        v->OnBmpDrawn = [this, v](TMacGraphic* Sender, TBmpScan& Bsp) {
+            EXPECT_EQ(Sender, v);
+            ++Drawn;
+            LastBsp = Rect(Bsp.X, Bsp.Y, Bsp.X + Bsp.Width, Bsp.Y + Bsp.Height);
+        };
+        return v;
+    }
+
+    std::string PathOf(const char* Name) const { return Dir.filePath(Name).toStdString(); }
+
+    // An EXIF JPEG with a W x H main image.
+    std::string Jpeg(const char* Name, int W, int H, int Orientation = 0) {
+        ExifJpegBuilder b;
+        b.MainWidth = W;
+        b.MainHeight = H;
+        if (Orientation)
+            b.Orientation = std::uint16_t(Orientation);
+        const std::string path = PathOf(Name);
+        EXPECT_TRUE(b.WriteFile(path));
+        return path;
+    }
+
+    // A PNG whose pixels are known exactly.
+    std::string Png(const char* Name, int W, int H) {
+        QImage img(W, H, QImage::Format_RGB32);
+        for (int y = 0; y < H; ++y)
+            for (int x = 0; x < W; ++x)
+                img.setPixel(x, y, qRgb((x * 5) % 256, (y * 7) % 256, (x + y) % 200));
+        const std::string path = PathOf(Name);
+        EXPECT_TRUE(img.save(QString::fromStdString(path), "PNG"));
+        return path;
+    }
+
+    void Save(const char* Name, const TRect& R) const {
+        ImageOfRect(*Wall, R).save(ScreenshotDir() + "/" + Name);
+    }
+
+    QTemporaryDir Dir;
+    std::unique_ptr<TBitmap> Wall;
+    QWidget Parent;
+    TMacPict* Pict = nullptr;
+    int Drawn = 0;
+    TRect LastBsp;
+};
+
+// ---- Opening and fitting -------------------------------------------------
+
+TEST_F(MacPictTest, AnOpenFitsThePictureAndReportsTheWallTwice) {
+    ASSERT_TRUE(Pict->OpenPicture(Jpeg("a.jpg", 640, 480)));
+    EXPECT_EQ(Drawn, 2); // first drawing, then the recomposition
+    EXPECT_EQ(Pict->ControlRect, Rect(0, 0, 457, 427));
+    EXPECT_EQ(Pict->PictRect, Rect(10, 50, 447, 378));
+    EXPECT_EQ(LastBsp, Pict->PictRect);
+    EXPECT_NEAR(Pict->DisplayScale, 437.0 / 640, 1e-9);
+    ASSERT_NE(Pict->PictInfo, nullptr);
+    EXPECT_EQ(Pict->PictInfo, Pict->OwnPictInfo.get());
+    EXPECT_EQ(Pict->PictInfo->Rec.Width, 640);
+    EXPECT_EQ(Pict->PictFileName, PathOf("a.jpg"));
+    EXPECT_EQ(Pict->PictSize, Rect(0, 0, 640, 480));
+    // The picture in the middle of the wall is the area-averaged copy.
+    std::unique_ptr<TBitmap> full = LoadFullPicture(PathOf("a.jpg"));
+    ASSERT_TRUE(full);
+    TBitmap scaled;
+    ASSERT_TRUE(ResampleInto(*full, scaled, 437, 328));
+    for (int y = 100; y < 300; y += 7)
+        for (int x = 60; x < 400; x += 11)
+            ASSERT_EQ(Wall->Pixel(x, y), scaled.Pixel(x - 10, y - 50)) << x << ", " << y;
+    // The wall outside the control is untouched.
+    EXPECT_EQ(Wall->Pixel(460, 10), RGBColor(1, 2, 3));
+    EXPECT_EQ(Wall->Pixel(10, 430), RGBColor(1, 2, 3));
+    Save("MacPict_640x480.png", Pict->ControlRect);
+}
+
+TEST_F(MacPictTest, ASmallPictureIsNeverEnlarged) {
+    ASSERT_TRUE(Pict->OpenPicture(Png("small.png", 300, 200)));
+    EXPECT_EQ(Pict->PictRect, Rect(78, 113, 378, 313));
+    EXPECT_EQ(Pict->DisplayScale, 1.0);
+    EXPECT_EQ(Pict->DisplayScaler().ScaleCount(), 0);
+}
+
+// A picture in a viewer large enough that the frame shadow leaves its
+// surroundings alone: the picture lands 1:1 at the fitted rectangle, the
+// wall left of and above it keeps the base colour, and the drop shadow
+// right of and below it has the values of the viewer's painter (S 11,
+// lightening 10) on white.
+TEST_F(MacPictTest, ThePictureAndItsDropShadowLandWhereTheFitPutsThem) {
+    Pict->SetBounds(0, 0, 300, 300);
+    ASSERT_TRUE(Pict->OpenPicture(Png("p.png", 100, 80)));
+    const TRect r = Pict->PictRect;
+    ASSERT_EQ(r, Rect(100, 110, 200, 190));
+    const QImage src(QString::fromStdString(PathOf("p.png")));
+    for (int y = 0; y < 80; ++y)
+        for (int x = 0; x < 100; ++x) {
+            const QRgb p = src.pixel(x, y);
+            ASSERT_EQ(Wall->Pixel(100 + x, 110 + y), RGBColor(qRed(p), qGreen(p), qBlue(p)))
+                << x << ", " << y;
+        }
+    for (int y = 100; y < 200; ++y)
+        EXPECT_EQ(Wall->Pixel(99, y), clWhite);
+    for (int x = 90; x < 211; ++x)
+        EXPECT_EQ(Wall->Pixel(x, 109), clWhite);
+    const TMacRectShadow painter(11, 10);
+    ASSERT_EQ(painter.Mask(TMacRectShadow::mkRight, 0, 0) < 255, true);
+    for (int c = 0; c < 11; ++c) {
+        EXPECT_EQ(Wall->Pixel(200 + c, 150) & 0xFF, painter.Mask(TMacRectShadow::mkRight, 0, c));
+        EXPECT_EQ(Wall->Pixel(150, 190 + c) & 0xFF, painter.Mask(TMacRectShadow::mkBottom, c, 0));
+    }
+    EXPECT_EQ(Wall->Pixel(150, 201), clWhite);
+    Save("MacPict_shadow.png", Pict->ControlRect);
+}
+
+TEST_F(MacPictTest, Orientation6IsShownTurnedUpright) {
+    const std::string path = Jpeg("o6.jpg", 120, 80, 6);
+    ASSERT_TRUE(Pict->OpenPicture(path));
+    // Stored 120 x 80, shown 80 wide and 120 high, 1:1.
+    const TRect r = Pict->PictRect;
+    ASSERT_EQ(r.Width(), 80);
+    ASSERT_EQ(r.Height(), 120);
+    std::unique_ptr<TBitmap> stored = LoadFullPicture(path);
+    ASSERT_TRUE(stored);
+    std::unique_ptr<TBitmap> upright = OrientBitmap(*stored, ExifToOrientation(6));
+    ASSERT_TRUE(upright);
+    for (int y = 0; y < 120; ++y)
+        for (int x = 0; x < 80; ++x)
+            ASSERT_EQ(Wall->Pixel(r.Left + x, r.Top + y), upright->Pixel(x, y)) << x << ", " << y;
+    // The stored top row is now the right-hand column, read downward.
+    EXPECT_EQ(Wall->Pixel(r.Right - 1, r.Top), stored->Pixel(0, 0));
+    EXPECT_EQ(Wall->Pixel(r.Right - 1, r.Bottom - 1), stored->Pixel(119, 0));
+    Save("MacPict_orientation6.png", Pict->ControlRect);
+}
+
+// The letter F drawn upright, stored turned a quarter counter-clockwise
+// with Orientation 6, as a camera held upright on its side stores it: the
+// viewer shows the F upright again.
+TEST_F(MacPictTest, AnOrientation6PhotoOfTheLetterFShowsUpright) {
+    QImage upright(120, 160, QImage::Format_RGB32);
+    upright.fill(Qt::white);
+    for (const QRect& bar : {QRect(20, 20, 20, 120), QRect(20, 20, 80, 20), QRect(20, 70, 60, 20)})
+        for (int y = bar.top(); y <= bar.bottom(); ++y)
+            for (int x = bar.left(); x <= bar.right(); ++x)
+                upright.setPixel(x, y, qRgb(20, 20, 90));
+    const QImage stored = upright.transformed(QTransform().rotate(-90));
+    ASSERT_EQ(stored.size(), QSize(160, 120));
+    QByteArray jpeg;
+    {
+        QBuffer buffer(&jpeg);
+        buffer.open(QIODevice::WriteOnly);
+        ASSERT_TRUE(stored.save(&buffer, "JPEG", 95));
+    }
+    // The EXIF segment of the fixture builder, then the F's JPEG after its
+    // SOI marker.
+    ExifJpegBuilder b;
+    b.Orientation = 6;
+    ExifJpegLayout layout;
+    std::vector<std::uint8_t> bytes = b.Build(&layout);
+    bytes.resize(std::size_t(layout.MainImageOfs));
+    bytes.insert(bytes.end(), jpeg.begin() + 2, jpeg.end());
+    const std::string path = PathOf("f6.jpg");
+    ASSERT_TRUE(WriteBytes(path, bytes));
+
+    ASSERT_TRUE(Pict->OpenPicture(path));
+    const TRect r = Pict->PictRect;
+    ASSERT_EQ(r, Bounds(168, 133, 120, 160));
+    auto dark = [&](int X, int Y) { return (Wall->Pixel(r.Left + X, r.Top + Y) & 0xFF) < 100; };
+    EXPECT_TRUE(dark(30, 30));   // the corner of the F
+    EXPECT_TRUE(dark(90, 30));   // the end of the top bar
+    EXPECT_TRUE(dark(30, 130));  // the foot of the stem
+    EXPECT_TRUE(dark(70, 80));   // the middle bar
+    EXPECT_FALSE(dark(90, 120)); // right of the stem, below the bars
+    EXPECT_FALSE(dark(95, 80));  // beyond the middle bar
+    EXPECT_FALSE(dark(10, 150)); // left of the stem
+    Save("MacPict_letterF_orientation6.png", Pict->ControlRect);
+}
+
+// ---- Failures -------------------------------------------------------------
+
+TEST_F(MacPictTest, AMissingFileChangesNothing) {
+    ASSERT_TRUE(Pict->OpenPicture(Jpeg("a.jpg", 640, 480)));
+    const PPictInfo info = Pict->PictInfo;
+    const TRect rect = Pict->PictRect;
+    const TBitmap* view = Pict->PictBitmap;
+    const TBitmap before = *Wall;
+    Drawn = 0;
+    EXPECT_FALSE(Pict->OpenPicture(PathOf("missing.jpg")));
+    EXPECT_FALSE(Pict->OpenPicture(""));
+    EXPECT_FALSE(Pict->OpenPicture(Dir.path().toStdString())); // a folder
+    EXPECT_EQ(Pict->PictInfo, info);
+    EXPECT_EQ(Pict->OwnPictInfo.get(), info);
+    EXPECT_EQ(Pict->PictRect, rect);
+    EXPECT_EQ(Pict->PictBitmap, view);
+    EXPECT_EQ(Pict->PictFileName, PathOf("a.jpg"));
+    EXPECT_EQ(Drawn, 0);
+    EXPECT_EQ(std::vector<std::uint8_t>(Wall->Bits(), Wall->Bits() + Wall->SizeBytes()),
+              std::vector<std::uint8_t>(before.Bits(), before.Bits() + before.SizeBytes()));
+}
+
+TEST_F(MacPictTest, AnUndecodableFileLeavesTheEmptyFace) {
+    // A viewer that never had a picture shows the face to compare with.
+    TMacPict* fresh = MakeViewer(0, 0, 457, 427);
+    fresh->hide();
+    const QImage face = fresh->grab().toImage();
+    // The face carries the caption: without it the picture differs.
+    fresh->SetCaption("");
+    EXPECT_NE(fresh->grab().toImage(), face);
+
+    ASSERT_TRUE(Pict->OpenPicture(Jpeg("a.jpg", 640, 480)));
+    std::vector<std::uint8_t> broken = EncodeJpeg(64, 48);
+    broken.resize(broken.size() / 3); // cut inside the scan data
+    for (std::size_t i = 300; i < broken.size(); ++i)
+        broken[i] = 0xFF;
+    const std::string corrupt = PathOf("corrupt.jpg");
+    ASSERT_TRUE(WriteBytes(corrupt, broken));
+    ASSERT_TRUE(WriteBytes(PathOf("noise.jpg"), std::vector<std::uint8_t>(5000, 0x5A)));
+    for (const char* name : {"corrupt.jpg", "noise.jpg"}) {
+        SCOPED_TRACE(name);
+        Drawn = 0;
+        EXPECT_FALSE(Pict->OpenPicture(PathOf(name)));
+        EXPECT_EQ(Pict->PictBitmap, nullptr);
+        EXPECT_EQ(Drawn, 0);
+        // The record is the new file's.
+        ASSERT_NE(Pict->PictInfo, nullptr);
+        EXPECT_EQ(Pict->PictFileName, PathOf(name));
+        EXPECT_EQ(Pict->grab().toImage(), face);
+    }
+}
+
+// ---- Painting and the display copy ----------------------------------------
+
+TEST_F(MacPictTest, PaintingIsACopyOfTheControlsPartOfTheWall) {
+    Pict->SetBounds(30, 20, 457, 427);
+    ASSERT_TRUE(Pict->OpenPicture(Jpeg("a.jpg", 640, 480)));
+    EXPECT_EQ(Pict->ControlRect, Rect(30, 20, 487, 447));
+    EXPECT_EQ(Pict->PictRect, Rect(40, 70, 477, 398));
+    const QImage painted = Pict->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QImage wall = ImageOfRect(*Wall, Pict->ControlRect).convertToFormat(QImage::Format_RGB32);
+    EXPECT_EQ(painted, wall);
+}
+
+TEST_F(MacPictTest, RepaintsAndUnchangedSizesNeverScaleAgain) {
+    // Three times as large as the wall: a reduced copy is made once.
+    ASSERT_TRUE(Pict->OpenPicture(Jpeg("big.jpg", 2400, 1600)));
+    const TDisplayScaler& scaler = Pict->DisplayScaler();
+    ASSERT_NE(scaler.Reduced(), nullptr);
+    EXPECT_EQ(scaler.Reduced()->Width(), 800);
+    const int afterOpen = scaler.ScaleCount();
+    EXPECT_EQ(afterOpen, 2); // the reduction and one display size
+    for (int i = 0; i < 3; ++i)
+        Pict->repaint();
+    Pict->Redraw();
+    Pict->SetBounds(0, 0, 457, 427);
+    EXPECT_EQ(scaler.ScaleCount(), afterOpen);
+    // A new size scales the reduced copy once; the photo is not read again.
+    const std::string file = Pict->PictFileName;
+    const TBitmap* view = Pict->PictBitmap;
+    Drawn = 0;
+    Pict->SetBounds(0, 0, 600, 500);
+    EXPECT_EQ(scaler.ScaleCount(), afterOpen + 1);
+    EXPECT_EQ(Drawn, 1);
+    EXPECT_EQ(Pict->PictBitmap, view);
+    EXPECT_EQ(Pict->PictRect, Rect(10, 56, 590, 443)); // 580 x 387 in 580 x 480, offset round(46.5)
+    Pict->repaint();
+    EXPECT_EQ(scaler.ScaleCount(), afterOpen + 1);
+    Save("MacPict_2400x1600_refit.png", Pict->ControlRect);
+}
+
+// ---- Place in the wall ------------------------------------------------------
+
+TEST_F(MacPictTest, ViewersSideBySideKeepToTheirOwnRectangles) {
+    Pict->SetBounds(0, 0, 300, 250);
+    TMacPict* right = MakeViewer(300, 0, 300, 250);
+    right->show();
+    ASSERT_TRUE(Pict->OpenPicture(Jpeg("a.jpg", 640, 480)));
+    const QImage left = ImageOfRect(*Wall, Rect(0, 0, 300, 250));
+    ASSERT_TRUE(right->OpenPicture(Jpeg("b.jpg", 480, 640, 6)));
+    EXPECT_EQ(right->ControlRect, Rect(300, 0, 600, 250));
+    EXPECT_EQ(ImageOfRect(*Wall, Rect(0, 0, 300, 250)), left);
+    // Moving a viewer moves its rectangle in the wall; the composition
+    // follows at once.
+    right->move(320, 300);
+    EXPECT_EQ(right->WallArea, Rect(320, 300, 620, 550));
+    EXPECT_EQ(right->ControlRect, Rect(320, 300, 620, 550));
+    EXPECT_TRUE(right->PictRect.Left >= 330 && right->PictRect.Bottom <= 540);
+    EXPECT_EQ(ImageOfRect(*Wall, Rect(0, 0, 300, 250)), left);
+    Save("MacPict_side_by_side.png", Rect(0, 0, 620, 550));
+}
+
+} // namespace
