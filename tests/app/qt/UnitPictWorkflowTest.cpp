@@ -1,0 +1,61 @@
+// The preview driven by the real main window: a scanned folder, the
+// thumbnail click, stepping with the mouse on the photo, the main list's
+// selection, and closing.
+#include "app/Unit1.h"
+#include "app/UnitPict.h"
+#include "controls/ShadoLbl.h"
+#include "exif/UnitMsg.h"
+#include "tests/app/qt/MainWindowFixture.h"
+#include "viewer/MacEffect.h"
+
+#include <QTest>
+#include <QTreeWidget>
+
+namespace {
+
+std::string RowPath(TForm1& F, int Row) {
+    return F.FileLS->topLevelItem(Row)->text(0).toStdString();
+}
+
+} // namespace
+
+TEST_F(MainWindowTest, ThePreviewShowsTheCurrentRowStepsWithWrapAroundAndStaysClosedUntilClicked) {
+    AddPhoto("a.jpg", 1);
+    AddPhoto("b.jpg", 2);
+    AddPhoto("c.jpg", 3);
+    TForm1& F = MakeForm();
+    F.PreviewFactory = CreateFrmPict;
+    F.ScanFolder(Photos);
+    ASSERT_EQ(F.FileLS->topLevelItemCount(), 3);
+
+    F.MacFrame1Click();
+    auto* P = dynamic_cast<TFrmPict*>(F.Preview());
+    ASSERT_NE(P, nullptr);
+    ASSERT_TRUE(P->PreviewVisible());
+    EXPECT_EQ(P->windowTitle().toStdString(), RowPath(F, 0));
+    EXPECT_EQ(P->VLbExifText->Caption(), BuildInfoText(RowPath(F, 0)));
+
+    const QPoint OnPhoto(350, 400); // clear of the information panel
+    QTest::mouseClick(P->MacPict1, Qt::RightButton, Qt::NoModifier, OnPhoto);
+    EXPECT_EQ(P->windowTitle().toStdString(), RowPath(F, 2)); // first -> last
+    QTest::mouseClick(P->MacPict1, Qt::LeftButton, Qt::NoModifier, OnPhoto);
+    EXPECT_EQ(P->windowTitle().toStdString(), RowPath(F, 0)); // last -> first
+    EXPECT_EQ(F.FCurItem, F.FileLS->topLevelItem(0));
+
+    F.FileLS->clearSelection();
+    F.FileLS->topLevelItem(1)->setSelected(true); // the list leads, the preview follows
+    EXPECT_EQ(P->windowTitle().toStdString(), RowPath(F, 1));
+
+    const QPoint Where = P->pos();
+    P->close();
+    ASSERT_EQ(F.Preview(), P); // closing hides the window, it lives on
+    F.FileLS->clearSelection();
+    F.FileLS->topLevelItem(2)->setSelected(true);
+    EXPECT_FALSE(P->PreviewVisible());
+    EXPECT_EQ(P->windowTitle().toStdString(), RowPath(F, 1));
+
+    F.MacFrame1Click(); // shown again, at the same place, with the current row
+    EXPECT_TRUE(P->PreviewVisible());
+    EXPECT_EQ(P->pos(), Where);
+    EXPECT_EQ(P->windowTitle().toStdString(), RowPath(F, 2));
+}
