@@ -68,13 +68,16 @@ protected:
         return *Form;
     }
 
-    // Saves a picture of the window into $DATRELLE_BINARY_DIR/screenshots;
-    // false when that variable is not set.
+    // Saves a picture of the window into $DATRELLE_BINARY_DIR/screenshots
+    // (the build folder above the test program when the variable is not
+    // passed on).
     bool SaveScreenshot(const QString& Name) {
-        const char* Dir = std::getenv("DATRELLE_BINARY_DIR");
-        if (Dir == nullptr || Form == nullptr)
+        if (Form == nullptr)
             return false;
-        const QString Out = QString::fromLocal8Bit(Dir) + "/screenshots";
+        const char* Dir = std::getenv("DATRELLE_BINARY_DIR");
+        const QString Build = Dir != nullptr ? QString::fromLocal8Bit(Dir)
+                                             : QCoreApplication::applicationDirPath() + "/..";
+        const QString Out = QDir::cleanPath(Build + "/screenshots");
         QDir().mkpath(Out);
         QCoreApplication::processEvents();
         return Form->grab().save(Out + "/" + Name);

@@ -250,8 +250,7 @@ TEST_F(MainWindowTest, ScreenshotAfterAScan) {
     F.ScanFolder(Photos);
     F.FileLS->topLevelItem(1)->setSelected(true);
     F.FileLS->topLevelItem(2)->setSelected(true);
-    if (!SaveScreenshot("main_window.png"))
-        GTEST_SKIP() << "DATRELLE_BINARY_DIR is not set";
+    EXPECT_TRUE(SaveScreenshot("main_window.png"));
     // Resizing: the list, the progress bar and the calendar follow the
     // window, the bottom buttons stay at the bottom right.
     QWidget* C = F.centralWidget();
