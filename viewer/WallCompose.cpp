@@ -29,6 +29,24 @@ bool Is24(const TBitmap* Bmp) {
     return Bmp && !Bmp->Empty() && Bmp->BitsPerPixel() == 24;
 }
 
+// Sum / N rounded to the nearest integer, halves to even. The quotient
+// comes from a multiplication (a division per channel would cost more than
+// the whole summing) and is corrected to the exact value.
+inline std::uint8_t RoundedMean(std::uint32_t Sum, std::uint32_t N, double InvN) {
+    std::uint32_t q = std::uint32_t(double(Sum) * InvN);
+    while (q * N > Sum)
+        --q;
+    while ((q + 1) * N <= Sum)
+        ++q;
+    const std::uint32_t r2 = 2 * (Sum - q * N);
+    if (r2 > N || (r2 == N && (q & 1)))
+        ++q;
+    return std::uint8_t(q);
+}
+
+// Blocks of up to 64 x 64 pixels take their means from a table.
+constexpr std::uint32_t MaxMeanTable = 64 * 64;
+
 TRect WallRectOf(const TBmpScan& Wall) {
     return Rect(0, 0, Wall.Bmp->Width(), Wall.Bmp->Height());
 }
@@ -93,38 +111,50 @@ bool ReduceByBlocks(const TBitmap& Src, int K, TBitmap& Dest) {
         TBitmap out;
         if (!out.SetSize(dw, dh))
             return false;
-        std::vector<std::uint32_t> sums(std::size_t(dw) * 3);
+        // Rows are summed column by column first (one long loop the
+        // compiler vectorises), then each block's K columns are added.
+        const std::size_t rowBytes = std::size_t(sw) * 3;
+        std::vector<std::uint32_t> columns(rowBytes);
+        // The means of whole K x K blocks from a table: sum -> rounded mean.
+        const std::uint32_t whole = std::uint32_t(K) * std::uint32_t(K);
+        std::vector<std::uint8_t> means;
+        if (whole <= MaxMeanTable) {
+            means.resize(255 * std::size_t(whole) + 1);
+            const double inv = 1.0 / whole;
+            for (std::uint32_t sum = 0; sum < means.size(); ++sum)
+                means[sum] = RoundedMean(sum, whole, inv);
+        }
         for (int dy = 0; dy < dh; ++dy) {
-            std::fill(sums.begin(), sums.end(), 0);
+            std::fill(columns.begin(), columns.end(), 0);
             const int y0 = dy * K, y1 = std::min(sh, y0 + K);
             for (int y = y0; y < y1; ++y) {
                 const std::uint8_t* p = Src.ScanLine(y);
-                std::uint32_t* s = sums.data();
-                for (int bx = 0; bx < dw; ++bx, s += 3) {
-                    const int n = std::min(K, sw - bx * K);
-                    std::uint32_t b = 0, g = 0, r = 0;
-                    for (int i = 0; i < n; ++i, p += 3) {
-                        b += p[0];
-                        g += p[1];
-                        r += p[2];
-                    }
-                    s[0] += b;
-                    s[1] += g;
-                    s[2] += r;
-                }
+                std::uint32_t* c = columns.data();
+                for (std::size_t i = 0; i < rowBytes; ++i)
+                    c[i] += p[i];
             }
             std::uint8_t* d = out.ScanLine(dy);
             const std::uint32_t rows = std::uint32_t(y1 - y0);
+            const std::uint32_t full = rows * std::uint32_t(K);
+            const double invFull = 1.0 / full;
             for (int bx = 0; bx < dw; ++bx) {
-                const std::uint32_t n = rows * std::uint32_t(std::min(K, sw - bx * K));
-                for (int c = 0; c < 3; ++c) {
-                    // The mean rounded to nearest, halves to even.
-                    const std::uint32_t sum = sums[std::size_t(bx) * 3 + std::size_t(c)];
-                    std::uint32_t q = sum / n;
-                    const std::uint32_t r2 = 2 * (sum - q * n);
-                    if (r2 > n || (r2 == n && (q & 1)))
-                        ++q;
-                    d[bx * 3 + c] = std::uint8_t(q);
+                const int x0 = bx * K, x1 = std::min(sw, x0 + K);
+                std::uint32_t sum[3] = {0, 0, 0};
+                for (const std::uint32_t *c = &columns[std::size_t(x0) * 3],
+                                         *e = &columns[std::size_t(x1) * 3];
+                     c < e; c += 3) {
+                    sum[0] += c[0];
+                    sum[1] += c[1];
+                    sum[2] += c[2];
+                }
+                const std::uint32_t n = rows * std::uint32_t(x1 - x0);
+                if (n == whole && !means.empty()) {
+                    for (int c = 0; c < 3; ++c)
+                        d[bx * 3 + c] = means[sum[c]];
+                } else {
+                    const double inv = n == full ? invFull : 1.0 / n;
+                    for (int c = 0; c < 3; ++c)
+                        d[bx * 3 + c] = RoundedMean(sum[c], n, inv);
                 }
             }
         }
