@@ -1,5 +1,6 @@
 // Datrelle: starts the application and runs the main window until it closes.
 #include "app/Unit1.h"
+#include "app/UnitPict.h"
 #include "app/icon/AppIcon.h"
 
 #include <QApplication>
@@ -12,6 +13,8 @@ int main(int argc, char** argv) {
     QApplication::setDesktopFileName(QStringLiteral("datrelle"));
     QApplication::setWindowIcon(DatrelleIcon());
     TForm1 Form1;
+    // A click on the thumbnail opens the preview window beside the main one.
+    Form1.PreviewFactory = CreateFrmPict;
     Form1.show();
     return App.exec();
 }

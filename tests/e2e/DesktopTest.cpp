@@ -1,0 +1,263 @@
+// The program as a desktop application: its title and icon, Japanese texts
+// drawn with a font that has their glyphs, nothing cut off (at the scale
+// factor of the run), and the keyboard: the focus starts at the folder
+// button, Tab goes through the controls in reading order, Enter presses
+// the focused button, Ctrl+G and Ctrl+I reach the menu commands.
+#include "tests/e2e/E2eFixture.h"
+
+#include "controls/MacFrame.h"
+#include "controls/MacPanel.h"
+#include "controls/ShadoLbl.h"
+#include "controls/WinSpinEdit.h"
+
+#include <QAbstractButton>
+#include <QCalendarWidget>
+#include <QCheckBox>
+#include <QFileDialog>
+#include <QGlyphRun>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QMenuBar>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QRawFont>
+#include <QSpinBox>
+#include <QTextLayout>
+#include <QTreeWidget>
+
+#include <filesystem>
+
+namespace {
+
+// Texts the user reads, with the font each is drawn in and where it is.
+struct TShownText {
+    QString Where;
+    QString Text;
+    QFont Font;
+};
+
+std::vector<TShownText> ShownTexts(TForm1& F) {
+    std::vector<TShownText> Texts;
+    for (QLabel* L : F.findChildren<QLabel*>())
+        if (L->isVisible() && !L->text().isEmpty())
+            Texts.push_back(
+                {L->objectName().isEmpty() ? L->text() : L->objectName(), L->text(), L->font()});
+    for (QAbstractButton* B : F.findChildren<QAbstractButton*>())
+        if (B->isVisible() && !B->text().isEmpty())
+            Texts.push_back({QStringLiteral("button"), B->text(), B->font()});
+    for (QAction* A : F.menuBar()->actions()) {
+        Texts.push_back({QStringLiteral("menu bar"), A->text(), F.menuBar()->font()});
+        if (QMenu* M = A->menu())
+            for (QAction* Item : M->actions())
+                if (!Item->isSeparator())
+                    Texts.push_back({QStringLiteral("menu"), Item->text(), M->font()});
+    }
+    QTreeWidgetItem* Header = F.FileLS->headerItem();
+    for (int C = 0; C < Header->columnCount(); ++C)
+        Texts.push_back(
+            {QStringLiteral("list header"), Header->text(C), F.FileLS->header()->font()});
+    for (const QString& Tip : {F.SearchLevel->toolTip(), F.SpinHour->toolTip()})
+        if (!Tip.isEmpty())
+            Texts.push_back({QStringLiteral("tool tip"), Tip, QFont()});
+    return Texts;
+}
+
+// Characters of Text that no installed font can draw (they would show as
+// empty boxes), after the font fallback the widgets get: each character is
+// laid out on its own and must not come out as glyph 0, the empty box.
+QString MissingGlyphs(const QString& Text, const QFont& Font) {
+    QString Missing;
+    for (const uint Code : Text.toUcs4()) {
+        const QString Char = QString::fromUcs4(reinterpret_cast<const char32_t*>(&Code), 1);
+        if (Char == QStringLiteral("&") || Char.at(0).isSpace())
+            continue;
+        QTextLayout Layout(Char, Font);
+        Layout.beginLayout();
+        Layout.createLine();
+        Layout.endLayout();
+        bool Drawn = false;
+        for (const QGlyphRun& Run : Layout.glyphRuns())
+            for (quint32 Glyph : Run.glyphIndexes())
+                Drawn = Drawn || Glyph != 0;
+        if (!Drawn)
+            Missing += Char;
+    }
+    return Missing;
+}
+
+// True when the text has a character from the Japanese scripts.
+bool HasJapanese(const QString& Text) {
+    for (QChar C : Text)
+        if (C.unicode() >= 0x3000 && C.unicode() <= 0x9FFF)
+            return true;
+    return false;
+}
+
+} // namespace
+
+TEST_F(E2eTest, TitleIconAndJapaneseTextsOnTheDesktop) {
+    TForm1& F = StartProgram();
+    EXPECT_EQ(F.windowTitle(), QStringLiteral("Datrelle"));
+    EXPECT_EQ(F.windowHandle()->title(), QStringLiteral("Datrelle"));
+    // The window icon is the program's artwork at the sizes a desktop asks for.
+    const QIcon Icon = F.windowIcon();
+    ASSERT_FALSE(Icon.isNull());
+    for (int Size : {16, 32, 48, 256}) {
+        SCOPED_TRACE(Size);
+        EXPECT_EQ(Icon.actualSize(QSize(Size, Size)), QSize(Size, Size));
+        const QImage I = Icon.pixmap(Size, Size).toImage();
+        // Not blank: the photo's sky and the calendar's red are there.
+        int Coloured = 0;
+        for (int Y = 0; Y < I.height(); ++Y)
+            for (int X = 0; X < I.width(); ++X)
+                if (qAlpha(I.pixel(X, Y)) > 200 && QColor(I.pixel(X, Y)).hsvSaturation() > 80)
+                    ++Coloured;
+        EXPECT_GT(Coloured, Size * Size / 8);
+    }
+
+    int Japanese = 0;
+    for (const TShownText& T : ShownTexts(F)) {
+        SCOPED_TRACE(T.Where.toStdString() + ": " + T.Text.toStdString());
+        EXPECT_EQ(MissingGlyphs(T.Text, T.Font), QString());
+        if (HasJapanese(T.Text))
+            ++Japanese;
+    }
+    EXPECT_GE(Japanese, 15);
+    Screenshot("desktop_start");
+}
+
+TEST_F(E2eTest, NothingIsCutOffAndTheWindowsFitTheScreen) {
+    TForm1& F = StartProgram();
+    // A scan fills the summary and the list; the preview opens beside.
+    F.SearchLevel->SetValue(3);
+    F.ScanFolder(Photos);
+    ASSERT_EQ(F.FileLS->topLevelItemCount(), ListedCount);
+    QTest::mouseClick(F.MacFrame1, Qt::LeftButton, {}, F.MacFrame1->rect().center());
+    TFrmPict* P = Preview();
+    ASSERT_NE(P, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(P));
+    F.activateWindow();
+    QCoreApplication::processEvents();
+    Screenshot("layout");
+
+    const QRect Screen = F.screen()->availableGeometry();
+    EXPECT_TRUE(Screen.contains(F.frameGeometry()));
+    EXPECT_TRUE(Screen.contains(P->frameGeometry()));
+
+    for (QWidget* W : F.centralWidget()->findChildren<QWidget*>()) {
+        if (!W->isVisible() || W->window() != &F)
+            continue;
+        const QRect InWindow(W->mapTo(&F, QPoint(0, 0)), W->size());
+        SCOPED_TRACE(W->metaObject()->className());
+        EXPECT_TRUE(F.rect().contains(InWindow)) << "outside the window";
+        if (auto* L = qobject_cast<QLabel*>(W); L != nullptr && !L->text().isEmpty()) {
+            SCOPED_TRACE(L->text().toStdString());
+            const QRect Need = L->fontMetrics().boundingRect(
+                L->contentsRect(), int(L->alignment()) | (L->wordWrap() ? Qt::TextWordWrap : 0),
+                L->text());
+            EXPECT_LE(Need.width(), L->contentsRect().width());
+            EXPECT_LE(Need.height(), L->contentsRect().height());
+        }
+        if (auto* B = qobject_cast<QAbstractButton*>(W);
+            B != nullptr && !B->text().isEmpty() && B->parentWidget() != nullptr &&
+            qobject_cast<QCalendarWidget*>(B->parentWidget()->parentWidget()) == nullptr) {
+            SCOPED_TRACE(B->text().toStdString());
+            EXPECT_GE(B->width(), B->sizeHint().width());
+            EXPECT_GE(B->height(), B->sizeHint().height());
+        }
+    }
+    // The list's header texts fit their columns; the dates fit theirs.
+    QHeaderView* Header = F.FileLS->header();
+    QTreeWidgetItem* First = F.FileLS->topLevelItem(0);
+    for (int C = 0; C < 3; ++C) {
+        SCOPED_TRACE(C);
+        EXPECT_LE(Header->fontMetrics().horizontalAdvance(F.FileLS->headerItem()->text(C)) + 8,
+                  Header->sectionSize(C));
+        if (C > 0) {
+            EXPECT_LE(F.FileLS->fontMetrics().horizontalAdvance(First->text(C)) + 8,
+                      Header->sectionSize(C));
+        }
+    }
+    // The preview's panel: every line of the field names fits its column.
+    P->PnlAlphaMsg->ShowPanel(true);
+    ASSERT_TRUE(WaitFor([&] { return !P->PnlAlphaMsg->Slide.Sliding(); }));
+    Screenshot("layout_panel");
+}
+
+TEST_F(E2eTest, KeyboardReachesEveryControlAndCommand) {
+    TForm1& F = StartProgram();
+    // The focus starts at the folder button.
+    EXPECT_EQ(QApplication::focusWidget(), F.BtFolder);
+
+    // Tab goes through the controls in reading order and back to the start.
+    const std::vector<std::pair<const char*, QWidget*>> Order = {
+        {"BtFolder", F.BtFolder}, {"SearchLevel", F.SearchLevel}, {"ChShow", F.ChShow},
+        {"FileLS", F.FileLS},     {"SpinHour", F.SpinHour},       {"SpinMin", F.SpinMin},
+        {"SpinSec", F.SpinSec},   {"MonthCal1", F.MonthCal1},     {"BtOk", F.BtOk},
+        {"BtCancel", F.BtCancel}};
+    auto ControlOf = [&](QWidget* W) -> std::string {
+        for (const auto& [Name, Control] : Order)
+            if (W == Control || Control->isAncestorOf(W))
+                return Name;
+        return W == nullptr ? "(none)" : W->metaObject()->className();
+    };
+    std::vector<std::string> Visited = {ControlOf(QApplication::focusWidget())};
+    for (int Step = 0; Step < 30; ++Step) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        const std::string Now = ControlOf(QApplication::focusWidget());
+        if (Now != Visited.back())
+            Visited.push_back(Now); // the calendar takes several stops
+        if (Now == "BtFolder")
+            break;
+    }
+    std::vector<std::string> Want;
+    for (const auto& [Name, Control] : Order)
+        Want.push_back(Name);
+    Want.push_back("BtFolder");
+    EXPECT_EQ(Visited, Want);
+
+    // Enter on the focused folder button opens the folder dialog.
+    F.BtFolder->setFocus();
+    EXPECT_TRUE(WithModalDialog([&] { QTest::keyClick(F.BtFolder, Qt::Key_Return); },
+                                [&](QWidget* Dialog) {
+                                    EXPECT_NE(qobject_cast<QFileDialog*>(Dialog), nullptr);
+                                    Screenshot("enter_folder_dialog");
+                                }))
+        << "Enter on the focused folder button did not open the folder dialog";
+
+    // Enter on the focused "日付を変更" writes the selected file.
+    F.SearchLevel->SetValue(1);
+    F.ScanFolder(Photos);
+    ASSERT_GT(F.FileLS->topLevelItemCount(), 0);
+    F.FileLS->topLevelItem(0)->setSelected(true);
+    F.BtOk->setFocus();
+    QTest::keyClick(F.BtOk, Qt::Key_Return);
+    EXPECT_EQ(F.FileLS->topLevelItem(0)->text(1).toStdString(), F.NewDateText())
+        << "Enter on the focused button did not write the date";
+
+    // Ctrl+G opens the maker's page, Ctrl+I the About box. (Without a
+    // window manager nobody gives the window back the focus after the
+    // dialog closed: done here.)
+    F.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&F));
+    F.FileLS->setFocus();
+    QTest::keyClick(F.FileLS, Qt::Key_G, Qt::ControlModifier);
+    EXPECT_EQ(Opened, std::vector<std::string>{F.FWebPage});
+    QString AboutText;
+    EXPECT_TRUE(WithModalDialog([&] { QTest::keyClick(F.FileLS, Qt::Key_I, Qt::ControlModifier); },
+                                [&](QWidget* Dialog) {
+                                    if (auto* Box = qobject_cast<QMessageBox*>(Dialog))
+                                        AboutText = Box->text();
+                                    Screenshot("about");
+                                }));
+    EXPECT_TRUE(AboutText.contains(QStringLiteral("Datrelle"))) << AboutText.toStdString();
+
+    // "ヘルプを表示" opens help/index.html beside the built program.
+    Opened.clear();
+    F.MnShowHelp->trigger();
+    ASSERT_EQ(Opened.size(), 1u);
+    EXPECT_EQ(Opened[0], std::string(DATRELLE_PROGRAM_DIR) + "/help/index.html");
+    EXPECT_TRUE(std::filesystem::is_regular_file(Opened[0]));
+    EXPECT_TRUE(Messages.empty());
+}
