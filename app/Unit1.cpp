@@ -228,6 +228,12 @@ void TForm1::CreateControls() {
     Label5 = MakeLabel(Central, QStringLiteral("Step4 \"日付を変更\"を押してください"), 16, true);
     BtCancel = new QPushButton(QStringLiteral("閉じる"), Central);
     BtOk = new QPushButton(QStringLiteral("日付を変更"), Central);
+    // Tab follows the reading order: "日付を変更" stands left of "閉じる".
+    setTabOrder(BtOk, BtCancel);
+    // Enter presses the focused button, as everywhere on the desktop (Qt
+    // does that by itself only inside dialogs).
+    for (QPushButton* B : {BtFolder, BtStop, BtOk, BtCancel})
+        B->setAutoDefault(true);
 
     MacImage1 = new TMacImage(Central);
     MacImage1->hide();
