@@ -8,6 +8,10 @@
 
 int main(int argc, char** argv) {
     setenv("QT_QPA_PLATFORM", "offscreen", 0);
+#ifdef DATRELLE_TEST_SOURCE_DIR
+    setenv("DATRELLE_SOURCE_DIR", DATRELLE_TEST_SOURCE_DIR, 0);
+    setenv("DATRELLE_BINARY_DIR", DATRELLE_TEST_BINARY_DIR, 0);
+#endif
     testing::InitGoogleTest(&argc, argv);
     QApplication app(argc, argv);
     QApplication::setApplicationName("Datrelle");
