@@ -134,10 +134,8 @@ bool DecodeDateTime(double DateTime, TDateTimeFields& Fields) {
     return true;
 }
 
-double Now() {
-    timespec ts{};
-    clock_gettime(CLOCK_REALTIME, &ts);
-    const time_t seconds = ts.tv_sec;
+double LocalDateTimeOf(std::int64_t Seconds, int MSec) {
+    const time_t seconds = static_cast<time_t>(Seconds);
     tm local{};
     if (!localtime_r(&seconds, &local))
         return 0;
@@ -148,8 +146,14 @@ double Now() {
     f.Hour = local.tm_hour;
     f.Minute = local.tm_min;
     f.Second = local.tm_sec > 59 ? 59 : local.tm_sec; // a leap second
-    f.MSec = static_cast<int>(ts.tv_nsec / 1000000);
+    f.MSec = MSec < 0 ? 0 : (MSec > 999 ? 999 : MSec);
     double result = 0;
     TryEncodeDateTime(f, result);
     return result;
+}
+
+double Now() {
+    timespec ts{};
+    clock_gettime(CLOCK_REALTIME, &ts);
+    return LocalDateTimeOf(ts.tv_sec, static_cast<int>(ts.tv_nsec / 1000000));
 }

@@ -42,4 +42,6 @@ bool TryEncodeDateTime(const TDateTimeFields& Fields, double& DateTime);
 bool DecodeDateTime(double DateTime, TDateTimeFields& Fields);
 
 // The current local date-time of the system clock.
+// Seconds since the Unix epoch (plus milliseconds) as a local date-time.
+double LocalDateTimeOf(std::int64_t Seconds, int MSec);
 double Now();

@@ -353,21 +353,8 @@ std::uint32_t NowFileDate() {
 // ---- File times --------------------------------------------------------
 
 double FileTimeToLocalDateTime(const TFileTime& Time) {
-    const time_t seconds = static_cast<time_t>(Time.Seconds);
-    tm local{};
-    if (!localtime_r(&seconds, &local))
-        return 0;
-    TDateTimeFields f;
-    f.Year = local.tm_year + 1900;
-    f.Month = local.tm_mon + 1;
-    f.Day = local.tm_mday;
-    f.Hour = local.tm_hour;
-    f.Minute = local.tm_min;
-    f.Second = local.tm_sec > 59 ? 59 : local.tm_sec;
-    f.MSec = static_cast<int>(std::min<std::uint32_t>(Time.Nanoseconds / 1000000, 999));
-    double result = 0;
-    TryEncodeDateTime(f, result);
-    return result;
+    return LocalDateTimeOf(
+        Time.Seconds, static_cast<int>(std::min<std::uint32_t>(Time.Nanoseconds / 1000000, 999)));
 }
 
 bool GetHandleFileTimes(int Handle, TFileTimes& Times) {
