@@ -171,8 +171,11 @@ void E2eTest::WritePhotos() {
 
 TForm1& E2eTest::StartProgram() {
     // What main.cpp does around the window.
-    QApplication::setDesktopFileName(QStringLiteral("datrelle"));
-    QApplication::setWindowIcon(DatrelleIcon());
+    static const bool DesktopReady = [] {
+        SetUpDesktop();
+        return true;
+    }();
+    (void)DesktopReady;
     Form = std::make_unique<TForm1>();
     Form->PreviewFactory = CreateFrmPict;
     Form->ProgramFolder = DATRELLE_PROGRAM_DIR;

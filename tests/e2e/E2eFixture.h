@@ -18,6 +18,7 @@
 #include "app/Unit1.h"
 #include "app/UnitPict.h"
 #include "app/icon/AppIcon.h"
+#include "app/icon/DesktopSetup.h"
 #include "tests/support/ExifJpegBuilder.h"
 
 #include <QApplication>

@@ -12,6 +12,7 @@
 #include "controls/WinSpinEdit.h"
 #include "viewer/MacEffect.h"
 
+#include <QAbstractItemView>
 #include <QCalendarWidget>
 #include <QFileDialog>
 #include <QLabel>
@@ -94,7 +95,10 @@ TEST_F(E2eTest, WholeWorkflowFromFolderToPreviewAndBack) {
             EXPECT_EQ(FileDialog->windowTitle(),
                       QStringLiteral("デジカメ写真の格納フォルダを指定してください。"));
             FileDialog->setDirectory(QString::fromStdString(Photos + "/.."));
-            QCoreApplication::processEvents();
+            // The dialog lists folders in the background: wait for "photos".
+            auto* Files = FileDialog->findChild<QAbstractItemView*>(QStringLiteral("treeView"));
+            ASSERT_NE(Files, nullptr);
+            EXPECT_TRUE(WaitFor([&] { return Files->model()->rowCount(Files->rootIndex()) > 0; }));
             Screenshot("folder_dialog");
             auto* Name = FileDialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
             ASSERT_NE(Name, nullptr);
