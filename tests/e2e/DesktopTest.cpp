@@ -125,6 +125,20 @@ TEST_F(E2eTest, TitleIconAndJapaneseTextsOnTheDesktop) {
     }
     EXPECT_GE(Japanese, 15);
     Screenshot("desktop_start");
+
+    // The preview's information panel: field names and values of a photo.
+    F.ScanFolder(Photos);
+    ASSERT_GT(F.FileLS->topLevelItemCount(), 0);
+    QTest::mouseClick(F.MacFrame1, Qt::LeftButton, {}, F.MacFrame1->rect().center());
+    TFrmPict* P = Preview();
+    ASSERT_NE(P, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(P));
+    for (TShadowLabel* L : {P->LbExifHeader, P->VLbExifText}) {
+        const QString Text = QString::fromStdString(L->Caption());
+        SCOPED_TRACE(Text.toStdString());
+        EXPECT_FALSE(Text.isEmpty());
+        EXPECT_EQ(MissingGlyphs(Text, L->font()), QString());
+    }
 }
 
 TEST_F(E2eTest, NothingIsCutOffAndTheWindowsFitTheScreen) {

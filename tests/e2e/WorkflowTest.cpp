@@ -268,3 +268,24 @@ TEST_F(E2eTest, WholeWorkflowFromFolderToPreviewAndBack) {
         EXPECT_TRUE(FileBytes(Path) == Expect);
     }
 }
+
+// The sharpness measure itself: noise drawn pixel for pixel keeps its
+// detail, the same noise enlarged from half the size does not, whether it
+// was enlarged by repeating pixels or smoothly.
+TEST(BlockDetailRatioTest, TellsPixelForPixelFromEnlarged) {
+    QImage Noise(200, 120, QImage::Format_Grayscale8);
+    std::uint32_t Seed = 12345;
+    for (int Y = 0; Y < Noise.height(); ++Y)
+        for (int X = 0; X < Noise.width(); ++X) {
+            Seed = Seed * 1664525u + 1013904223u;
+            Noise.scanLine(Y)[X] = static_cast<uchar>(Seed >> 24);
+        }
+    const QImage Half = Noise.scaled(100, 60);
+    EXPECT_LT(BlockDetailRatio(Noise), 0.4);
+    EXPECT_GT(
+        BlockDetailRatio(Half.scaled(200, 120, Qt::IgnoreAspectRatio, Qt::FastTransformation)),
+        0.95);
+    EXPECT_GT(
+        BlockDetailRatio(Half.scaled(200, 120, Qt::IgnoreAspectRatio, Qt::SmoothTransformation)),
+        0.6);
+}
