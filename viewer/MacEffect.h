@@ -341,6 +341,7 @@ public:
     bool ResetRotation() override;
     void AssignGraphic(const TBitmap* Graphic) override;
     void DrawOn(TCanvas& Canvas, int X, int Y) override;
+    void DrawSharpPicture(TCanvas& Canvas, int X, int Y);
     void MouseReleased(TMouseButton Button, TShiftState Shift, int X, int Y) override;
 
 protected:
@@ -351,4 +352,5 @@ private:
     bool HasPicture() const;
     bool FCropApplied = false;
     TDisplayScaler FScaler;
+    TDisplayScaler FSharpScaler; // the photo at device pixels, for dense screens
 };

@@ -8,6 +8,7 @@
 #include "viewer/Rotation.h"
 
 #include <QGuiApplication>
+#include <QPainter>
 #include <QScreen>
 
 #include <algorithm>
@@ -120,6 +121,7 @@ bool TMacPict::ShowLoaded() {
     if (!SourceScan.Bmp || !PictInfo)
         return false;
     FScaler.Clear();
+    FSharpScaler.Clear();
     FCropApplied = false;
     SetView(nullptr, nullptr);
     FreeScan(RotatedScan);
@@ -187,6 +189,7 @@ void TMacPict::ClearPicture(bool FreeDisplay) {
         }
     } else {
         FScaler.Clear();
+        FSharpScaler.Clear();
         SetView(nullptr, nullptr);
     }
     FreeScan(SourceScan);
@@ -349,6 +352,34 @@ void TMacPict::DrawOn(TCanvas& Canvas, int X, int Y) {
         Canvas.CopyRect(Bounds(X + src.Left - ControlRect.Left, Y + src.Top - ControlRect.Top,
                                src.Width(), src.Height()),
                         *WallBitmap, src);
+    DrawSharpPicture(Canvas, X, Y);
+}
+
+// The wall holds the photo at logical pixels. On a screen with more device
+// pixels than logical ones, that copy would be enlarged and look soft, so
+// the photo is drawn once more over its own rectangle at device pixels. The
+// shadows and the panel stay those of the wall.
+void TMacPict::DrawSharpPicture(TCanvas& Canvas, int X, int Y) {
+    QPainter* painter = Canvas.Painter();
+    if (!painter || !painter->device() || !ViewScan.Bmp || ViewScan.Bmp->Empty() || PanelMode)
+        return;
+    const qreal dpr = painter->device()->devicePixelRatioF();
+    const TRect shown = IntersectRects(PictRect, ControlRect);
+    if (dpr <= 1.0 || shown.IsEmpty())
+        return;
+    const int w = int(std::lround(PictRect.Width() * dpr));
+    const int h = int(std::lround(PictRect.Height() * dpr));
+    const TBitmap* sharp = FSharpScaler.Get(*ViewScan.Bmp, w, h);
+    if (!sharp)
+        return;
+    QImage image = BitmapImageView(*sharp);
+    image.setDevicePixelRatio(qreal(w) / PictRect.Width());
+    painter->save();
+    painter->setClipRect(QRect(X + shown.Left - ControlRect.Left, Y + shown.Top - ControlRect.Top,
+                               shown.Width(), shown.Height()));
+    painter->drawImage(
+        QPointF(X + PictRect.Left - ControlRect.Left, Y + PictRect.Top - ControlRect.Top), image);
+    painter->restore();
 }
 
 void TMacPict::MouseReleased(TMouseButton, TShiftState, int, int) {
