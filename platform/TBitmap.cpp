@@ -3,6 +3,25 @@
 #include <algorithm>
 #include <cstring>
 #include <new>
+#include <sys/mman.h>
+
+namespace {
+
+// A full-size photo is tens of megabytes of fresh memory, and touching it
+// the first time costs a page fault every 4 KiB: more than decoding the
+// JPEG into it. Transparent huge pages take one fault per 2 MiB. The
+// advice is only a hint; where the kernel ignores it nothing changes.
+void AdviseHugePages(void* Data, std::size_t Size) {
+    constexpr std::uintptr_t HugePage = std::uintptr_t(2) << 20;
+    if (Size < 2 * HugePage)
+        return;
+    const auto begin = (reinterpret_cast<std::uintptr_t>(Data) + HugePage - 1) & ~(HugePage - 1);
+    const auto end = (reinterpret_cast<std::uintptr_t>(Data) + Size) & ~(HugePage - 1);
+    if (end > begin)
+        ::madvise(reinterpret_cast<void*>(begin), end - begin, MADV_HUGEPAGE);
+}
+
+} // namespace
 
 int TBitmap::BitsOf(TPixelFormat Format) {
     switch (Format) {
@@ -54,6 +73,10 @@ bool TBitmap::SetSize(int Width, int Height) {
         return false;
     std::vector<std::uint8_t> pixels;
     try {
+        // Reserve first so the advice reaches the pages before the zero
+        // fill touches them.
+        pixels.reserve(std::size_t(total));
+        AdviseHugePages(pixels.data(), pixels.capacity());
         pixels.resize(std::size_t(total));
     } catch (const std::bad_alloc&) {
         return false;
