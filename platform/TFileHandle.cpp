@@ -90,19 +90,19 @@ void TFileHandle::Close() {
     }
 }
 
-std::int64_t TFileHandle::Read(void* Buffer, std::size_t Count) {
-    if (FFd < 0) {
-        FError = EBADF;
-        return -1;
-    }
+namespace {
+
+// Repeats Step(done) until Count bytes have moved, the call moved nothing
+// (end of file) or failed for a reason other than an interrupt. The number
+// moved, or -1 with errno kept in Error.
+template <typename TStep> std::int64_t TransferAll(std::size_t Count, int& Error, TStep Step) {
     std::size_t done = 0;
-    auto* out = static_cast<std::uint8_t*>(Buffer);
     while (done < Count) {
-        const ssize_t n = ::read(FFd, out + done, Count - done);
+        const ssize_t n = Step(done);
         if (n < 0) {
             if (errno == EINTR)
                 continue;
-            FError = errno;
+            Error = errno;
             return -1;
         }
         if (n == 0)
@@ -112,28 +112,30 @@ std::int64_t TFileHandle::Read(void* Buffer, std::size_t Count) {
     return std::int64_t(done);
 }
 
+} // namespace
+
+std::int64_t TFileHandle::Read(void* Buffer, std::size_t Count) {
+    if (FFd < 0) {
+        FError = EBADF;
+        return -1;
+    }
+    auto* out = static_cast<std::uint8_t*>(Buffer);
+    return TransferAll(Count, FError,
+                       [&](std::size_t done) { return ::read(FFd, out + done, Count - done); });
+}
+
 bool TFileHandle::ReadAt(std::int64_t Offset, void* Buffer, std::size_t Count) {
     if (FFd < 0 || Offset < 0) {
         FError = FFd < 0 ? EBADF : EINVAL;
         return false;
     }
-    std::size_t done = 0;
     auto* out = static_cast<std::uint8_t*>(Buffer);
-    while (done < Count) {
-        const ssize_t n = ::pread(FFd, out + done, Count - done, off_t(Offset) + off_t(done));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            FError = errno;
-            return false;
-        }
-        if (n == 0) {
-            FError = 0;
-            return false;
-        }
-        done += std::size_t(n);
-    }
-    return true;
+    const std::int64_t n = TransferAll(Count, FError, [&](std::size_t done) {
+        return ::pread(FFd, out + done, Count - done, off_t(Offset) + off_t(done));
+    });
+    if (n >= 0 && std::size_t(n) < Count)
+        FError = 0; // the file ended first
+    return n >= 0 && std::size_t(n) == Count;
 }
 
 bool TFileHandle::WriteAt(std::int64_t Offset, const void* Buffer, std::size_t Count) {
@@ -141,19 +143,13 @@ bool TFileHandle::WriteAt(std::int64_t Offset, const void* Buffer, std::size_t C
         FError = FFd < 0 ? EBADF : EINVAL;
         return false;
     }
-    std::size_t done = 0;
     const auto* in = static_cast<const std::uint8_t*>(Buffer);
-    while (done < Count) {
-        const ssize_t n = ::pwrite(FFd, in + done, Count - done, off_t(Offset) + off_t(done));
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            FError = errno;
-            return false;
-        }
-        done += std::size_t(n);
-    }
-    return true;
+    const std::int64_t n = TransferAll(Count, FError, [&](std::size_t done) {
+        return ::pwrite(FFd, in + done, Count - done, off_t(Offset) + off_t(done));
+    });
+    if (n >= 0 && std::size_t(n) < Count)
+        FError = EIO;
+    return n >= 0 && std::size_t(n) == Count;
 }
 
 bool TFileHandle::Write(const void* Buffer, std::size_t Count) {
@@ -161,19 +157,12 @@ bool TFileHandle::Write(const void* Buffer, std::size_t Count) {
         FError = EBADF;
         return false;
     }
-    std::size_t done = 0;
     const auto* in = static_cast<const std::uint8_t*>(Buffer);
-    while (done < Count) {
-        const ssize_t n = ::write(FFd, in + done, Count - done);
-        if (n < 0) {
-            if (errno == EINTR)
-                continue;
-            FError = errno;
-            return false;
-        }
-        done += std::size_t(n);
-    }
-    return true;
+    const std::int64_t n = TransferAll(
+        Count, FError, [&](std::size_t done) { return ::write(FFd, in + done, Count - done); });
+    if (n >= 0 && std::size_t(n) < Count)
+        FError = EIO;
+    return n >= 0 && std::size_t(n) == Count;
 }
 
 std::int64_t TFileHandle::Seek(std::int64_t Offset) {

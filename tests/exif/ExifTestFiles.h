@@ -11,13 +11,14 @@
 #include <string>
 #include <vector>
 
-class ExifFilesTest : public ::testing::Test {
+// A scratch folder removed after each test, with helpers that write files
+// into it.
+class ScratchFolderTest : public ::testing::Test {
 protected:
     void SetUp() override {
         std::string Pattern = (std::filesystem::temp_directory_path() / "exiftest.XXXXXX").string();
         ASSERT_NE(::mkdtemp(Pattern.data()), nullptr);
         Dir = Pattern;
-        InitExifInfo(Info);
     }
     void TearDown() override {
         std::error_code Ec;
@@ -36,5 +37,14 @@ protected:
     }
 
     std::string Dir;
+};
+
+class ExifFilesTest : public ScratchFolderTest {
+protected:
+    void SetUp() override {
+        ScratchFolderTest::SetUp();
+        InitExifInfo(Info);
+    }
+
     ExifInfo Info;
 };

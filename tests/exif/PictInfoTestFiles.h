@@ -1,7 +1,8 @@
-// Scratch folder, environment guard and the "full EXIF" photo shared by the
+// Environment guard and the "full EXIF" photo shared by the
 // picture information and information text tests.
 #pragma once
 
+#include "tests/exif/ExifTestFiles.h"
 #include "tests/support/ExifJpegBuilder.h"
 
 #include <gtest/gtest.h>
@@ -37,31 +38,7 @@ private:
     std::optional<std::string> FOld;
 };
 
-class PictFilesTest : public ::testing::Test {
-protected:
-    void SetUp() override {
-        std::string Pattern = (std::filesystem::temp_directory_path() / "pictinfo.XXXXXX").string();
-        ASSERT_NE(::mkdtemp(Pattern.data()), nullptr);
-        Dir = Pattern;
-    }
-    void TearDown() override {
-        std::error_code Ec;
-        std::filesystem::remove_all(Dir, Ec);
-    }
-
-    std::string PathOf(const std::string& Name) const { return Dir + "/" + Name; }
-    std::string Write(const std::string& Name, const std::vector<std::uint8_t>& Bytes) {
-        const std::string Path = PathOf(Name);
-        EXPECT_TRUE(WriteBytes(Path, Bytes));
-        return Path;
-    }
-    std::string Write(const std::string& Name, const ExifJpegBuilder& B,
-                      ExifJpegLayout* L = nullptr) {
-        return Write(Name, B.Build(L));
-    }
-
-    std::string Dir;
-};
+using PictFilesTest = ScratchFolderTest;
 
 // A photo with every value the information text shows.
 inline ExifJpegBuilder FullExifPhoto() {
