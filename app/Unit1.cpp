@@ -4,16 +4,16 @@
 // Unit1Settings.cpp.
 #include "app/Unit1.h"
 
-#include "controls/MacArtwork.h"
-#include "controls/MacBasis.h"
-#include "controls/MacCustom.h"
-#include "controls/MacFrame.h"
-#include "controls/WinSpinEdit.h"
+#include "controls/qt/MacArtwork.h"
+#include "controls/qt/MacBasis.h"
+#include "controls/qt/MacCustom.h"
+#include "controls/qt/MacFrame.h"
+#include "controls/qt/WinSpinEdit.h"
 #include "platform/qt/ErrorGuard.h"
 #include "platform/qt/ShellOpen.h"
-#include "util/DroppedFiles.h"
 #include "util/MyFileUty.h"
-#include "util/SelectFolder.h"
+#include "util/qt/DroppedFiles.h"
+#include "util/qt/SelectFolder.h"
 
 #include <QAction>
 #include <QApplication>

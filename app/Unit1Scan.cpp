@@ -2,9 +2,9 @@
 // stepping through the list.
 #include "app/Unit1.h"
 
-#include "controls/MacCustom.h"
-#include "controls/MacFrame.h"
-#include "controls/WinSpinEdit.h"
+#include "controls/qt/MacCustom.h"
+#include "controls/qt/MacFrame.h"
+#include "controls/qt/WinSpinEdit.h"
 #include "platform/TJPEGImage.h"
 #include "util/MyFileUty.h"
 

@@ -13,7 +13,7 @@
 // program reads it and never writes it.
 #include "app/Unit1.h"
 
-#include "controls/WinSpinEdit.h"
+#include "controls/qt/WinSpinEdit.h"
 #include "util/MacIni.h"
 #include "util/MyFileUty.h"
 

@@ -1,13 +1,13 @@
 #include "app/UnitPict.h"
 
-#include "controls/MacPanel.h"
-#include "controls/ShadoLbl.h"
+#include "controls/qt/MacPanel.h"
+#include "controls/qt/ShadoLbl.h"
 #include "exif/UnitMsg.h"
+#include "platform/MaskImage.h"
 #include "platform/qt/ErrorGuard.h"
 #include "platform/qt/TFont.h"
-#include "viewer/MacEffect.h"
-#include "viewer/MaskImage.h"
 #include "viewer/PanelFace.h"
+#include "viewer/qt/MacEffect.h"
 
 #include <QCloseEvent>
 #include <QFontMetrics>

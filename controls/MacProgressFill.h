@@ -2,7 +2,7 @@
 // (no Qt).
 #pragma once
 
-#include "viewer/MaskImage.h"
+#include "platform/MaskImage.h"
 
 // Which columns the bar fills and where its tile pattern starts.
 struct TProgressFill {

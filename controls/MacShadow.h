@@ -14,8 +14,8 @@
 // painters are not reentrant and are used from the user-interface thread.
 #pragma once
 
+#include "platform/MaskImage.h"
 #include "platform/Types.h"
-#include "viewer/MaskImage.h"
 
 #include <array>
 #include <cstdint>

@@ -3,10 +3,10 @@
 #include "exif/MyExif.h"
 
 #include "exif/ExifTags.h"
+#include "platform/MaskImage.h"
 #include "platform/TFileHandle.h"
 #include "platform/TJPEGImage.h"
 #include "util/MyFileUty.h"
-#include "viewer/MaskImage.h"
 
 #include <algorithm>
 #include <climits>

@@ -1,8 +1,8 @@
 // Arbitrary bytes as a photo file: the EXIF parser, the thumbnail copy, and
 // the same bytes and the thumbnail as JPEG images decoded to bitmaps.
 #include "exif/MyExif.h"
+#include "platform/MaskImage.h"
 #include "platform/TJPEGImage.h"
-#include "viewer/MaskImage.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,6 +1,6 @@
 #include "viewer/PanelFace.h"
 
-#include "viewer/MaskImage.h"
+#include "platform/MaskImage.h"
 
 namespace {
 

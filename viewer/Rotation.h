@@ -9,9 +9,9 @@
 // Qt-free; nothing here throws.
 #pragma once
 
+#include "platform/MaskImage.h"
 #include "platform/TBitmap.h"
 #include "platform/Types.h"
-#include "viewer/MaskImage.h"
 
 #include <cstdint>
 #include <memory>

@@ -25,9 +25,9 @@
 #pragma once
 
 #include "controls/MacShadow.h"
+#include "platform/MaskImage.h"
 #include "platform/TBitmap.h"
 #include "platform/Types.h"
-#include "viewer/MaskImage.h"
 
 #include <cstdint>
 

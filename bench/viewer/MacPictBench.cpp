@@ -17,7 +17,7 @@
 #include "platform/TBitmap.h"
 #include "platform/TJPEGImage.h"
 #include "tests/support/ExifJpegBuilder.h"
-#include "viewer/MacEffect.h"
+#include "viewer/qt/MacEffect.h"
 
 #include <QApplication>
 #include <QWidget>

@@ -5,10 +5,10 @@
 // the focused button, Ctrl+G and Ctrl+I reach the menu commands.
 #include "tests/e2e/E2eFixture.h"
 
-#include "controls/MacFrame.h"
-#include "controls/MacPanel.h"
-#include "controls/ShadoLbl.h"
-#include "controls/WinSpinEdit.h"
+#include "controls/qt/MacFrame.h"
+#include "controls/qt/MacPanel.h"
+#include "controls/qt/ShadoLbl.h"
+#include "controls/qt/WinSpinEdit.h"
 
 #include <QAbstractButton>
 #include <QCalendarWidget>

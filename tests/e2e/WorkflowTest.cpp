@@ -7,10 +7,10 @@
 // for byte with what the fixture wrote.
 #include "tests/e2e/E2eFixture.h"
 
-#include "controls/MacFrame.h"
-#include "controls/MacPanel.h"
-#include "controls/WinSpinEdit.h"
-#include "viewer/MacEffect.h"
+#include "controls/qt/MacFrame.h"
+#include "controls/qt/MacPanel.h"
+#include "controls/qt/WinSpinEdit.h"
+#include "viewer/qt/MacEffect.h"
 
 #include <QAbstractItemView>
 #include <QCalendarWidget>

@@ -1,8 +1,8 @@
 #include "viewer/WallCompose.h"
 
 #include "controls/MacShadow.h"
+#include "platform/MaskImage.h"
 #include "platform/TBitmap.h"
-#include "viewer/MaskImage.h"
 #include "viewer/Resample.h"
 
 #include <gtest/gtest.h>

@@ -3,7 +3,7 @@
 // preview window drives).
 #include "tests/app/qt/MainWindowFixture.h"
 
-#include "controls/WinSpinEdit.h"
+#include "controls/qt/WinSpinEdit.h"
 #include "util/MyFileUty.h"
 
 #include <QAction>

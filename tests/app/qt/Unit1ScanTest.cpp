@@ -3,9 +3,9 @@
 // during and after the scan; the current row and the selection.
 #include "tests/app/qt/MainWindowFixture.h"
 
-#include "controls/MacCustom.h"
-#include "controls/MacFrame.h"
-#include "controls/WinSpinEdit.h"
+#include "controls/qt/MacCustom.h"
+#include "controls/qt/MacFrame.h"
+#include "controls/qt/WinSpinEdit.h"
 
 #include <QAction>
 #include <QCheckBox>

@@ -5,12 +5,12 @@
 // and shows the reached one in the preview, as the main window does.
 #include "app/UnitPict.h"
 
-#include "controls/MacPanel.h"
-#include "controls/ShadoLbl.h"
+#include "controls/qt/MacPanel.h"
+#include "controls/qt/ShadoLbl.h"
 #include "exif/UnitMsg.h"
 #include "tests/support/ExifJpegBuilder.h"
-#include "viewer/MacEffect.h"
 #include "viewer/PanelFace.h"
+#include "viewer/qt/MacEffect.h"
 
 #include <QApplication>
 #include <QCloseEvent>

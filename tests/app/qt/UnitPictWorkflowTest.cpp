@@ -3,10 +3,10 @@
 // selection, and closing.
 #include "app/Unit1.h"
 #include "app/UnitPict.h"
-#include "controls/ShadoLbl.h"
+#include "controls/qt/ShadoLbl.h"
 #include "exif/UnitMsg.h"
 #include "tests/app/qt/MainWindowFixture.h"
-#include "viewer/MacEffect.h"
+#include "viewer/qt/MacEffect.h"
 
 #include <QTest>
 #include <QTreeWidget>

@@ -1,8 +1,8 @@
-#include "controls/MacFrame.h"
+#include "controls/qt/MacFrame.h"
 #include "ControlTestSupport.h"
-#include "controls/MacArtwork.h"
-#include "controls/MacBasis.h"
-#include "controls/MacCustom.h"
+#include "controls/qt/MacArtwork.h"
+#include "controls/qt/MacBasis.h"
+#include "controls/qt/MacCustom.h"
 
 #include <gtest/gtest.h>
 

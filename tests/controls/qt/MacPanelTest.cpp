@@ -1,6 +1,6 @@
-#include "controls/MacPanel.h"
+#include "controls/qt/MacPanel.h"
 
-#include "controls/ShadoLbl.h"
+#include "controls/qt/ShadoLbl.h"
 #include "viewer/PanelFace.h"
 
 #include <QApplication>

@@ -1,4 +1,4 @@
-#include "controls/ShadoLbl.h"
+#include "controls/qt/ShadoLbl.h"
 
 #include "platform/qt/TCanvas.h"
 

@@ -1,4 +1,4 @@
-#include "controls/WinSpinEdit.h"
+#include "controls/qt/WinSpinEdit.h"
 #include "ControlTestSupport.h"
 #include "platform/qt/MessageBeep.h"
 

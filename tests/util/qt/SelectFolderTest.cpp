@@ -1,4 +1,4 @@
-#include "util/SelectFolder.h"
+#include "util/qt/SelectFolder.h"
 
 #include <QApplication>
 #include <QDir>

@@ -1,14 +1,14 @@
 // The picture viewer on a shared wall, offscreen: opening files, fitting,
 // the composition (background, picture, shadows), OnBmpDrawn, painting as
 // a copy of the wall, and the display copy kept between repaints.
-#include "viewer/MacEffect.h"
+#include "viewer/qt/MacEffect.h"
 
 #include "controls/MacShadow.h"
 #include "platform/qt/TCanvas.h"
 #include "tests/support/ExifJpegBuilder.h"
 #include "viewer/Orientation.h"
-#include "viewer/PictLoad.h"
 #include "viewer/Resample.h"
+#include "viewer/qt/PictLoad.h"
 
 #include <QBuffer>
 #include <QDir>

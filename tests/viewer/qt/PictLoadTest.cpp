@@ -1,7 +1,7 @@
-#include "viewer/PictLoad.h"
+#include "viewer/qt/PictLoad.h"
 
+#include "platform/MaskImage.h"
 #include "platform/Types.h"
-#include "viewer/MaskImage.h"
 #include "viewer/Orientation.h"
 
 #include <QByteArray>

@@ -1,4 +1,4 @@
-#include "controls/MacBasis.h"
+#include "controls/qt/MacBasis.h"
 
 TMacImage::TMacImage(QWidget* Parent) : TGraphicControl(Parent) {
     CreatePicture();

@@ -9,11 +9,11 @@
 #pragma once
 
 #include "controls/MacProgressFill.h"
+#include "platform/MaskImage.h"
 #include "platform/qt/Controls.h"
 #include "platform/qt/ShellOpen.h"
 #include "platform/qt/TCanvas.h"
 #include "platform/qt/TPicture.h"
-#include "viewer/MaskImage.h"
 
 #include <cstdint>
 #include <functional>

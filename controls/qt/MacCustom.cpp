@@ -1,4 +1,4 @@
-#include "controls/MacCustom.h"
+#include "controls/qt/MacCustom.h"
 
 #include <algorithm>
 

@@ -19,8 +19,8 @@
 //     Ph +--------+------------------+--------+
 #pragma once
 
+#include "platform/MaskImage.h"
 #include "platform/Types.h"
-#include "viewer/MaskImage.h"
 
 struct TNineMargins {
     int X0 = 0; // left

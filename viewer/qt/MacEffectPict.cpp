@@ -1,11 +1,11 @@
 // TMacPict: opening a file, fitting and composing the wall, painting.
-#include "viewer/MacEffect.h"
+#include "viewer/qt/MacEffect.h"
 
 #include "platform/qt/SysColors.h"
 #include "util/MyFileUty.h"
 #include "viewer/Orientation.h"
-#include "viewer/PictLoad.h"
 #include "viewer/Rotation.h"
+#include "viewer/qt/PictLoad.h"
 
 #include <QGuiApplication>
 #include <QPainter>

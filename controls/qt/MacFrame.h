@@ -6,9 +6,9 @@
 #pragma once
 
 #include "controls/MacShadow.h"
+#include "platform/MaskImage.h"
 #include "platform/TJPEGImage.h"
 #include "platform/qt/Controls.h"
-#include "viewer/MaskImage.h"
 
 #include <cstdint>
 #include <functional>

@@ -1,4 +1,4 @@
-#include "viewer/MaskImage.h"
+#include "platform/MaskImage.h"
 
 #include <algorithm>
 #include <climits>

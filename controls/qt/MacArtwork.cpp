@@ -1,4 +1,4 @@
-#include "controls/MacArtwork.h"
+#include "controls/qt/MacArtwork.h"
 
 #include "platform/qt/TCanvas.h"
 

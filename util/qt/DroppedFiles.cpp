@@ -1,4 +1,4 @@
-#include "util/DroppedFiles.h"
+#include "util/qt/DroppedFiles.h"
 
 #include <QDropEvent>
 #include <QFile>

@@ -1,4 +1,4 @@
-#include "controls/MacFrame.h"
+#include "controls/qt/MacFrame.h"
 
 #include "platform/qt/TCanvas.h"
 

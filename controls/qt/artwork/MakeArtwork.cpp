@@ -3,7 +3,8 @@
 //   ProgBlue.png   36 x 12  the progress bar's tile
 //   MacImage1.jpg 128 x 128 the placeholder thumbnail
 // Build and run once when the artwork changes:
-//   cmake --build <build> --target make_artwork && <build>/controls/make_artwork controls/artwork
+//   cmake --build <build> --target make_artwork && <build>/controls/qt/make_artwork
+//   controls/qt/artwork
 #include <QColor>
 #include <QGuiApplication>
 #include <QImage>

@@ -1,8 +1,8 @@
-#include "viewer/PictLoad.h"
+#include "viewer/qt/PictLoad.h"
 
+#include "platform/MaskImage.h"
 #include "platform/TFileHandle.h"
 #include "platform/Types.h"
-#include "viewer/MaskImage.h"
 #include "viewer/Resample.h"
 
 #include <QBuffer>

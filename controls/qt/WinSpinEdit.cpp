@@ -1,4 +1,4 @@
-#include "controls/WinSpinEdit.h"
+#include "controls/qt/WinSpinEdit.h"
 
 #include "platform/qt/MessageBeep.h"
 

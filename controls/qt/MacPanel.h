@@ -14,10 +14,10 @@
 // the panel and whatever draws the background share their origin.
 #pragma once
 
-#include "controls/MacCustom.h"
-#include "viewer/MaskImage.h"
-#include "viewer/PanelBlend.h"
-#include "viewer/SlideState.h"
+#include "controls/PanelBlend.h"
+#include "controls/SlideState.h"
+#include "controls/qt/MacCustom.h"
+#include "platform/MaskImage.h"
 
 #include <QPoint>
 

@@ -1,7 +1,7 @@
-#include "viewer/MacGraphic.h"
+#include "viewer/qt/MacGraphic.h"
 
-#include "viewer/MaskImage.h"
-#include "viewer/PictLoad.h"
+#include "platform/MaskImage.h"
+#include "viewer/qt/PictLoad.h"
 
 #include <QGuiApplication>
 #include <QScreen>

@@ -1,4 +1,4 @@
-#include "viewer/PanelBlend.h"
+#include "controls/PanelBlend.h"
 #include "viewer/PanelFace.h"
 
 #include <gtest/gtest.h>

@@ -29,9 +29,9 @@
 
 #include "controls/MacShadow.h"
 #include "exif/PictInfo.h"
-#include "viewer/MacGraphic.h"
-#include "viewer/MaskImage.h"
+#include "platform/MaskImage.h"
 #include "viewer/WallCompose.h"
+#include "viewer/qt/MacGraphic.h"
 
 #include <QMoveEvent>
 #include <QResizeEvent>

@@ -1,6 +1,6 @@
-#include "viewer/MacEffect.h"
+#include "viewer/qt/MacEffect.h"
 
-#include "viewer/PictLoad.h"
+#include "viewer/qt/PictLoad.h"
 
 #include <QGuiApplication>
 #include <QScreen>

@@ -1,4 +1,4 @@
-#include "viewer/SlideState.h"
+#include "controls/SlideState.h"
 
 #include <gtest/gtest.h>
 
