@@ -493,11 +493,26 @@ void TForm1::BtFolderClick() {
         ScanFolder(SelFolder1->Folder);
 }
 
+std::string FindHelpPage(const std::string& ProgramFolder) {
+    std::string Folder = ProgramFolder;
+    while (Folder.size() > 1 && Folder.back() == '/')
+        Folder.pop_back();
+    const std::string Candidates[] = {
+        AppendSubDir(IncludeTrailingPathDelimiter(Folder), "help") + "index.html",
+        (std::filesystem::path(Folder).parent_path() / "share" / "datrelle" / "help" / "index.html")
+            .string(),
+    };
+    for (const std::string& H : Candidates) {
+        std::error_code Ec;
+        if (std::filesystem::is_regular_file(std::filesystem::path(H), Ec))
+            return H;
+    }
+    return std::string();
+}
+
 void TForm1::MnShowHelpClick() {
-    const std::string H =
-        AppendSubDir(IncludeTrailingPathDelimiter(ProgramFolder), "help") + "index.html";
-    std::error_code Ec;
-    if (std::filesystem::is_regular_file(std::filesystem::path(H), Ec))
+    const std::string H = FindHelpPage(ProgramFolder);
+    if (!H.empty())
         OpenDocument(H);
     else
         ShowMessage(

@@ -65,6 +65,12 @@ inline constexpr const char* DefaultWebPage = "https://example.com/datrelle/";
 inline constexpr const char* SettingsFolderName = "datrelle";
 inline constexpr const char* SettingsFileName = "datrelle.ini";
 
+// The help page for a program in ProgramFolder: help/index.html beside the
+// program (the build tree), else share/datrelle/help/index.html under the
+// folder above it (an installed program: /usr/bin and /usr/share/datrelle,
+// or the same pair under any other prefix). Empty when neither exists.
+std::string FindHelpPage(const std::string& ProgramFolder);
+
 // Item data of a FileLS row whose file could not be written by the last
 // "日付を変更": true while the row shows the warning colour.
 inline constexpr int WriteFailedRole = 0x0100 + 1; // Qt::UserRole + 1
@@ -141,7 +147,8 @@ public:
     std::function<bool(const std::string& Target)> OpenDocument;
     // Creates the preview window (none: thumbnail clicks open nothing).
     TPreviewFactory PreviewFactory;
-    // The folder of the program file; the help page lies in its "help".
+    // The folder of the program file; the help page is found from it
+    // (FindHelpPage).
     std::string ProgramFolder;
 
     // ---- Operations ----

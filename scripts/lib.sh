@@ -7,6 +7,12 @@ DATRELLE_RUN_PACKAGES=(cmake g++ make qt6-base-dev qt6-image-formats-plugins lib
 # What the tests need on top: GoogleTest, clang for the fuzz target, an X
 # server for the end-to-end run.
 DATRELLE_TEST_PACKAGES=(libgtest-dev libgmock-dev clang xvfb xauth)
+# Making the .deb (./scripts/package): dpkg-buildflags and dpkg-shlibdeps,
+# and file, with which CPack finds the programs to hand to dpkg-shlibdeps.
+DATRELLE_PACKAGE_PACKAGES=(dpkg-dev file)
+# Checking it (./scripts/check-package): lintian, the AppStream and
+# desktop entry validators, man, and bash-completion for the completion.
+DATRELLE_PACKAGE_CHECK_PACKAGES=(lintian appstream desktop-file-utils man-db bash-completion)
 
 datrelle_install_missing() {
     local missing=() pkg

@@ -9,9 +9,10 @@
 #include <QTranslator>
 
 void SetUpDesktop() {
-    // The desktop entry's name (datrelle.desktop): the desktop matches the
-    // running windows to the launcher and its icon through it.
-    QGuiApplication::setDesktopFileName(QStringLiteral("datrelle"));
+    // The desktop entry's name (io.github.datrelle.Datrelle.desktop, the
+    // same id as the AppStream metadata): the desktop matches the running
+    // windows to the launcher and its icon through it.
+    QGuiApplication::setDesktopFileName(QStringLiteral("io.github.datrelle.Datrelle"));
     QGuiApplication::setWindowIcon(DatrelleIcon());
 
     // The windows' own texts are Japanese; Qt's dialogs follow the user's

@@ -1,8 +1,9 @@
 cmake_minimum_required(VERSION 3.25)
 # cmake -DBUILD_DIR=<build> -DPREFIX=<empty folder> -P CheckInstall.cmake
 # Installs the build into PREFIX and checks the layout a Linux desktop
-# expects: the program with its help folder beside it, the desktop entry,
-# and the icon in the hicolor theme at every size.
+# expects: the programs, the help page with the program's data, the desktop
+# entry, the icon in the hicolor theme at every size, the manual pages,
+# the AppStream metadata and the shell completion.
 file(REMOVE_RECURSE ${PREFIX})
 execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD_DIR} --prefix ${PREFIX}
                 RESULT_VARIABLE status OUTPUT_QUIET)
@@ -10,8 +11,13 @@ if(NOT status EQUAL 0)
     message(FATAL_ERROR "cmake --install failed: ${status}")
 endif()
 
-set(expected bin/datrelle bin/help/index.html share/applications/datrelle.desktop
-    share/icons/hicolor/scalable/apps/datrelle.svg)
+set(desktop share/applications/io.github.datrelle.Datrelle.desktop)
+set(expected bin/datrelle bin/datrelle-cli share/datrelle/help/index.html ${desktop}
+    share/icons/hicolor/scalable/apps/datrelle.svg
+    share/metainfo/io.github.datrelle.Datrelle.metainfo.xml
+    share/man/man1/datrelle.1.gz share/man/man1/datrelle-cli.1.gz
+    share/bash-completion/completions/datrelle-cli
+    share/doc/datrelle/copyright share/doc/datrelle/changelog.gz)
 foreach(size 16 24 32 48 64 128 256)
     list(APPEND expected share/icons/hicolor/${size}x${size}/apps/datrelle.png)
 endforeach()
@@ -46,11 +52,11 @@ foreach(size 16 24 32 48 64 128 256)
 endforeach()
 
 # The desktop entry: the keys a launcher needs, Exec without arguments.
-file(STRINGS ${PREFIX}/share/applications/datrelle.desktop entry ENCODING UTF-8)
+file(STRINGS ${PREFIX}/${desktop} entry ENCODING UTF-8)
 foreach(line "[Desktop Entry]" "Type=Application" "Name=Datrelle" "Exec=datrelle"
              "Icon=datrelle" "Categories=Graphics;Photography;" "Terminal=false")
     if(NOT line IN_LIST entry)
-        message(FATAL_ERROR "datrelle.desktop lacks the line: ${line}")
+        message(FATAL_ERROR "${desktop} lacks the line: ${line}")
     endif()
 endforeach()
 set(comments 0)
@@ -60,14 +66,14 @@ foreach(line IN LISTS entry)
     endif()
 endforeach()
 if(NOT comments EQUAL 2)
-    message(FATAL_ERROR "datrelle.desktop needs a Comment and a Comment[ja]")
+    message(FATAL_ERROR "${desktop} needs a Comment and a Comment[ja]")
 endif()
 find_program(DESKTOP_FILE_VALIDATE desktop-file-validate)
 if(DESKTOP_FILE_VALIDATE)
-    execute_process(COMMAND ${DESKTOP_FILE_VALIDATE} ${PREFIX}/share/applications/datrelle.desktop
+    execute_process(COMMAND ${DESKTOP_FILE_VALIDATE} ${PREFIX}/${desktop}
                     RESULT_VARIABLE status)
     if(NOT status EQUAL 0)
-        message(FATAL_ERROR "desktop-file-validate rejects datrelle.desktop")
+        message(FATAL_ERROR "desktop-file-validate rejects ${desktop}")
     endif()
 endif()
 message(STATUS "install layout in ${PREFIX}: ok")

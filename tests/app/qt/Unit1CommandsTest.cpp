@@ -199,6 +199,25 @@ TEST_F(MainWindowTest, ShowHelpOpensThePageBesideTheProgramOrSaysItIsMissing) {
     EXPECT_EQ(Messages.size(), 1u);
 }
 
+TEST_F(MainWindowTest, ShowHelpFindsTheInstalledPageUnderShare) {
+    // An installed program: <prefix>/bin/datrelle and the page in
+    // <prefix>/share/datrelle/help; the page beside the program (a build
+    // tree) comes first when both exist.
+    const std::string Installed = Root.filePath("share/datrelle/help/index.html").toStdString();
+    WriteText(Installed, "<html></html>");
+    TForm1& F = MakeForm();
+    for (const std::string& Folder : {F.ProgramFolder, F.ProgramFolder + "/"}) {
+        SCOPED_TRACE(Folder);
+        EXPECT_EQ(FindHelpPage(Folder), Installed);
+    }
+    F.MnShowHelp->trigger();
+    EXPECT_EQ(Opened, std::vector<std::string>{Installed});
+
+    WriteText(F.ProgramFolder + "/help/index.html", "<html></html>");
+    EXPECT_EQ(FindHelpPage(F.ProgramFolder), F.ProgramFolder + "/help/index.html");
+    EXPECT_TRUE(Messages.empty());
+}
+
 TEST_F(MainWindowTest, TheWebPageComesFromTheSettingsOrTheDefault) {
     TForm1& F = MakeForm();
     F.MnGotoQuillfern->trigger();

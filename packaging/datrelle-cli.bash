@@ -1,0 +1,79 @@
+# Bash completion of datrelle-cli.                          -*- shell-script -*-
+#
+# Installed to /usr/share/bash-completion/completions/datrelle-cli, from
+# where bash-completion loads it on the first Tab after "datrelle-cli", so
+# its helpers (_init_completion, _filedir) are there when this runs.
+#
+# A new command is a word in _datrelle_cli_commands and one entry in each
+# of the two case statements below: its options, and what its operands are.
+
+_datrelle_cli_commands="list set info"
+
+# The options of a command.
+_datrelle_cli_options()
+{
+    case $1 in
+        list) echo "--depth --help" ;;
+        set) echo "--date --depth --help" ;;
+        info) echo "--lang --help" ;;
+    esac
+}
+
+# Completes an operand of a command.
+_datrelle_cli_operand()
+{
+    case $1 in
+        list) _filedir -d ;;           # one folder
+        set) _filedir '@(jpg|jpeg)' ;; # photos and folders
+        info) _filedir '@(jpg|jpeg)' ;;
+    esac
+}
+
+_datrelle_cli()
+{
+    local cur prev words cword split
+    # "=" and ":" stay inside words: "--depth=3", "2024:05:06".
+    _init_completion -s -n : || return
+
+    if ((cword == 1)); then
+        mapfile -t COMPREPLY < <(compgen -W "$_datrelle_cli_commands --help --version" -- "$cur")
+        return
+    fi
+    local command=${words[1]}
+    local options
+    options=" $(_datrelle_cli_options "$command") "
+
+    # The value of an option of this command.
+    if [[ $options == *" $prev "* ]]; then
+        case $prev in
+            --depth)
+                mapfile -t COMPREPLY < <(compgen -W "$(seq 1 20)" -- "$cur")
+                return
+                ;;
+            --date)
+                # Offers the present moment in the one accepted form, quoted.
+                [[ -z $cur ]] && COMPREPLY=("\"$(date '+%Y:%m:%d %H:%M:%S')\"")
+                return
+                ;;
+            --lang)
+                mapfile -t COMPREPLY < <(compgen -W "ja en" -- "$cur")
+                return
+                ;;
+        esac
+    fi
+    $split && return
+
+    # Options until "--"; after it, operands only.
+    local i
+    for ((i = 2; i < cword; i++)); do
+        [[ ${words[i]} == -- ]] && options=""
+    done
+    if [[ -n $options && $cur == -* ]]; then
+        mapfile -t COMPREPLY < <(compgen -W "$options --" -- "$cur")
+        return
+    fi
+    _datrelle_cli_operand "$command"
+} &&
+    complete -F _datrelle_cli datrelle-cli
+
+# ex: filetype=sh
