@@ -18,6 +18,7 @@
 #include <QImage>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -431,4 +432,35 @@ TEST_F(FrmPictTest, ScreenshotsOfThePanelSlidingInHeldAndThePhotoStepping) {
     F.resize(700, 520);
     QApplication::processEvents();
     SaveScreenshot("FrmPict_resized.png");
+}
+
+TEST_F(FrmPictTest, ThePanelOnTheScreenShowsThePhotoOnDisplayAfterEveryStep) {
+    TFrmPict& F = MakePreview();
+    TMacAlphaPanel& P = *F.PnlAlphaMsg;
+    P.GlobalCursorPos = [] { return QPoint(-10000, -10000); };
+    Show(0);
+    TickSlide();
+    ASSERT_EQ(P.Slide.Timer, stHold);
+    const QRect Panel = P.geometry();
+    // What the window shows on the screen, against the panel drawn afresh
+    // for the photo now on display.
+    auto ShowsPhotoOnDisplay = [&] {
+        QApplication::processEvents();
+        const QImage Screen = F.screen()->grabWindow(F.winId()).toImage().copy(Panel);
+        return Screen == F.grab(Panel).toImage().convertToFormat(Screen.format());
+    };
+    // Stepping while the panel holds, then while it slides in again.
+    ASSERT_TRUE(ShowsPhotoOnDisplay());
+    QTest::mouseClick(F.MacPict1, Qt::LeftButton, Qt::NoModifier, QPoint(350, 400));
+    ASSERT_EQ(F.windowTitle().toStdString(), Photos[1]);
+    ASSERT_EQ(P.Slide.Timer, stHold);
+    EXPECT_TRUE(ShowsPhotoOnDisplay()) << "the panel still shows the previous photo";
+    P.HideNow();
+    Show(2);
+    P.TimerTick();
+    ASSERT_EQ(P.Slide.Timer, stSlide);
+    QTest::mouseClick(F.MacPict1, Qt::RightButton, Qt::NoModifier, QPoint(350, 400));
+    ASSERT_EQ(F.windowTitle().toStdString(), Photos[1]);
+    TickSlide();
+    EXPECT_TRUE(ShowsPhotoOnDisplay());
 }
