@@ -105,7 +105,7 @@ private:
     void CreateControls();
     void FormCreate();
     void FormDestroy();
-    // The label font and the two columns, for the language's field names.
+    // The label font and the two columns.
     void LayoutLabels();
     QRect ScreenRect() const;
 

@@ -8,6 +8,7 @@
 #include "controls/MacPanel.h"
 #include "controls/ShadoLbl.h"
 #include "exif/UnitMsg.h"
+#include "platform/qt/TFont.h"
 #include "tests/support/ExifJpegBuilder.h"
 #include "viewer/MacEffect.h"
 #include "viewer/PanelFace.h"
@@ -15,6 +16,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
+#include <QFontMetrics>
 #include <QImage>
 #include <QMouseEvent>
 #include <QPointer>
@@ -289,6 +291,54 @@ TEST_F(FrmPictTest, TheSummaryFollowsTheUsersLanguage) {
         EXPECT_EQ(Labels[15], "");
         Show(1);
         EXPECT_EQ(Lines(F.VLbExifText->Caption())[4], C.RotationOfUpright);
+        Frm.reset();
+    }
+}
+
+TEST_F(FrmPictTest, ThePanelsColumnsSitAsDesignedAndNoLineIsCutInEitherLanguage) {
+    const std::string Long = AddPhoto("kodak.jpg", 640, 480, "EASTMAN KODAK COMPANY",
+                                      "KODAK DC240 ZOOM DIGITAL CAMERA", std::nullopt);
+    for (const char* Name : {"ja_JP.UTF-8", "en_US.UTF-8"}) {
+        SCOPED_TRACE(Name);
+        TLocale Locale(Name);
+        TFrmPict& F = MakePreview();
+        EXPECT_EQ(F.LbExifHeader->geometry(), QRect(6, 5, 86, 189));
+        EXPECT_EQ(F.VLbExifText->geometry(), QRect(97, 5, 174, 189));
+        // Bold 12 pixels, smaller only when fifteen lines of the font found
+        // would not fit the columns' height.
+        TFont Designed = F.VLbExifText->Font();
+        Designed.Height = -12;
+        const int Px = -F.VLbExifText->Font().Height;
+        if (15 * QFontMetrics(ToQFont(Designed)).lineSpacing() <= 189) {
+            EXPECT_EQ(Px, 12);
+        }
+        EXPECT_LE(15 * QFontMetrics(ToQFont(F.VLbExifText->Font())).lineSpacing(), 189);
+
+        Show(0);
+        TickSlide();
+        const QFontMetrics M(ToQFont(F.VLbExifText->Font()));
+        auto Fits = [&](const std::string& Line, const TShadowLabel& L) {
+            return M.horizontalAdvance(QString::fromStdString(Line)) + L.ShadowOfX <= L.Width();
+        };
+        for (const std::string& Line : Lines(F.LbExifHeader->Caption()))
+            EXPECT_TRUE(Fits(Line, *F.LbExifHeader)) << Line;
+        const std::vector<std::string> Values = Lines(F.VLbExifText->Caption());
+        ASSERT_EQ(Values.size(), 15u);
+        EXPECT_NE(Values[0].find("10:20:30"), std::string::npos) << Values[0];
+        if (std::string(Name).starts_with("ja")) {
+            EXPECT_EQ(Values[0], ": 2019/06/15 10:20:30");
+        }
+        for (const std::string& Line : Values)
+            EXPECT_TRUE(Fits(Line, *F.VLbExifText)) << Line;
+        SaveScreenshot(QStringLiteral("FrmPict_panel_%1.png").arg(QString(Name).left(5)));
+
+        // A model name too long for the column ends in "…" instead of being
+        // cut through a letter.
+        F.ShowPicture(Long);
+        const std::string Model = Lines(F.VLbExifText->Caption())[14];
+        EXPECT_EQ(Model, ": KODAK DC240 ZOOM DIGITAL CAMERA");
+        EXPECT_FALSE(Fits(Model, *F.VLbExifText));
+        EXPECT_EQ(F.VLbExifText->Ellipsis, elEnd);
         Frm.reset();
     }
 }
