@@ -139,6 +139,8 @@ void TForm1::CreateControls() {
 
     MacProgress1 = new TMacProgress(Central);
     MacProgress1->setFixedHeight(12);
+    // The number of the file being read stands at the bar's left end.
+    MacProgress1->ShowPosition = true;
     MacProgress1->hide();
 
     MacFrame1 = new TMacFrame(Central);

@@ -135,16 +135,25 @@ TEST_F(MainWindowTest, StopEndsTheScanBeforeTheNextFile) {
     // Point 1 is the scan's start, point 2 comes before file 0 and point 3
     // before file 1: the user presses "中断" there.
     bool CommandsOffDuringScan = false;
+    bool NumberOnTheBar = false;
     OnMessages = [&](int Point) {
         if (Point == 3) {
             CommandsOffDuringScan = !F.BtFolder->isEnabled() && !F.N1->isEnabled() &&
                                     !F.acceptDrops() && F.BtStop->isVisible() &&
                                     F.MacProgress1->isVisible() && !F.LbFileName->isVisible();
+            // The bar shows the position it has reached (1) at its left end:
+            // without the number it looks different.
+            const QImage Shown = F.MacProgress1->grab().toImage();
+            const bool Was = F.MacProgress1->ShowPosition;
+            F.MacProgress1->ShowPosition = false;
+            NumberOnTheBar = Was && F.MacProgress1->grab().toImage() != Shown;
+            F.MacProgress1->ShowPosition = Was;
             QTest::mouseClick(F.BtStop, Qt::LeftButton);
         }
     };
     F.ScanFolder(Photos);
     EXPECT_TRUE(CommandsOffDuringScan);
+    EXPECT_TRUE(NumberOnTheBar);
     EXPECT_EQ(F.FileLS->topLevelItemCount(), 1);
     EXPECT_EQ(F.FDatenList->size(), 1u);
     EXPECT_EQ(F.LbNum->text(), QStringLiteral("EXIF JPEG数/ファイル数 = 1/4") + ListedSummary);
