@@ -88,6 +88,8 @@ void TForm1::ScanLoop(const std::string& Folder, std::vector<std::string>& Paths
     const int N = int(Paths.size());
 
     FileLS->clear();
+    // A row selected while messages ran above became current; it is gone.
+    FCurItem = nullptr;
     LbFileName->hide();
     BtStop->show();
     MacProgress1->show();

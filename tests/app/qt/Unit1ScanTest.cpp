@@ -115,6 +115,27 @@ TEST_F(MainWindowTest, SummaryOfAScanThatListsNothing) {
     }
 }
 
+TEST_F(MainWindowTest, ARowSelectedAsTheScanStartsIsNotLeftCurrentOnceTheRowsAreGone) {
+    AddPhoto("a.jpg", 1);
+    AddPhoto("b.jpg", 2);
+    std::filesystem::create_directories(Photos + "/empty");
+    TForm1& F = MakeForm();
+    F.ScanFolder(Photos);
+    ASSERT_EQ(F.FileLS->topLevelItemCount(), 2);
+    // A click still queued when the next scan starts selects an old row in
+    // the moment before the rows are removed.
+    OnMessages = [&](int Point) {
+        if (Point == 1)
+            F.FileLS->topLevelItem(1)->setSelected(true);
+    };
+    MessagePoints = 0;
+    F.ScanFolder(Photos + "/empty");
+    EXPECT_EQ(F.FileLS->topLevelItemCount(), 0);
+    EXPECT_EQ(F.FCurItem, nullptr);
+    F.StepItem(1);
+    F.MacFrame1Click();
+}
+
 TEST_F(MainWindowTest, AFolderThatDoesNotExistChangesNothing) {
     AddPhoto("a.jpg", 1);
     TForm1& F = MakeForm();
