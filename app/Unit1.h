@@ -55,6 +55,8 @@ public:
     virtual bool PreviewVisible() const = 0;
     // Shows the photo FileName; the window becomes visible when it loads.
     virtual void ShowPicture(const std::string& FileName) = 0;
+    // Hides the window (as closing it does).
+    virtual void HidePreview() = 0;
 };
 using TPreviewFactory = std::function<std::unique_ptr<TPreviewWindow>(TForm1& Owner)>;
 

@@ -263,6 +263,10 @@ void TFrmPict::ShowPicture(const std::string& FileName) {
     PnlAlphaMsg->ShowPanel(true);
 }
 
+void TFrmPict::HidePreview() {
+    hide();
+}
+
 void TFrmPict::MacPict1BmpDrawn() {
     if (PnlAlphaMsg->Visible())
         PnlAlphaMsg->RefreshPanel();

@@ -88,6 +88,7 @@ public:
     // path, the panel takes the photo's summary and slides in, and the
     // window shows itself. When it does not load, nothing changes.
     void ShowPicture(const std::string& FileName) override;
+    void HidePreview() override;
 
     // ---- Event handlers ----
     // The viewer drew a picture into the wall: the visible panel recomposes.

@@ -8,6 +8,7 @@
 #include "controls/WinSpinEdit.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QImage>
@@ -134,6 +135,23 @@ TEST_F(MainWindowTest, ARowSelectedAsTheScanStartsIsNotLeftCurrentOnceTheRowsAre
     EXPECT_EQ(F.FCurItem, nullptr);
     F.StepItem(1);
     F.MacFrame1Click();
+}
+
+TEST_F(MainWindowTest, AScanThatListsRowsLeavesTheFocusInTheList) {
+    AddPhoto("a.jpg", 1);
+    std::filesystem::create_directories(Photos + "/empty");
+    TForm1& F = MakeForm();
+    F.activateWindow();
+    F.SearchLevel->setFocus();
+    F.ScanFolder(Photos + "/empty");
+    EXPECT_TRUE(F.SearchLevel->hasFocus()) << "nothing listed: the focus stays";
+
+    F.ScanFolder(Photos);
+    EXPECT_TRUE(F.FileLS->hasFocus());
+    EXPECT_TRUE(F.FileLS->selectedItems().isEmpty());
+    // A digit typed now goes to the list, not into the depth box.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_5);
+    EXPECT_EQ(F.SearchLevel->Value(), 1);
 }
 
 TEST_F(MainWindowTest, AFolderThatDoesNotExistChangesNothing) {
