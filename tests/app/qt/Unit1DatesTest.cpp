@@ -152,6 +152,35 @@ TEST_F(DateWriteTest, TheTimeComesFromNewDateUntilTheCalendarIsClicked) {
     ExpectOnly({0}, "2024:02:29 23:59:58");
 }
 
+TEST_F(DateWriteTest, TheCalendarKeepsToTheYearsADateFieldCanHold) {
+    Files.push_back(AddPhoto("a.jpg", 1));
+    TForm1& F = MakeForm();
+    auto* Year = F.MonthCal1->findChild<QSpinBox*>(QStringLiteral("qt_calendar_yearedit"));
+    ASSERT_NE(Year, nullptr);
+    EXPECT_EQ(Year->minimum(), 1);
+    EXPECT_EQ(Year->maximum(), 9999);
+    F.ScanFolder(Photos);
+    Snapshot();
+    Select({0});
+    struct Case {
+        QDate Asked;
+        const char* Written;
+    };
+    const Case Cases[] = {
+        {QDate(-5, 3, 4), "0001:01:01 01:02:03"},
+        {QDate(1, 1, 1), "0001:01:01 01:02:03"},
+        {QDate(10000, 1, 1), "9999:12:31 01:02:03"},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Written);
+        SetCalendar(C.Asked, 1, 2, 3);
+        EXPECT_EQ(F.Label3->text().toStdString(), C.Written);
+        PressOk();
+        EXPECT_FALSE(Failed(0));
+        EXPECT_EQ(Cell(0, 1).toStdString(), C.Written);
+    }
+}
+
 TEST_F(DateWriteTest, FilesThatCannotBeWrittenAreUntouchedAndShownInTheWarningColour) {
     Files.push_back(AddPhoto("a_ok.jpg", 1));
     Files.push_back(AddPhoto("b_readonly.jpg", 2));
