@@ -75,6 +75,14 @@ inline constexpr int WriteFailedRole = 0x0100 + 1; // Qt::UserRole + 1
 // with CR and CR LF, a label breaks them at LF only.
 QString DisplayText(const std::string& Text);
 
+// Why a file was not written, in the window's Japanese, from the status and
+// facts of its result (the result's Reason is the command line's English).
+std::string WriteFailureText(const TWriteResult& R);
+// Written, but the sync to disk failed with errno Error.
+std::string SyncFailureText(int Error);
+// An errno in Japanese.
+std::string SystemErrorText(int Error);
+
 class TForm1 : public QMainWindow {
     Q_OBJECT
 public:
