@@ -139,6 +139,8 @@ void TForm1::CreateControls() {
 
     MacProgress1 = new TMacProgress(Central);
     MacProgress1->setFixedHeight(12);
+    // The number of the file being read stands at the bar's left end.
+    MacProgress1->ShowPosition = true;
     MacProgress1->hide();
 
     MacFrame1 = new TMacFrame(Central);
@@ -219,6 +221,8 @@ void TForm1::CreateControls() {
     MonthCal1->setGridVisible(false);
     MonthCal1->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
     MonthCal1->setMinimumSize(260, 170);
+    // The years a date field can hold: four digits, from 0001.
+    MonthCal1->setDateRange(QDate(1, 1, 1), QDate(9999, 12, 31));
     {
         auto* L = new QVBoxLayout(Panel1);
         L->setContentsMargins(0, 0, 0, 0);

@@ -55,6 +55,8 @@ public:
     virtual bool PreviewVisible() const = 0;
     // Shows the photo FileName; the window becomes visible when it loads.
     virtual void ShowPicture(const std::string& FileName) = 0;
+    // Hides the window (as closing it does).
+    virtual void HidePreview() = 0;
 };
 using TPreviewFactory = std::function<std::unique_ptr<TPreviewWindow>(TForm1& Owner)>;
 
@@ -78,6 +80,14 @@ inline constexpr int WriteFailedRole = 0x0100 + 1; // Qt::UserRole + 1
 // A message of this program as a Qt label shows it: the texts break lines
 // with CR and CR LF, a label breaks them at LF only.
 QString DisplayText(const std::string& Text);
+
+// Why a file was not written, in the window's Japanese, from the status and
+// facts of its result (the result's Reason is the command line's English).
+std::string WriteFailureText(const TWriteResult& R);
+// Written, but the sync to disk failed with errno Error.
+std::string SyncFailureText(int Error);
+// An errno in Japanese.
+std::string SystemErrorText(int Error);
 
 class TForm1 : public QMainWindow {
     Q_OBJECT

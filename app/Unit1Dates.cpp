@@ -11,6 +11,9 @@
 #include <QSpinBox>
 #include <QTreeWidget>
 
+#include <cerrno>
+#include <cstring>
+
 namespace {
 
 // Item data of a row whose file no longer holds dates at the recorded
@@ -23,6 +26,86 @@ const QColor WarningBack(0xFF, 0xDD, 0xD2);
 const QColor WarningText(0x9C, 0x1C, 0x00);
 
 } // namespace
+
+std::string SystemErrorText(int Error) {
+    switch (Error) {
+    case ENOENT:
+        return "ファイルが見つかりません";
+    case EACCES:
+    case EPERM:
+        return "アクセスが許可されていません";
+    case EROFS:
+        return "読み取り専用のファイルシステムです";
+    case ENOSPC:
+        return "ディスクの空きがありません";
+    case EDQUOT:
+        return "ディスクの使用量が上限に達しています";
+    case EIO:
+        return "ディスクの読み書きに失敗しました";
+    case EISDIR:
+        return "フォルダです";
+    case ENOTDIR:
+        return "パスの途中がフォルダではありません";
+    case ENAMETOOLONG:
+        return "パスが長すぎます";
+    case ELOOP:
+        return "シンボリックリンクが循環しています";
+    case EBUSY:
+    case ETXTBSY:
+    case EWOULDBLOCK:
+        return "使用中です";
+    case EMFILE:
+    case ENFILE:
+        return "開いているファイルが多すぎます";
+    case ENOMEM:
+        return "メモリが足りません";
+    case ESTALE:
+        return "ネットワーク上のファイルが無効になりました";
+    case ENXIO:
+    case ENODEV:
+        return "装置が見つかりません";
+    default:
+        break;
+    }
+    // Anything rarer keeps its symbolic name, which can be looked up.
+    const char* Name = Error > 0 ? strerrorname_np(Error) : nullptr;
+    return std::string("システムエラー ") + (Name != nullptr ? Name : std::to_string(Error));
+}
+
+std::string SyncFailureText(int Error) {
+    return "書き込みがディスク上で確認できませんでした（" + SystemErrorText(Error) + "）";
+}
+
+std::string WriteFailureText(const TWriteResult& R) {
+    switch (R.Status) {
+    case TWriteStatus::Written:
+        return std::string();
+    case TWriteStatus::NotExifJpeg:
+        return "サムネイル付きのEXIF JPEGではありません";
+    case TWriteStatus::NoDateField:
+        return "日付の項目がありません";
+    case TWriteStatus::CannotOpen:
+        return "書き込み用に開けません（" + SystemErrorText(R.Error) + "）";
+    case TWriteStatus::Locked:
+        return "ほかのプログラムが使用中です";
+    case TWriteStatus::ReadOnly:
+        return R.Error == EROFS ? "読み取り専用のファイルシステムにあります"
+                                : "読み取り専用のファイルです";
+    case TWriteStatus::FieldCheck:
+        return "フォルダを読み込んだ後にファイルが変更されました（" + R.Field + "の位置 " +
+               std::to_string(R.Offset) + " に日付がありません）";
+    case TWriteStatus::BadDate:
+        return "書き込む日時が「YYYY:MM:DD HH:MM:SS」の形ではありません";
+    case TWriteStatus::IoError:
+        if (R.Unconfirmed)
+            return SyncFailureText(R.Error);
+        if (R.Error != 0)
+            return "書き込みに失敗しました（" + SystemErrorText(R.Error) +
+                   "）。ファイルは元のままです";
+        return "作業用のメモリがありません";
+    }
+    return std::string();
+}
 
 void TForm1::MonthCal1Click() {
     const QDate D = MonthCal1->selectedDate();
@@ -89,8 +172,11 @@ void TForm1::WriteDates() {
         const TWriteResult R = ::WriteDates((*FDatenList)[I], T, FExifInfo, &Sync, &Slot);
         if (R.Ok()) {
             Written.push_back({Item, Slot});
+        } else if (R.Status == TWriteStatus::NoDateField) {
+            // Nothing was asked of this file that it could not do: it holds
+            // no date field to change. The row stays as it is.
         } else {
-            MarkWriteFailed(Item, R.Reason);
+            MarkWriteFailed(Item, WriteFailureText(R));
             // The field check failed: the file changed since the scan, so its
             // recorded offsets no longer point at dates and must not be read
             // back into the cells either.
@@ -101,7 +187,7 @@ void TForm1::WriteDates() {
     Sync.Commit();
     for (const TWritten& W : Written) {
         if (W.Slot >= 0 && Sync.Failed(W.Slot))
-            MarkWriteFailed(W.Item, Sync.ErrorText(W.Slot));
+            MarkWriteFailed(W.Item, SyncFailureText(Sync.Error(W.Slot)));
         else
             ClearWriteFailed(W.Item);
     }

@@ -68,8 +68,19 @@ void TForm1::ScanFolder(const std::string& Folder) {
     LbFileName->show();
     LbNum->setText(DisplayText(ScanSummaryText(FileLS->topLevelItemCount(), int(Paths.size()))));
     Paths.clear();
-    if (FileLS->topLevelItemCount() > 0)
+    if (FileLS->topLevelItemCount() > 0) {
         SelectListItem(FileLS->topLevelItem(0), true);
+        // The next thing to do is choosing rows; the depth box keeps no
+        // focus in which a typed digit would change the depth.
+        FileLS->setFocus();
+    }
+    // An open preview follows the new list: its current row, or nothing.
+    if (FPreview != nullptr && FPreview->PreviewVisible()) {
+        if (FCurItem != nullptr)
+            FPreview->ShowPicture(RowFileName(FCurItem));
+        else
+            FPreview->HidePreview();
+    }
     SetScanning(false);
     if (FCloseRequested) {
         FCloseRequested = false;
@@ -88,6 +99,8 @@ void TForm1::ScanLoop(const std::string& Folder, std::vector<std::string>& Paths
     const int N = int(Paths.size());
 
     FileLS->clear();
+    // A row selected while messages ran above became current; it is gone.
+    FCurItem = nullptr;
     LbFileName->hide();
     BtStop->show();
     MacProgress1->show();

@@ -24,12 +24,14 @@ namespace {
 constexpr const char* FrmPictFontName = "ＭＳ Ｐゴシック";
 constexpr int FrmPictFontHeight = 12;
 
-// Inside the panel: the two label columns side by side, 8 pixels in from
-// the panel's left edge, the fifteen lines centred from top to bottom.
-constexpr int LbExifHeaderLeft = 8;
+// Inside the panel: the column of field names at (6, 5) and the column of
+// values at (97, 5), both 189 pixels high, for fifteen lines.
+constexpr int LbExifHeaderLeft = 6;
 constexpr int LbExifHeaderWidth = 86;
-constexpr int VLbExifTextLeft = LbExifHeaderLeft + LbExifHeaderWidth;
+constexpr int VLbExifTextLeft = 97;
 constexpr int VLbExifTextWidth = 174;
+constexpr int LbExifTop = 5;
+constexpr int LbExifHeight = 189;
 
 // The slide of the panel: six steps of 100 ms from the left edge (the step
 // becomes width div 4 = 68 pixels), five seconds held.
@@ -65,24 +67,18 @@ void SubstituteDesignFont() {
 
 // The smallest label font tried when the designed one does not fit.
 constexpr int MinLabelFontHeight = 9;
-// Space kept free above and below the lines.
-constexpr int MinLabelTop = 2;
 
-// The labels' font: bold, 12 pixels as designed, or smaller when the font
-// the system resolves is taller or wider than the designed one, so that all
-// fifteen lines fit the panel and every field name its column.
-TFont FitLabelFont(const TInfoValues& Labels) {
+// The labels' font: bold, 12 pixels as designed, or smaller only when the
+// font the system resolves for that name is too tall for fifteen lines in
+// the columns' height. A line too long for its column ends in "…".
+TFont FitLabelFont() {
     TFont Font;
     Font.Name = FrmPictFontName;
     Font.Style = fsBold;
     Font.Color = clBlack;
     for (int Px = FrmPictFontHeight; Px >= MinLabelFontHeight; --Px) {
         Font.Height = -Px;
-        const QFontMetrics M(ToQFont(Font));
-        bool Fits = InfoLineCount * M.lineSpacing() + 1 <= PnlAlphaMsgHeight - 2 * MinLabelTop;
-        for (const std::string& L : Labels)
-            Fits = Fits && M.horizontalAdvance(QString::fromStdString(L)) + 1 <= LbExifHeaderWidth;
-        if (Fits)
+        if (InfoLineCount * QFontMetrics(ToQFont(Font)).lineSpacing() <= LbExifHeight)
             break;
     }
     return Font;
@@ -97,6 +93,7 @@ void SetLabelStyle(TShadowLabel& Label) {
     Label.AutoSize = false;
     Label.Transparent = true;
     Label.SetLanguage(255);
+    Label.Ellipsis = elEnd;
 }
 
 } // namespace
@@ -195,13 +192,11 @@ void TFrmPict::CreateControls() {
 }
 
 void TFrmPict::LayoutLabels() {
-    const TFont Font = FitLabelFont(InfoLabels());
-    const int Height = InfoLineCount * QFontMetrics(ToQFont(Font)).lineSpacing() + 1;
-    const int Top = std::max(MinLabelTop, (PnlAlphaMsg->Height() - Height) / 2);
+    const TFont Font = FitLabelFont();
     for (TShadowLabel* L : {LbExifHeader, VLbExifText})
         L->SetFont(Font);
-    LbExifHeader->SetBounds(LbExifHeaderLeft, Top, LbExifHeaderWidth, Height);
-    VLbExifText->SetBounds(VLbExifTextLeft, Top, VLbExifTextWidth, Height);
+    LbExifHeader->SetBounds(LbExifHeaderLeft, LbExifTop, LbExifHeaderWidth, LbExifHeight);
+    VLbExifText->SetBounds(VLbExifTextLeft, LbExifTop, VLbExifTextWidth, LbExifHeight);
 }
 
 QRect TFrmPict::ScreenRect() const {
@@ -266,6 +261,10 @@ void TFrmPict::ShowPicture(const std::string& FileName) {
         activateWindow();
     }
     PnlAlphaMsg->ShowPanel(true);
+}
+
+void TFrmPict::HidePreview() {
+    hide();
 }
 
 void TFrmPict::MacPict1BmpDrawn() {

@@ -88,6 +88,7 @@ public:
     // path, the panel takes the photo's summary and slides in, and the
     // window shows itself. When it does not load, nothing changes.
     void ShowPicture(const std::string& FileName) override;
+    void HidePreview() override;
 
     // ---- Event handlers ----
     // The viewer drew a picture into the wall: the visible panel recomposes.
@@ -105,7 +106,7 @@ private:
     void CreateControls();
     void FormCreate();
     void FormDestroy();
-    // The label font and the two columns, for the language's field names.
+    // The label font and the two columns.
     void LayoutLabels();
     QRect ScreenRect() const;
 

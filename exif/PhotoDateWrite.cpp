@@ -30,23 +30,28 @@ struct TField {
     std::string TDateTexts::*Cell; // where its read-back text goes
 };
 
-TWriteResult Fail(TWriteStatus Status, std::string Reason) {
-    return TWriteResult{Status, std::move(Reason)};
+TWriteResult Fail(TWriteStatus Status, std::string Reason, int Error = 0) {
+    TWriteResult R;
+    R.Status = Status;
+    R.Reason = std::move(Reason);
+    R.Error = Error;
+    return R;
 }
 
 // Why the open for writing failed, in the words the user reads.
 TWriteResult OpenFailure(const TFileHandle& File, const std::string& FileName) {
     const int Err = File.LastError();
     if (Err == EWOULDBLOCK)
-        return Fail(TWriteStatus::Locked, "locked by another program");
+        return Fail(TWriteStatus::Locked, "locked by another program", Err);
     if (Err == EROFS)
-        return Fail(TWriteStatus::ReadOnly, "read-only (the file system is mounted read-only)");
+        return Fail(TWriteStatus::ReadOnly, "read-only (the file system is mounted read-only)",
+                    Err);
     struct stat St {};
     if (Err == EACCES && ::stat(FileName.c_str(), &St) == 0 && S_ISREG(St.st_mode) &&
         (St.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
-        return Fail(TWriteStatus::ReadOnly, "read-only");
+        return Fail(TWriteStatus::ReadOnly, "read-only", Err);
     return Fail(TWriteStatus::CannotOpen,
-                std::string("cannot be opened for writing (") + File.ErrorText() + ")");
+                std::string("cannot be opened for writing (") + File.ErrorText() + ")", Err);
 }
 
 // The 20 bytes of every field into Out, through the work buffer. Fields of
@@ -123,6 +128,10 @@ bool TDiskSync::Failed(int Slot) const {
     return Slot < 0 || Slot >= Count() || FSystems[std::size_t(Slot)].Error != 0;
 }
 
+int TDiskSync::Error(int Slot) const {
+    return Slot < 0 || Slot >= Count() ? 0 : FSystems[std::size_t(Slot)].Error;
+}
+
 std::string TDiskSync::ErrorText(int Slot) const {
     if (Slot < 0 || Slot >= Count())
         return "not registered for the sync";
@@ -175,10 +184,14 @@ TWriteResult WriteDates(const TDatenOffset& Rec, const std::string& T, ExifInfo&
         for (std::size_t I = 0; I < N && Bad == N; ++I)
             if (!IsDateField(Old[I]))
                 Bad = I;
-    if (Bad < N)
-        return Fail(TWriteStatus::FieldCheck, std::string("a date field failed the check (") +
-                                                  Fields[Bad].Name + " at offset " +
-                                                  std::to_string(Fields[Bad].Offset) + ")");
+    if (Bad < N) {
+        TWriteResult R = Fail(TWriteStatus::FieldCheck,
+                              std::string("a date field failed the check (") + Fields[Bad].Name +
+                                  " at offset " + std::to_string(Fields[Bad].Offset) + ")");
+        R.Field = Fields[Bad].Name;
+        R.Offset = Fields[Bad].Offset;
+        return R;
+    }
 
     int Where = -1;
     if (Sync)
@@ -188,16 +201,22 @@ TWriteResult WriteDates(const TDatenOffset& Rec, const std::string& T, ExifInfo&
         if (WriteDateField(File, Fields[I].Offset, T, Info))
             continue;
         const std::string Error = File.ErrorText();
+        const int Code = File.LastError();
         for (std::size_t J = 0; J <= I; ++J)
             File.WriteAt(Fields[J].Offset, Old[J].data(), std::size_t(DateTextLen));
         File.Sync();
-        return Fail(TWriteStatus::IoError, "I/O error (" + Error + ")");
+        return Fail(TWriteStatus::IoError, "I/O error (" + Error + ")", Code);
     }
 
     // Without a sync slot the file goes to disk now.
-    if (Where < 0 && !File.Sync())
-        return Fail(TWriteStatus::IoError,
-                    "I/O error (written, but not confirmed on disk: " + File.ErrorText() + ")");
+    if (Where < 0 && !File.Sync()) {
+        TWriteResult R =
+            Fail(TWriteStatus::IoError,
+                 "I/O error (written, but not confirmed on disk: " + File.ErrorText() + ")",
+                 File.LastError());
+        R.Unconfirmed = true;
+        return R;
+    }
     if (Slot)
         *Slot = Where;
     // The read-back through the same handle: what the file now holds.

@@ -125,9 +125,18 @@ enum class TWriteStatus {
     IoError,     // a read, write or sync failed
 };
 
+// The outcome of one file's write. Reason words it in English for the
+// command line; the facts beside it let a window word it in its own
+// language.
 struct TWriteResult {
     TWriteStatus Status = TWriteStatus::Written;
     std::string Reason; // for the user; empty when written
+    int Error = 0;      // errno of the call that failed; 0 when none did
+    // FieldCheck: the field that is no longer a date text, and its offset.
+    std::string Field;
+    std::int32_t Offset = -1;
+    // IoError: every field was written, but the sync to disk failed.
+    bool Unconfirmed = false;
     bool Ok() const { return Status == TWriteStatus::Written; }
 };
 
@@ -151,6 +160,9 @@ public:
     bool Commit();
     bool Failed(int Slot) const;
     std::string ErrorText(int Slot) const;
+    // errno of the slot's failed sync; 0 when it did not fail or the slot
+    // is unknown.
+    int Error(int Slot) const;
     int Count() const { return static_cast<int>(FSystems.size()); }
 
 private:

@@ -181,9 +181,7 @@ TInfoValues BuildInfoValues(const std::string& FileName) {
     const ExifRec& R = P->Rec;
 
     TInfoValues V;
-    V[0] = DateTimeText(P->ShotFileDate);
-    if (R.SubSec != 0)
-        V[0] += "." + std::to_string(R.SubSec);
+    V[0] = DateTimeText(P->ShotFileDate, R.SubSec);
     V[1] = DateTimeText(P->UpdFileDate);
     V[2] = FileSizeText(P->FileSize);
     V[3] = std::to_string(R.Width) + " x " + std::to_string(R.Height);

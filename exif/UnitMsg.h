@@ -76,9 +76,12 @@ std::string ShutterText(std::int32_t A, std::int32_t B);
 // "%d KB" (rounded up) and, beyond 1 MB, two blanks and "%.2f MB".
 std::string FileSizeText(std::int32_t FileSize);
 // A DOS date-time in the user's short date and long time formats, a blank
-// between; the time is left out at exactly midnight. Empty when the value
-// is no valid date.
-std::string DateTimeText(std::uint32_t FileDate);
+// between ("2019/06/15 10:20:30" for Japanese and without a user locale);
+// the time is left out at exactly midnight. A non-zero SubSec (the EXIF
+// sub-second digits) follows the seconds after a "." (the date at
+// midnight).
+// Empty when the value is no valid date.
+std::string DateTimeText(std::uint32_t FileDate, int SubSec = 0);
 // The rotation item number (1-8) that names the correction of an EXIF
 // Orientation value: 5 -> 7, 6 -> 8, 7 -> 5, 8 -> 6, others unchanged,
 // anything outside 1..8 -> 1.

@@ -66,7 +66,10 @@ constexpr int Primes[64] = {2,   3,   5,   7,   11,  13,  17,  19,  23,  29,  31
 // call so that the process's global locale is left alone. The C and POSIX
 // locales express no preference, and their "%m/%d/%y" hides the century;
 // for them (and when the named locale is not installed) the program's home
-// formats apply: year/month/day and 24-hour time.
+// formats apply: year/month/day and 24-hour time. Japanese desktops write
+// this field in the same numeric form ("2019/06/15 10:20:30"), and glibc's
+// Japanese "2019年06月15日 10時20分30秒" does not fit the panel's column: the
+// home formats serve Japanese too.
 constexpr const char* HomeDateFormat = "%Y/%m/%d";
 constexpr const char* HomeTimeFormat = "%H:%M:%S";
 
@@ -81,6 +84,31 @@ std::string UserTimeLocaleName() {
 
 bool IsPlainCLocale(std::string_view Name) {
     return Name.empty() || Name == "C" || Name == "POSIX" || Name.starts_with("C.");
+}
+
+// "ja", "ja_JP", "ja_JP.UTF-8", "ja_JP@..." and the like.
+bool IsJapaneseLocale(std::string_view Name) {
+    return Name.starts_with("ja") &&
+           (Name.size() == 2 || Name[2] == '_' || Name[2] == '.' || Name[2] == '@');
+}
+
+// Time Format with ".Fraction" right after its seconds, wherever the
+// locale puts them ("%r" and "%T" spelt out first); at the end when the
+// format shows no seconds.
+std::string WithFraction(std::string Format, const std::string& AmPmFormat,
+                         const std::string& Fraction) {
+    auto ReplaceAll = [&Format](std::string_view What, const std::string& By) {
+        for (std::size_t At = Format.find(What); At != std::string::npos;
+             At = Format.find(What, At + By.size()))
+            Format.replace(At, What.size(), By);
+    };
+    ReplaceAll("%r", AmPmFormat.empty() ? std::string("%I:%M:%S %p") : AmPmFormat);
+    ReplaceAll("%T", "%H:%M:%S");
+    const std::size_t Seconds = Format.find("%S");
+    if (Seconds == std::string::npos)
+        return Format + "." + Fraction;
+    Format.insert(Seconds + 2, "." + Fraction);
+    return Format;
 }
 
 std::string FormatTm(const char* Format, const std::tm& T, locale_t Loc) {
@@ -149,7 +177,7 @@ std::string FileSizeText(std::int32_t FileSize) {
     return Text;
 }
 
-std::string DateTimeText(std::uint32_t FileDate) {
+std::string DateTimeText(std::uint32_t FileDate, int SubSec) {
     double When = 0;
     TDateTimeFields F;
     if (!TryFileDateToDateTime(FileDate, When) || !DecodeDateTime(When, F))
@@ -170,11 +198,12 @@ std::string DateTimeText(std::uint32_t FileDate) {
     }
 
     const std::string Name = UserTimeLocaleName();
-    locale_t Loc = IsPlainCLocale(Name)
+    locale_t Loc = IsPlainCLocale(Name) || IsJapaneseLocale(Name)
                        ? static_cast<locale_t>(nullptr)
                        : newlocale(LC_TIME_MASK, Name.c_str(), static_cast<locale_t>(nullptr));
-    const char* DateFormat = HomeDateFormat;
-    const char* TimeFormat = HomeTimeFormat;
+    std::string DateFormat = HomeDateFormat;
+    std::string TimeFormat = HomeTimeFormat;
+    std::string AmPmFormat;
     if (Loc) {
         const char* D = nl_langinfo_l(D_FMT, Loc);
         const char* Tf = nl_langinfo_l(T_FMT, Loc);
@@ -182,10 +211,17 @@ std::string DateTimeText(std::uint32_t FileDate) {
             DateFormat = D;
             TimeFormat = Tf;
         }
+        if (const char* A = nl_langinfo_l(T_FMT_AMPM, Loc))
+            AmPmFormat = A;
     }
-    std::string Text = FormatTm(DateFormat, T, Loc);
-    if (F.Hour != 0 || F.Minute != 0 || F.Second != 0)
-        Text += " " + FormatTm(TimeFormat, T, Loc);
+    std::string Text = FormatTm(DateFormat.c_str(), T, Loc);
+    const bool Midnight = F.Hour == 0 && F.Minute == 0 && F.Second == 0;
+    if (!Midnight && SubSec > 0)
+        TimeFormat = WithFraction(TimeFormat, AmPmFormat, std::to_string(SubSec));
+    if (!Midnight)
+        Text += " " + FormatTm(TimeFormat.c_str(), T, Loc);
+    else if (SubSec > 0)
+        Text += "." + std::to_string(SubSec);
     if (Loc)
         freelocale(Loc);
     return Text;

@@ -2,6 +2,8 @@
 
 #include <QPainter>
 
+#include <algorithm>
+
 TShadowLabel::TShadowLabel(QWidget* Parent) : TCustomLabel(Parent) {
     AutoSize = false;
     Transparent = true;
@@ -93,6 +95,10 @@ void TShadowLabel::DrawLabel(TCanvas& Canvas, int X, int Y) {
     if (ShowPath) {
         DrawBrokenLines(Canvas, S, R);
     } else {
+        // A shortened line leaves room for its shadow, so the "…" is never
+        // cut at the label's edge either.
+        if (Ellipsis != elNone && ShadowOfX > 0)
+            R.Right = std::max(R.Left, R.Right - ShadowOfX);
         TRect Calc = R;
         const int th = Canvas.DrawText(S, Calc, Flags | DT_CALCRECT);
         if (FLayout == tlCenter)

@@ -302,6 +302,10 @@ TGraphicControl::TGraphicControl(QWidget* Parent) : TControl(Parent) {
 
 TCustomLabel::TCustomLabel(QWidget* Parent) : TGraphicControl(Parent) {}
 
+void TCustomLabel::TextChanged() {
+    Invalidate();
+}
+
 bool IsAccel(char32_t Char, const std::string& Caption) {
     auto upper = [](char32_t c) { return (c >= 'a' && c <= 'z') ? c - 'a' + 'A' : c; };
     for (std::size_t i = 0; i + 1 < Caption.size(); ++i) {

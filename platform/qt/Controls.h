@@ -167,6 +167,10 @@ public:
     bool Transparent = false;
     bool AutoSize = true;
     TColor Color = clBtnFace;
+
+protected:
+    // A new caption is drawn at the next paint; the label asks for one.
+    void TextChanged() override;
 };
 
 // True when Caption marks Char as its accelerator ("&Go" for 'g' or 'G';

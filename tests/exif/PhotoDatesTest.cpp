@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdlib>
 #include <fcntl.h>
 #include <filesystem>
@@ -18,6 +19,7 @@
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#include <utility>
 
 namespace {
 
@@ -337,6 +339,15 @@ TEST_F(PhotoDatesTest, AFileThatChangedSinceTheScanIsNotWrittenAtAll) {
         const TWriteResult R = WriteDates(Rec, T, Info);
         EXPECT_EQ(R.Status, TWriteStatus::FieldCheck);
         EXPECT_NE(R.Reason.find("failed the check"), std::string::npos) << R.Reason;
+        // The field named in the facts is one the record holds, at its offset.
+        const std::pair<std::string, std::int32_t> Recorded[] = {
+            {"DateTimeOriginal", Rec.OfsOriginal},
+            {"DateTime", Rec.OfsDateTime},
+            {"DateTimeDigitized", Rec.OfsDigitized}};
+        EXPECT_NE(
+            std::find(std::begin(Recorded), std::end(Recorded), std::make_pair(R.Field, R.Offset)),
+            std::end(Recorded))
+            << R.Field << " " << R.Offset;
         EXPECT_EQ(FirstDifference(ReadBytes(Path), Changed), "");
     }
 }
@@ -403,6 +414,7 @@ TEST_F(PhotoDatesTest, LockedReadOnlyAndMissingFilesAreReportedAndUntouched) {
         const TWriteResult R = WriteDates(Rec, T, Info);
         EXPECT_EQ(R.Status, TWriteStatus::Locked);
         EXPECT_EQ(R.Reason, "locked by another program");
+        EXPECT_EQ(R.Error, EWOULDBLOCK);
     }
     {
         SCOPED_TRACE("a reader's shared lock in another process");
@@ -422,6 +434,7 @@ TEST_F(PhotoDatesTest, LockedReadOnlyAndMissingFilesAreReportedAndUntouched) {
         const TWriteResult R = WriteDates(Rec, T, Info);
         EXPECT_EQ(R.Status, TWriteStatus::ReadOnly);
         EXPECT_EQ(R.Reason, "read-only");
+        EXPECT_EQ(R.Error, EACCES);
         ASSERT_EQ(::chmod(Path.c_str(), 0644), 0);
     }
     EXPECT_EQ(FirstDifference(ReadBytes(Path), Before), "");
@@ -436,6 +449,7 @@ TEST_F(PhotoDatesTest, LockedReadOnlyAndMissingFilesAreReportedAndUntouched) {
     const TWriteResult R = WriteDates(Gone, T, Info);
     EXPECT_EQ(R.Status, TWriteStatus::CannotOpen);
     EXPECT_NE(R.Reason.find("cannot be opened for writing"), std::string::npos) << R.Reason;
+    EXPECT_EQ(R.Error, ENOENT);
     EXPECT_EQ(::access(Gone.FileName.c_str(), F_OK), -1); // never created
     Gone.FileName = Dir;
     EXPECT_EQ(WriteDates(Gone, T, Info).Status, TWriteStatus::CannotOpen);

@@ -180,6 +180,28 @@ TEST(InfoFormats, DateTimeTextUsesTheProgramsFormatsWithoutAUserLocale) {
     EXPECT_EQ(DateTimeText(Date), "2021/03/04 12:34:56");
 }
 
+TEST(InfoFormats, DateTimeTextIsNumericForJapaneseAndTheFractionFollowsTheSeconds) {
+    const std::uint32_t Date = DosDate(2019, 6, 15, 10, 20, 30);
+    const ScopedEnv LcTime("LC_TIME", nullptr);
+    // Installed or not, a Japanese locale gets the numeric form that fits
+    // the panel (glibc's own is "2019年06月15日 10時20分30秒").
+    for (const char* Name : {"ja_JP.UTF-8", "ja_JP.eucJP", "ja_JP", "ja"}) {
+        SCOPED_TRACE(Name);
+        const ScopedEnv LcAll("LC_ALL", Name);
+        EXPECT_EQ(DateTimeText(Date), "2019/06/15 10:20:30");
+        EXPECT_EQ(DateTimeText(Date, 123), "2019/06/15 10:20:30.123");
+        EXPECT_EQ(DateTimeText(DosDate(2019, 6, 15, 0, 0, 0), 5), "2019/06/15.5");
+    }
+    // Elsewhere the locale's own formats; the fraction still lands right
+    // after the seconds (before an "AM" / "PM" where the locale has one).
+    for (const char* Name : {"en_US.UTF-8", "de_DE.UTF-8", "C"}) {
+        SCOPED_TRACE(Name);
+        const ScopedEnv LcAll("LC_ALL", Name);
+        const std::string Text = DateTimeText(Date, 7);
+        EXPECT_NE(Text.find("10:20:30.7"), std::string::npos) << Text;
+    }
+}
+
 // ---- Language ---------------------------------------------------------------
 
 TEST(MsgLanguageRules, PrimaryLanguageOfTheLocale) {

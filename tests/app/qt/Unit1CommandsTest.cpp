@@ -55,6 +55,7 @@ struct TFakePreview : TPreviewWindow {
         Visible = true;
         Shown->push_back(FileName);
     }
+    void HidePreview() override { Visible = false; }
 };
 
 } // namespace
@@ -334,4 +335,39 @@ TEST_F(MainWindowTest, TheThumbnailClickOpensThePreviewWhichThenFollowsTheCurren
     F.MacFrame1Click(); // a click shows it again, without a second window
     EXPECT_EQ(Created, 1);
     EXPECT_EQ(Shown.back(), A.Path);
+}
+
+TEST_F(MainWindowTest, AnOpenPreviewFollowsANewScanToItsFirstRowOrHidesWhenNothingIsListed) {
+    AddPhoto("a/one.jpg", 1);
+    const TPhoto Two = AddPhoto("b/two.jpg", 2);
+    const TPhoto Three = AddPhoto("c/three.jpg", 3);
+    std::filesystem::create_directories(Photos + "/empty");
+    TForm1& F = MakeForm();
+    std::vector<std::string> Shown;
+    TFakePreview* Fake = nullptr;
+    F.PreviewFactory = [&](TForm1&) {
+        auto P = std::make_unique<TFakePreview>();
+        P->Shown = &Shown;
+        Fake = P.get();
+        return P;
+    };
+    F.ScanFolder(Photos + "/a");
+    F.MacFrame1Click();
+    ASSERT_NE(Fake, nullptr);
+    ASSERT_TRUE(Fake->Visible);
+
+    F.ScanFolder(Photos + "/b"); // a dropped folder ends here as well
+    EXPECT_TRUE(Fake->Visible);
+    EXPECT_EQ(Shown.back(), Two.Path);
+
+    F.ScanFolder(Photos + "/empty");
+    EXPECT_FALSE(Fake->Visible);
+
+    // A preview the user closed stays closed.
+    const std::size_t Before = Shown.size();
+    F.ScanFolder(Photos + "/c");
+    EXPECT_FALSE(Fake->Visible);
+    EXPECT_EQ(Shown.size(), Before);
+    F.MacFrame1Click();
+    EXPECT_EQ(Shown.back(), Three.Path);
 }

@@ -15,6 +15,9 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
+#include <utility>
+
 #include <map>
 
 namespace {
@@ -152,6 +155,35 @@ TEST_F(DateWriteTest, TheTimeComesFromNewDateUntilTheCalendarIsClicked) {
     ExpectOnly({0}, "2024:02:29 23:59:58");
 }
 
+TEST_F(DateWriteTest, TheCalendarKeepsToTheYearsADateFieldCanHold) {
+    Files.push_back(AddPhoto("a.jpg", 1));
+    TForm1& F = MakeForm();
+    auto* Year = F.MonthCal1->findChild<QSpinBox*>(QStringLiteral("qt_calendar_yearedit"));
+    ASSERT_NE(Year, nullptr);
+    EXPECT_EQ(Year->minimum(), 1);
+    EXPECT_EQ(Year->maximum(), 9999);
+    F.ScanFolder(Photos);
+    Snapshot();
+    Select({0});
+    struct Case {
+        QDate Asked;
+        const char* Written;
+    };
+    const Case Cases[] = {
+        {QDate(-5, 3, 4), "0001:01:01 01:02:03"},
+        {QDate(1, 1, 1), "0001:01:01 01:02:03"},
+        {QDate(10000, 1, 1), "9999:12:31 01:02:03"},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Written);
+        SetCalendar(C.Asked, 1, 2, 3);
+        EXPECT_EQ(F.Label3->text().toStdString(), C.Written);
+        PressOk();
+        EXPECT_FALSE(Failed(0));
+        EXPECT_EQ(Cell(0, 1).toStdString(), C.Written);
+    }
+}
+
 TEST_F(DateWriteTest, FilesThatCannotBeWrittenAreUntouchedAndShownInTheWarningColour) {
     Files.push_back(AddPhoto("a_ok.jpg", 1));
     Files.push_back(AddPhoto("b_readonly.jpg", 2));
@@ -184,9 +216,16 @@ TEST_F(DateWriteTest, FilesThatCannotBeWrittenAreUntouchedAndShownInTheWarningCo
     for (int Row : {1, 2, 3}) {
         SCOPED_TRACE(Row);
         EXPECT_TRUE(Failed(Row));
-        EXPECT_FALSE(F.FileLS->topLevelItem(Row)->toolTip(0).isEmpty());
         EXPECT_NE(Cell(Row, 1).toStdString(), T);
     }
+    // The reasons in the window's language.
+    auto Tip = [&](int Row) { return F.FileLS->topLevelItem(Row)->toolTip(0); };
+    EXPECT_EQ(Tip(1), QStringLiteral("書き込めませんでした: 読み取り専用のファイルです"));
+    EXPECT_EQ(Tip(2), QStringLiteral("書き込めませんでした: ほかのプログラムが使用中です"));
+    EXPECT_EQ(Tip(3),
+              QStringLiteral("書き込めませんでした: フォルダを読み込んだ後にファイルが変更さ"
+                             "れました（DateTimeOriginalの位置 %1 に日付がありません）")
+                  .arg(Files[3].Layout.DateTimeOriginalOfs));
     // The read-only and the locked file still read back their old dates;
     // the changed file keeps the cells of the scan (its offsets are stale).
     EXPECT_EQ(Cell(1, 1).toStdString(), Files[1].Original);
@@ -212,6 +251,65 @@ TEST_F(DateWriteTest, FilesThatCannotBeWrittenAreUntouchedAndShownInTheWarningCo
     F.ScanFolder(Photos);
     for (int Row = 0; Row < 4; ++Row)
         EXPECT_FALSE(Failed(Row));
+}
+
+TEST_F(DateWriteTest, AFileWithoutAnyDateFieldIsLeftUnmarked) {
+    ExifJpegBuilder NoDates;
+    NoDates.DateTimeOriginal.reset();
+    NoDates.DateTime.reset();
+    NoDates.DateTimeDigitized.reset();
+    Files.push_back(AddPhoto("a.jpg", 1));
+    Files.push_back(AddPhoto("b_nodates.jpg", 2, NoDates));
+    TForm1& F = MakeForm();
+    F.ScanFolder(Photos);
+    ASSERT_EQ(F.FileLS->topLevelItemCount(), 2);
+    Snapshot();
+    SetCalendar(QDate(2012, 12, 12), 12, 12, 12);
+    Select({0, 1});
+    PressOk();
+    ExpectOnly({0}, "2012:12:12 12:12:12");
+    EXPECT_FALSE(Failed(1));
+    EXPECT_TRUE(F.FileLS->topLevelItem(1)->toolTip(0).isEmpty());
+    EXPECT_EQ(Cell(1, 1), QString());
+}
+
+TEST(WriteFailureTextTest, EveryReasonIsWordedInJapaneseFromTheStatusAndFacts) {
+    auto Result = [](TWriteStatus Status, int Error = 0) {
+        TWriteResult R;
+        R.Status = Status;
+        R.Reason = "the English words of the command line";
+        R.Error = Error;
+        return R;
+    };
+    TWriteResult Field = Result(TWriteStatus::FieldCheck);
+    Field.Field = "DateTime";
+    Field.Offset = 1234;
+    TWriteResult Unconfirmed = Result(TWriteStatus::IoError, EIO);
+    Unconfirmed.Unconfirmed = true;
+    const std::pair<TWriteResult, const char*> Cases[] = {
+        {Result(TWriteStatus::Written), ""},
+        {Result(TWriteStatus::NotExifJpeg), "サムネイル付きのEXIF JPEGではありません"},
+        {Result(TWriteStatus::NoDateField), "日付の項目がありません"},
+        {Result(TWriteStatus::CannotOpen, ENOENT),
+         "書き込み用に開けません（ファイルが見つかりません）"},
+        {Result(TWriteStatus::CannotOpen, EISDIR), "書き込み用に開けません（フォルダです）"},
+        {Result(TWriteStatus::CannotOpen, EXDEV), "書き込み用に開けません（システムエラー EXDEV）"},
+        {Result(TWriteStatus::Locked, EWOULDBLOCK), "ほかのプログラムが使用中です"},
+        {Result(TWriteStatus::ReadOnly, EACCES), "読み取り専用のファイルです"},
+        {Result(TWriteStatus::ReadOnly, EROFS), "読み取り専用のファイルシステムにあります"},
+        {Field, "フォルダを読み込んだ後にファイルが変更されました（DateTimeの位置 1234 "
+                "に日付がありません）"},
+        {Result(TWriteStatus::BadDate), "書き込む日時が「YYYY:MM:DD HH:MM:SS」の形ではありません"},
+        {Result(TWriteStatus::IoError, ENOSPC),
+         "書き込みに失敗しました（ディスクの空きがありません）。ファイルは元のままです"},
+        {Unconfirmed,
+         "書き込みがディスク上で確認できませんでした（ディスクの読み書きに失敗しました）"},
+        {Result(TWriteStatus::IoError), "作業用のメモリがありません"},
+    };
+    for (const auto& [R, Expected] : Cases) {
+        SCOPED_TRACE(Expected);
+        EXPECT_EQ(WriteFailureText(R), Expected);
+    }
 }
 
 TEST_F(DateWriteTest, NothingIsWrittenWithoutSelectionOrWhenRowsAndRecordsDisagree) {

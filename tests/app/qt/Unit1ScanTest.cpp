@@ -8,6 +8,7 @@
 #include "controls/qt/WinSpinEdit.h"
 
 #include <QAction>
+#include <QApplication>
 #include <QCheckBox>
 #include <QDir>
 #include <QImage>
@@ -115,6 +116,44 @@ TEST_F(MainWindowTest, SummaryOfAScanThatListsNothing) {
     }
 }
 
+TEST_F(MainWindowTest, ARowSelectedAsTheScanStartsIsNotLeftCurrentOnceTheRowsAreGone) {
+    AddPhoto("a.jpg", 1);
+    AddPhoto("b.jpg", 2);
+    std::filesystem::create_directories(Photos + "/empty");
+    TForm1& F = MakeForm();
+    F.ScanFolder(Photos);
+    ASSERT_EQ(F.FileLS->topLevelItemCount(), 2);
+    // A click still queued when the next scan starts selects an old row in
+    // the moment before the rows are removed.
+    OnMessages = [&](int Point) {
+        if (Point == 1)
+            F.FileLS->topLevelItem(1)->setSelected(true);
+    };
+    MessagePoints = 0;
+    F.ScanFolder(Photos + "/empty");
+    EXPECT_EQ(F.FileLS->topLevelItemCount(), 0);
+    EXPECT_EQ(F.FCurItem, nullptr);
+    F.StepItem(1);
+    F.MacFrame1Click();
+}
+
+TEST_F(MainWindowTest, AScanThatListsRowsLeavesTheFocusInTheList) {
+    AddPhoto("a.jpg", 1);
+    std::filesystem::create_directories(Photos + "/empty");
+    TForm1& F = MakeForm();
+    F.activateWindow();
+    F.SearchLevel->setFocus();
+    F.ScanFolder(Photos + "/empty");
+    EXPECT_TRUE(F.SearchLevel->hasFocus()) << "nothing listed: the focus stays";
+
+    F.ScanFolder(Photos);
+    EXPECT_TRUE(F.FileLS->hasFocus());
+    EXPECT_TRUE(F.FileLS->selectedItems().isEmpty());
+    // A digit typed now goes to the list, not into the depth box.
+    QTest::keyClick(QApplication::focusWidget(), Qt::Key_5);
+    EXPECT_EQ(F.SearchLevel->Value(), 1);
+}
+
 TEST_F(MainWindowTest, AFolderThatDoesNotExistChangesNothing) {
     AddPhoto("a.jpg", 1);
     TForm1& F = MakeForm();
@@ -135,16 +174,25 @@ TEST_F(MainWindowTest, StopEndsTheScanBeforeTheNextFile) {
     // Point 1 is the scan's start, point 2 comes before file 0 and point 3
     // before file 1: the user presses "中断" there.
     bool CommandsOffDuringScan = false;
+    bool NumberOnTheBar = false;
     OnMessages = [&](int Point) {
         if (Point == 3) {
             CommandsOffDuringScan = !F.BtFolder->isEnabled() && !F.N1->isEnabled() &&
                                     !F.acceptDrops() && F.BtStop->isVisible() &&
                                     F.MacProgress1->isVisible() && !F.LbFileName->isVisible();
+            // The bar shows the position it has reached (1) at its left end:
+            // without the number it looks different.
+            const QImage Shown = F.MacProgress1->grab().toImage();
+            const bool Was = F.MacProgress1->ShowPosition;
+            F.MacProgress1->ShowPosition = false;
+            NumberOnTheBar = Was && F.MacProgress1->grab().toImage() != Shown;
+            F.MacProgress1->ShowPosition = Was;
             QTest::mouseClick(F.BtStop, Qt::LeftButton);
         }
     };
     F.ScanFolder(Photos);
     EXPECT_TRUE(CommandsOffDuringScan);
+    EXPECT_TRUE(NumberOnTheBar);
     EXPECT_EQ(F.FileLS->topLevelItemCount(), 1);
     EXPECT_EQ(F.FDatenList->size(), 1u);
     EXPECT_EQ(F.LbNum->text(), QStringLiteral("EXIF JPEG数/ファイル数 = 1/4") + ListedSummary);

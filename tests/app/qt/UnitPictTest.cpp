@@ -8,6 +8,7 @@
 #include "controls/qt/MacPanel.h"
 #include "controls/qt/ShadoLbl.h"
 #include "exif/UnitMsg.h"
+#include "platform/qt/TFont.h"
 #include "tests/support/ExifJpegBuilder.h"
 #include "viewer/PanelFace.h"
 #include "viewer/qt/MacEffect.h"
@@ -15,9 +16,11 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QDir>
+#include <QFontMetrics>
 #include <QImage>
 #include <QMouseEvent>
 #include <QPointer>
+#include <QScreen>
 #include <QTemporaryDir>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -292,6 +295,54 @@ TEST_F(FrmPictTest, TheSummaryFollowsTheUsersLanguage) {
     }
 }
 
+TEST_F(FrmPictTest, ThePanelsColumnsSitAsDesignedAndNoLineIsCutInEitherLanguage) {
+    const std::string Long = AddPhoto("kodak.jpg", 640, 480, "EASTMAN KODAK COMPANY",
+                                      "KODAK DC240 ZOOM DIGITAL CAMERA", std::nullopt);
+    for (const char* Name : {"ja_JP.UTF-8", "en_US.UTF-8"}) {
+        SCOPED_TRACE(Name);
+        TLocale Locale(Name);
+        TFrmPict& F = MakePreview();
+        EXPECT_EQ(F.LbExifHeader->geometry(), QRect(6, 5, 86, 189));
+        EXPECT_EQ(F.VLbExifText->geometry(), QRect(97, 5, 174, 189));
+        // Bold 12 pixels, smaller only when fifteen lines of the font found
+        // would not fit the columns' height.
+        TFont Designed = F.VLbExifText->Font();
+        Designed.Height = -12;
+        const int Px = -F.VLbExifText->Font().Height;
+        if (15 * QFontMetrics(ToQFont(Designed)).lineSpacing() <= 189) {
+            EXPECT_EQ(Px, 12);
+        }
+        EXPECT_LE(15 * QFontMetrics(ToQFont(F.VLbExifText->Font())).lineSpacing(), 189);
+
+        Show(0);
+        TickSlide();
+        const QFontMetrics M(ToQFont(F.VLbExifText->Font()));
+        auto Fits = [&](const std::string& Line, const TShadowLabel& L) {
+            return M.horizontalAdvance(QString::fromStdString(Line)) + L.ShadowOfX <= L.Width();
+        };
+        for (const std::string& Line : Lines(F.LbExifHeader->Caption()))
+            EXPECT_TRUE(Fits(Line, *F.LbExifHeader)) << Line;
+        const std::vector<std::string> Values = Lines(F.VLbExifText->Caption());
+        ASSERT_EQ(Values.size(), 15u);
+        EXPECT_NE(Values[0].find("10:20:30"), std::string::npos) << Values[0];
+        if (std::string(Name).starts_with("ja")) {
+            EXPECT_EQ(Values[0], ": 2019/06/15 10:20:30");
+        }
+        for (const std::string& Line : Values)
+            EXPECT_TRUE(Fits(Line, *F.VLbExifText)) << Line;
+        SaveScreenshot(QStringLiteral("FrmPict_panel_%1.png").arg(QString(Name).left(5)));
+
+        // A model name too long for the column ends in "…" instead of being
+        // cut through a letter.
+        F.ShowPicture(Long);
+        const std::string Model = Lines(F.VLbExifText->Caption())[14];
+        EXPECT_EQ(Model, ": KODAK DC240 ZOOM DIGITAL CAMERA");
+        EXPECT_FALSE(Fits(Model, *F.VLbExifText));
+        EXPECT_EQ(F.VLbExifText->Ellipsis, elEnd);
+        Frm.reset();
+    }
+}
+
 TEST_F(FrmPictTest, ThePanelSlidesInHoldsAndSlidesOutWhenTheMouseIsElsewhere) {
     TFrmPict& F = MakePreview();
     TMacAlphaPanel& P = *F.PnlAlphaMsg;
@@ -431,4 +482,35 @@ TEST_F(FrmPictTest, ScreenshotsOfThePanelSlidingInHeldAndThePhotoStepping) {
     F.resize(700, 520);
     QApplication::processEvents();
     SaveScreenshot("FrmPict_resized.png");
+}
+
+TEST_F(FrmPictTest, ThePanelOnTheScreenShowsThePhotoOnDisplayAfterEveryStep) {
+    TFrmPict& F = MakePreview();
+    TMacAlphaPanel& P = *F.PnlAlphaMsg;
+    P.GlobalCursorPos = [] { return QPoint(-10000, -10000); };
+    Show(0);
+    TickSlide();
+    ASSERT_EQ(P.Slide.Timer, stHold);
+    const QRect Panel = P.geometry();
+    // What the window shows on the screen, against the panel drawn afresh
+    // for the photo now on display.
+    auto ShowsPhotoOnDisplay = [&] {
+        QApplication::processEvents();
+        const QImage Screen = F.screen()->grabWindow(F.winId()).toImage().copy(Panel);
+        return Screen == F.grab(Panel).toImage().convertToFormat(Screen.format());
+    };
+    // Stepping while the panel holds, then while it slides in again.
+    ASSERT_TRUE(ShowsPhotoOnDisplay());
+    QTest::mouseClick(F.MacPict1, Qt::LeftButton, Qt::NoModifier, QPoint(350, 400));
+    ASSERT_EQ(F.windowTitle().toStdString(), Photos[1]);
+    ASSERT_EQ(P.Slide.Timer, stHold);
+    EXPECT_TRUE(ShowsPhotoOnDisplay()) << "the panel still shows the previous photo";
+    P.HideNow();
+    Show(2);
+    P.TimerTick();
+    ASSERT_EQ(P.Slide.Timer, stSlide);
+    QTest::mouseClick(F.MacPict1, Qt::RightButton, Qt::NoModifier, QPoint(350, 400));
+    ASSERT_EQ(F.windowTitle().toStdString(), Photos[1]);
+    TickSlide();
+    EXPECT_TRUE(ShowsPhotoOnDisplay());
 }

@@ -1,6 +1,9 @@
 #include "controls/qt/ShadoLbl.h"
 
 #include "platform/qt/TCanvas.h"
+#include "platform/qt/TFont.h"
+
+#include <QFontMetrics>
 
 #include <gtest/gtest.h>
 
@@ -100,6 +103,24 @@ TEST_F(ShadowLabelTest, DrawsTheShadowMovedByItsOffsetThenTheTextInsideTheLabelA
     const auto Text0 = BoxOf(Again, Ink);
     ASSERT_TRUE(Text0);
     EXPECT_EQ(*Text0, Rect(Text->Left - 50, Text->Top - 30, Text->Right - 50, Text->Bottom - 30));
+}
+
+TEST_F(ShadowLabelTest, AShortenedLineKeepsItsShadowWholeInsideTheLabel) {
+    // "HH" just fits the label's width, but not with its shadow beside it:
+    // it is shortened, and the shadow is not cut at the label's edge.
+    constexpr int Offset = 8;
+    Label.ShadowOfX = Offset;
+    Label.ShadowOfY = 2;
+    Label.Ellipsis = elEnd;
+    Label.SetCaption("HH");
+    const int Width = QFontMetrics(ToQFont(Label.Font())).horizontalAdvance("HH") + 1;
+    Label.SetBounds(0, 0, Width, 60);
+    DrawAt(0, 0);
+    const auto Text = BoxOf(Bmp, Ink);
+    const auto Shadow = BoxOf(Bmp, Shade);
+    ASSERT_TRUE(Text && Shadow);
+    EXPECT_TRUE(Inside(*InkedBox(Bmp), Bounds(0, 0, Width, 60)));
+    EXPECT_EQ(Shadow->Right, Text->Right + Offset);
 }
 
 TEST_F(ShadowLabelTest, LayoutMovesTheTextDownByTheFreeHeight) {
