@@ -89,6 +89,31 @@ TEST(DateTimeTest, DecodeIsTheInverseOfEncodeToTheMillisecond) {
     }
 }
 
+TEST(DateTimeTest, BeforeDayZeroTheDateIsTheIntegerPartAndTheTimeTheAbsoluteFraction) {
+    const struct {
+        double Value;
+        TDateTimeFields Expected;
+    } cases[] = {
+        {-1.25, {1899, 12, 29, 6, 0, 0, 0}},
+        {-1.75, {1899, 12, 29, 18, 0, 0, 0}},
+        {-0.25, {1899, 12, 30, 6, 0, 0, 0}},
+        {-2.0, {1899, 12, 28, 0, 0, 0, 0}},
+        {-1.0 - 1e-10, {1899, 12, 29, 0, 0, 0, 0}},
+        {-2.0 + 1e-10, {1899, 12, 30, 0, 0, 0, 0}}, // 1899-12-29 23:59:59.99999 rounds up
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Value);
+        TDateTimeFields f;
+        ASSERT_TRUE(DecodeDateTime(c.Value, f));
+        EXPECT_EQ(f.Year, c.Expected.Year);
+        EXPECT_EQ(f.Month, c.Expected.Month);
+        EXPECT_EQ(f.Day, c.Expected.Day);
+        EXPECT_EQ(f.Hour, c.Expected.Hour);
+        EXPECT_EQ(f.Minute, c.Expected.Minute);
+        EXPECT_EQ(f.MSec, c.Expected.MSec);
+    }
+}
+
 TEST(DateTimeTest, DecodeRoundsToTheMillisecondAcrossMidnight) {
     TDateTimeFields f;
     ASSERT_TRUE(DecodeDateTime(1.0 - 1e-10, f));
