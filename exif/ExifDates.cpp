@@ -30,14 +30,10 @@ void ParseExifDate(const std::string& Text, ExifDateTime& D) {
     // are not examined. A field reads digits up to its width and stops at
     // the first other character; no digit (or past the end) gives 0.
     auto Field = [&Text](std::size_t Pos, std::size_t Width) {
-        int Value = 0;
-        for (std::size_t I = Pos; I < Pos + Width && I < Text.size(); ++I) {
-            const char C = Text[I];
-            if (C < '0' || C > '9')
-                break;
-            Value = Value * 10 + (C - '0');
-        }
-        return Value;
+        if (Pos >= Text.size())
+            return std::uint64_t(0);
+        std::size_t I = 0;
+        return ReadDecimalDigits(std::string_view(Text).substr(Pos, Width), I, 9999);
     };
     D.Year = static_cast<std::uint16_t>(Field(0, 4));
     D.Month = static_cast<std::uint8_t>(Field(5, 2));

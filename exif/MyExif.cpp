@@ -6,6 +6,7 @@
 #include "platform/MaskImage.h"
 #include "platform/TFileHandle.h"
 #include "platform/TJPEGImage.h"
+#include "util/MyCommon.h"
 #include "util/MyFileUty.h"
 
 #include <algorithm>
@@ -85,43 +86,6 @@ std::string CleanText(const std::string& Text) {
     return S;
 }
 
-// Hexadecimal digits after optional blanks; stops at the first other
-// character and keeps what was read.
-int ReadHex(const std::string& S) {
-    std::size_t I = 0;
-    while (I < S.size() && S[I] == ' ')
-        ++I;
-    int Value = 0;
-    for (; I < S.size(); ++I) {
-        const char C = S[I];
-        int Digit;
-        if (C >= '0' && C <= '9')
-            Digit = C - '0';
-        else if (C >= 'A' && C <= 'F')
-            Digit = C - 'A' + 10;
-        else if (C >= 'a' && C <= 'f')
-            Digit = C - 'a' + 10;
-        else
-            break;
-        Value = Value * 16 + Digit;
-    }
-    return Value;
-}
-
-// Decimal integer after optional blanks and sign, clamped to 0..Limit.
-int ReadDecimal(const std::string& S, int Limit) {
-    std::size_t I = 0;
-    while (I < S.size() && S[I] == ' ')
-        ++I;
-    bool Negative = false;
-    if (I < S.size() && (S[I] == '+' || S[I] == '-'))
-        Negative = S[I++] == '-';
-    long long Value = 0;
-    for (; I < S.size() && S[I] >= '0' && S[I] <= '9'; ++I)
-        Value = std::min<long long>(Value * 10 + (S[I] - '0'), Limit);
-    return Negative ? 0 : static_cast<int>(Value);
-}
-
 // UserComment: an 8-byte character code ("ASCII\0\0\0", "JIS\0\0\0\0\0",
 // "UNICODE\0" or eight zeros), then the text. Taken byte by byte up to the
 // first zero; CR and CR LF become 0x17, a lone LF disappears.
@@ -183,7 +147,7 @@ void ActIfd0(const TIFF_Tag& T, std::uint64_t EntryPos, ExifInfo& Info, std::uin
         break;
     case TagSoftware:
         if (T.Text.size() >= 8 && T.Text.compare(0, 6, PtvoMark) == 0)
-            Info.Rec.MarkVersion = static_cast<std::uint8_t>(ReadHex(T.Text.substr(6, 2)));
+            Info.Rec.MarkVersion = static_cast<std::uint8_t>(LeadingHex(T.Text.substr(6, 2)));
         break;
     case TagDateTime:
         Info.ModDatePos = DatePosition(T, Info);
@@ -260,7 +224,8 @@ void ActExifIfd(const TIFF_Tag& T, ExifInfo& Info) {
     case TagSubSecTimeOriginal:
     case TagSubSecTimeDigitized:
         if (Info.Rec.SubSec == 0)
-            Info.Rec.SubSec = static_cast<std::uint16_t>(ReadDecimal(T.Text, 999));
+            Info.Rec.SubSec = static_cast<std::uint16_t>(
+                std::clamp<std::int64_t>(LeadingDecimal(T.Text), 0, 999));
         break;
     case TagPixelXDimension:
         Info.Rec.Width = static_cast<std::uint16_t>(T.Value);
