@@ -6,10 +6,12 @@
 #include "platform/MaskImage.h"
 #include "platform/TFileHandle.h"
 #include "platform/TJPEGImage.h"
+#include "util/MyCommon.h"
 #include "util/MyFileUty.h"
 
 #include <algorithm>
 #include <climits>
+#include <cstring>
 #include <new>
 #include <sys/stat.h>
 
@@ -28,6 +30,10 @@ constexpr std::uint32_t DateTextBytes = 20;
 // The head read first; the APP1 marker must start within its first 64 bytes.
 constexpr std::size_t HeadBytes = 256;
 constexpr std::size_t App1SearchBytes = 64;
+// ReadExifHeader reads the file up to the segment's end into the work
+// buffer: at most the last marker position, 10 bytes to the TIFF header and
+// the largest segment.
+static_assert(App1SearchBytes - 1 + 10 + 65535 <= std::size_t(ExifBufSize));
 
 // Entry decoding (section 4.6.2 of the Exif standard): at q,
 //   q+0 tag   q+2 type   q+4 count   q+8 value, or offset when Size > 4
@@ -83,43 +89,6 @@ std::string CleanText(const std::string& Text) {
     while (S.size() > 1 && S.back() == ' ')
         S.pop_back();
     return S;
-}
-
-// Hexadecimal digits after optional blanks; stops at the first other
-// character and keeps what was read.
-int ReadHex(const std::string& S) {
-    std::size_t I = 0;
-    while (I < S.size() && S[I] == ' ')
-        ++I;
-    int Value = 0;
-    for (; I < S.size(); ++I) {
-        const char C = S[I];
-        int Digit;
-        if (C >= '0' && C <= '9')
-            Digit = C - '0';
-        else if (C >= 'A' && C <= 'F')
-            Digit = C - 'A' + 10;
-        else if (C >= 'a' && C <= 'f')
-            Digit = C - 'a' + 10;
-        else
-            break;
-        Value = Value * 16 + Digit;
-    }
-    return Value;
-}
-
-// Decimal integer after optional blanks and sign, clamped to 0..Limit.
-int ReadDecimal(const std::string& S, int Limit) {
-    std::size_t I = 0;
-    while (I < S.size() && S[I] == ' ')
-        ++I;
-    bool Negative = false;
-    if (I < S.size() && (S[I] == '+' || S[I] == '-'))
-        Negative = S[I++] == '-';
-    long long Value = 0;
-    for (; I < S.size() && S[I] >= '0' && S[I] <= '9'; ++I)
-        Value = std::min<long long>(Value * 10 + (S[I] - '0'), Limit);
-    return Negative ? 0 : static_cast<int>(Value);
 }
 
 // UserComment: an 8-byte character code ("ASCII\0\0\0", "JIS\0\0\0\0\0",
@@ -183,7 +152,7 @@ void ActIfd0(const TIFF_Tag& T, std::uint64_t EntryPos, ExifInfo& Info, std::uin
         break;
     case TagSoftware:
         if (T.Text.size() >= 8 && T.Text.compare(0, 6, PtvoMark) == 0)
-            Info.Rec.MarkVersion = static_cast<std::uint8_t>(ReadHex(T.Text.substr(6, 2)));
+            Info.Rec.MarkVersion = static_cast<std::uint8_t>(LeadingHex(T.Text.substr(6, 2)));
         break;
     case TagDateTime:
         Info.ModDatePos = DatePosition(T, Info);
@@ -260,7 +229,8 @@ void ActExifIfd(const TIFF_Tag& T, ExifInfo& Info) {
     case TagSubSecTimeOriginal:
     case TagSubSecTimeDigitized:
         if (Info.Rec.SubSec == 0)
-            Info.Rec.SubSec = static_cast<std::uint16_t>(ReadDecimal(T.Text, 999));
+            Info.Rec.SubSec = static_cast<std::uint16_t>(
+                std::clamp<std::int64_t>(LeadingDecimal(T.Text), 0, 999));
         break;
     case TagPixelXDimension:
         Info.Rec.Width = static_cast<std::uint16_t>(T.Value);
@@ -463,13 +433,16 @@ void WalkExifDirectories(ExifInfo& Info) {
 }
 
 bool ParseExifBuffer(std::span<const std::uint8_t> File, ExifInfo& Info) {
-    if (!Info.Buf || File.size() < HeadBytes || !CheckExifHeader(File.first(HeadBytes), Info))
+    if (!Info.Buf || !Info.Rec.Data || File.size() < HeadBytes ||
+        !CheckExifHeader(File.first(HeadBytes), Info))
         return false;
-    const ByteReader R(File);
-    const std::span<const std::uint8_t> Segment = R.Bytes(Info.TiffPos, Info.App1Len);
+    const std::span<const std::uint8_t> Segment =
+        ByteReader(File).Bytes(Info.TiffPos, Info.App1Len);
     if (Segment.size() != Info.App1Len || Info.App1Len > std::size_t(Info.BufSize))
         return false;
-    std::copy(Segment.begin(), Segment.end(), Info.Buf.get());
+    // File may be the work buffer itself, the segment a few bytes into it.
+    if (!Segment.empty())
+        std::memmove(Info.Buf.get(), Segment.data(), Segment.size());
     WalkExifDirectories(Info);
     return true;
 }
@@ -504,28 +477,34 @@ bool ReadExifHeader(const std::string& FileName, ExifInfo& Info) {
         return false;
     };
 
+    // The head, then (when the head announces a segment that lies wholly in
+    // the file) the rest of the file up to the segment's end, both into the
+    // work buffer; the parse then runs on those bytes as it runs on any
+    // bytes in memory.
     bool Result = false;
     std::uint8_t* B = Info.Buf.get();
     const std::int64_t Got = F.Read(B, HeadBytes);
     if (Got < 0)
         return IoError();
-    if (Got == std::int64_t(HeadBytes) &&
-        CheckExifHeader(std::span<const std::uint8_t>(B, HeadBytes), Info)) {
+    std::size_t Held = static_cast<std::size_t>(Got);
+    if (Held == HeadBytes && CheckExifHeader(std::span<const std::uint8_t>(B, HeadBytes), Info)) {
         const std::int64_t Length = F.Size();
         if (Length < 0)
             return IoError();
-        // The segment is read only when all App1Len bytes are in the file.
-        if (std::int64_t(Info.TiffPos) + Info.App1Len <= Length) {
-            if (!F.ReadAt(Info.TiffPos, B, Info.App1Len))
+        const std::size_t End = std::size_t(Info.TiffPos) + Info.App1Len;
+        if (End > HeadBytes && std::int64_t(End) <= Length) {
+            if (!F.ReadAt(HeadBytes, B + HeadBytes, End - HeadBytes))
                 return IoError();
-            WalkExifDirectories(Info);
-            RepairDates(F, Info);
-            if (HasJpegThumbnail(Info)) {
-                Info.Rec.Kind = KindExifJpeg;
-                Info.OrgFileDate = ExifDateToFileDate(Info.OrgDate);
-                Info.ModFileDate = ExifDateToFileDate(Info.ModDate);
-                Result = true;
-            }
+            Held = End;
+        }
+    }
+    if (ParseExifBuffer(std::span<const std::uint8_t>(B, Held), Info)) {
+        RepairDates(F, Info);
+        if (HasJpegThumbnail(Info)) {
+            Info.Rec.Kind = KindExifJpeg;
+            Info.OrgFileDate = ExifDateToFileDate(Info.OrgDate);
+            Info.ModFileDate = ExifDateToFileDate(Info.ModDate);
+            Result = true;
         }
     }
     if (Info.Rec.Kind != KindExifJpeg) {

@@ -180,11 +180,13 @@ std::unique_ptr<TJPEGImage> LoadExifThumbnail(const std::string& FileName, ExifI
 // lie within the segment held.
 void GetExifThumbnail(const ExifInfo& Info, std::unique_ptr<std::uint8_t[]>& Block, int& Length);
 
-// The parsing core over bytes in memory, shared by ReadExifHeader and the
-// fuzz target. File holds the file from its first byte (at least 256 bytes
-// for a header check). On success Buf holds the App1Len bytes from TiffPos
-// and the directories have been walked; true. The caller clears the context
-// first and repairs dates itself. Does not set Kind.
+// The parse over bytes in memory: ReadExifHeader runs it on what it read
+// from the file, the fuzz target on its input. File holds the file from its
+// first byte: at least the 256-byte head, and up to the end of the APP1
+// segment the head announces (TiffPos + App1Len bytes) for the segment to be
+// read. File may lie in Buf itself. On success Buf holds the App1Len bytes
+// from TiffPos and the directories have been walked; true. The caller
+// clears the context first and repairs dates itself. Does not set Kind.
 bool ParseExifBuffer(std::span<const std::uint8_t> File, ExifInfo& Info);
 // The header check on the first 256 bytes: SOI, APP1 within the first 64
 // bytes, "Exif", byte order. Sets App1Len, TiffPos and BigEndian.

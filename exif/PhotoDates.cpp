@@ -4,6 +4,7 @@
 
 #include "platform/TFileHandle.h"
 #include "platform/TJPEGImage.h"
+#include "util/MyCommon.h"
 
 #include <algorithm>
 #include <cstdio>
@@ -22,15 +23,6 @@ bool IsColonPos(int I) {
     return I == 4 || I == 7 || I == 13 || I == 16;
 }
 constexpr int SpacePos = 10;
-
-bool IsLeapYear(int Y) {
-    return (Y % 4 == 0 && Y % 100 != 0) || Y % 400 == 0;
-}
-
-int DaysInMonth(int Y, int M) {
-    static constexpr int Days[12] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
-    return M == 2 && IsLeapYear(Y) ? 29 : Days[M - 1];
-}
 
 } // namespace
 

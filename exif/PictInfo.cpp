@@ -12,51 +12,6 @@
 
 namespace {
 
-bool IsBlank(char C) {
-    return C == ' ';
-}
-
-// A decimal field: leading blanks, an optional sign, then digits up to the
-// first other character; no digit gives 0. The value is taken modulo 2^32
-// (as the 32-bit fields it lands in would keep it), so no text overflows.
-std::uint32_t ReadSettingDecimal(std::string_view S) {
-    std::size_t I = 0;
-    while (I < S.size() && IsBlank(S[I]))
-        ++I;
-    bool Negative = false;
-    if (I < S.size() && (S[I] == '+' || S[I] == '-')) {
-        Negative = S[I] == '-';
-        ++I;
-    }
-    std::uint32_t Value = 0;
-    for (; I < S.size() && S[I] >= '0' && S[I] <= '9'; ++I)
-        Value = Value * 10u + static_cast<std::uint32_t>(S[I] - '0');
-    return Negative ? 0u - Value : Value;
-}
-
-// A hexadecimal field, read as if prefixed with "$": leading blanks, then
-// digits 0-9, A-F, a-f up to the first other character.
-std::uint32_t ReadSettingHex(std::string_view S) {
-    std::size_t I = 0;
-    while (I < S.size() && IsBlank(S[I]))
-        ++I;
-    std::uint32_t Value = 0;
-    for (; I < S.size(); ++I) {
-        const char C = S[I];
-        std::uint32_t Digit = 0;
-        if (C >= '0' && C <= '9')
-            Digit = static_cast<std::uint32_t>(C - '0');
-        else if (C >= 'A' && C <= 'F')
-            Digit = static_cast<std::uint32_t>(C - 'A' + 10);
-        else if (C >= 'a' && C <= 'f')
-            Digit = static_cast<std::uint32_t>(C - 'a' + 10);
-        else
-            break;
-        Value = (Value << 4) | Digit;
-    }
-    return Value;
-}
-
 // Splits at every separator; an empty piece is a field, so n separators
 // give n + 1 fields.
 std::vector<std::string_view> SplitFields(std::string_view S, char Separator) {
@@ -152,16 +107,16 @@ void ApplyViewerSettings(PPictInfo P) {
         SplitFields(Note.substr(Start + FieldsStart), SettingsSeparator);
     if (F.size() < 12)
         return;
-    P->UserOrient = static_cast<std::uint8_t>(ReadSettingDecimal(F[0]));
-    P->FreeAngle = static_cast<std::int32_t>(ReadSettingDecimal(F[1]));
-    P->EditFlags = static_cast<std::uint8_t>(ReadSettingDecimal(F[2]));
-    P->Setting3 = static_cast<std::uint16_t>(ReadSettingDecimal(F[3]));
-    P->Setting4 = static_cast<std::uint16_t>(ReadSettingHex(F[4]));
-    P->Setting5 = static_cast<std::uint16_t>(ReadSettingHex(F[5]));
-    P->Setting6 = ReadSettingHex(F[6]);
-    P->Setting7 = ReadSettingHex(F[7]);
-    P->Setting8 = ReadSettingHex(F[8]);
-    P->Setting9 = ReadSettingHex(F[9]);
+    P->UserOrient = static_cast<std::uint8_t>(LeadingDecimal(F[0]));
+    P->FreeAngle = static_cast<std::int32_t>(LeadingDecimal(F[1]));
+    P->EditFlags = static_cast<std::uint8_t>(LeadingDecimal(F[2]));
+    P->Setting3 = static_cast<std::uint16_t>(LeadingDecimal(F[3]));
+    P->Setting4 = static_cast<std::uint16_t>(LeadingHex(F[4]));
+    P->Setting5 = static_cast<std::uint16_t>(LeadingHex(F[5]));
+    P->Setting6 = LeadingHex(F[6]);
+    P->Setting7 = LeadingHex(F[7]);
+    P->Setting8 = LeadingHex(F[8]);
+    P->Setting9 = LeadingHex(F[9]);
     P->ToneText = std::string(F[10]);
     P->Setting11 = std::string(F[11]);
     P->Setting12 = F.size() > 12 ? std::string(F[12]) : std::string();

@@ -19,7 +19,6 @@ public:
 
     std::size_t Size() const { return FData.size(); }
     bool BigEndian() const { return FBigEndian; }
-    void SetBigEndian(bool Value) { FBigEndian = Value; }
 
     // True when Count bytes from Offset lie inside the data.
     bool Has(std::uint64_t Offset, std::uint64_t Count) const {

@@ -152,32 +152,6 @@ bool TFileHandle::WriteAt(std::int64_t Offset, const void* Buffer, std::size_t C
     return n >= 0 && std::size_t(n) == Count;
 }
 
-bool TFileHandle::Write(const void* Buffer, std::size_t Count) {
-    if (FFd < 0) {
-        FError = EBADF;
-        return false;
-    }
-    const auto* in = static_cast<const std::uint8_t*>(Buffer);
-    const std::int64_t n = TransferAll(
-        Count, FError, [&](std::size_t done) { return ::write(FFd, in + done, Count - done); });
-    if (n >= 0 && std::size_t(n) < Count)
-        FError = EIO;
-    return n >= 0 && std::size_t(n) == Count;
-}
-
-std::int64_t TFileHandle::Seek(std::int64_t Offset) {
-    if (FFd < 0)
-        return -1;
-    const off_t pos = ::lseek(FFd, off_t(Offset), SEEK_SET);
-    if (pos < 0)
-        FError = errno;
-    return pos;
-}
-
-std::int64_t TFileHandle::Position() const {
-    return FFd < 0 ? -1 : std::int64_t(::lseek(FFd, 0, SEEK_CUR));
-}
-
 std::int64_t TFileHandle::Size() const {
     struct stat st {};
     if (FFd < 0 || ::fstat(FFd, &st) != 0)

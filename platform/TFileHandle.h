@@ -39,10 +39,6 @@ public:
     bool ReadAt(std::int64_t Offset, void* Buffer, std::size_t Count);
     // Writes all Count bytes at Offset (does not move the position).
     bool WriteAt(std::int64_t Offset, const void* Buffer, std::size_t Count);
-    bool Write(const void* Buffer, std::size_t Count);
-    // Seeks from the start; the new position or -1.
-    std::int64_t Seek(std::int64_t Offset);
-    std::int64_t Position() const;
     // The file's size, or -1.
     std::int64_t Size() const;
     // Data of the file on disk (fdatasync).

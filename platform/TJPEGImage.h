@@ -37,8 +37,6 @@ public:
     const TBitmap* Bitmap();
     // Decodes into Dest (made 24-bit at the picture's size).
     bool DecodeTo(TBitmap& Dest) const;
-    // Drops the decoded pixels and keeps the compressed bytes.
-    void FreeBitmap() { FBitmap.reset(); }
 
 private:
     std::vector<std::uint8_t> FData;

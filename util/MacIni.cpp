@@ -50,16 +50,6 @@ std::string FolderOf(const std::string& Path) {
     return slash == 0 ? std::string("/") : Path.substr(0, slash);
 }
 
-int HexDigit(char C) {
-    if (C >= '0' && C <= '9')
-        return C - '0';
-    if (C >= 'a' && C <= 'f')
-        return C - 'a' + 10;
-    if (C >= 'A' && C <= 'F')
-        return C - 'A' + 10;
-    return -1;
-}
-
 } // namespace
 
 TMacIni::TMacIni(const std::string& FileName) : FFileName(FileName) {
@@ -332,30 +322,17 @@ int TMacIni::StrToIntPrefix(const std::string& Text) {
         ++i;
     } else if (i + 1 < Text.size() && Text[i] == '0' &&
                (Text[i + 1] == 'x' || Text[i + 1] == 'X') && i + 2 < Text.size() &&
-               HexDigit(Text[i + 2]) >= 0) {
+               HexDigitValue(Text[i + 2]) >= 0) {
         hex = true;
         i += 2;
     }
     // Digits that would overflow 32 bits end the number like any other
     // character that does not fit. Hex runs to $FFFFFFFF, which is -1.
-    std::uint64_t value = 0;
     if (hex) {
-        for (; i < Text.size() && HexDigit(Text[i]) >= 0; ++i) {
-            const std::uint64_t next = value * 16 + std::uint64_t(HexDigit(Text[i]));
-            if (next > 0xFFFFFFFFu)
-                break;
-            value = next;
-        }
-        const auto bits = static_cast<std::uint32_t>(value);
+        const auto bits = static_cast<std::uint32_t>(ReadHexDigits(Text, i, 0xFFFFFFFFu));
         const auto signedValue = static_cast<std::int32_t>(bits);
         return negative ? static_cast<int>(0u - bits) : signedValue;
     }
-    const std::uint64_t limit = negative ? 2147483648u : 2147483647u;
-    for (; i < Text.size() && Text[i] >= '0' && Text[i] <= '9'; ++i) {
-        const std::uint64_t next = value * 10 + std::uint64_t(Text[i] - '0');
-        if (next > limit)
-            break;
-        value = next;
-    }
+    const std::uint64_t value = ReadDecimalDigits(Text, i, negative ? 2147483648u : 2147483647u);
     return negative ? static_cast<int>(-static_cast<std::int64_t>(value)) : static_cast<int>(value);
 }

@@ -67,6 +67,59 @@ bool SameTextAscii(std::string_view A, std::string_view B) {
     return true;
 }
 
+int HexDigitValue(char C) {
+    if (C >= '0' && C <= '9')
+        return C - '0';
+    if (C >= 'a' && C <= 'f')
+        return C - 'a' + 10;
+    if (C >= 'A' && C <= 'F')
+        return C - 'A' + 10;
+    return -1;
+}
+
+std::uint64_t ReadDecimalDigits(std::string_view Text, std::size_t& Pos, std::uint64_t Limit) {
+    std::uint64_t value = 0;
+    for (; Pos < Text.size() && Text[Pos] >= '0' && Text[Pos] <= '9'; ++Pos) {
+        const auto digit = static_cast<std::uint64_t>(Text[Pos] - '0');
+        if (digit > Limit || value > (Limit - digit) / 10)
+            break;
+        value = value * 10 + digit;
+    }
+    return value;
+}
+
+std::uint64_t ReadHexDigits(std::string_view Text, std::size_t& Pos, std::uint64_t Limit) {
+    std::uint64_t value = 0;
+    for (; Pos < Text.size(); ++Pos) {
+        const int digit = HexDigitValue(Text[Pos]);
+        if (digit < 0)
+            break;
+        const auto d = static_cast<std::uint64_t>(digit);
+        if (d > Limit || value > (Limit - d) / 16)
+            break;
+        value = value * 16 + d;
+    }
+    return value;
+}
+
+std::int64_t LeadingDecimal(std::string_view Text) {
+    std::size_t pos = 0;
+    while (pos < Text.size() && Text[pos] == ' ')
+        ++pos;
+    bool negative = false;
+    if (pos < Text.size() && (Text[pos] == '+' || Text[pos] == '-'))
+        negative = Text[pos++] == '-';
+    const auto value = static_cast<std::int64_t>(ReadDecimalDigits(Text, pos, UINT32_MAX));
+    return negative ? -value : value;
+}
+
+std::uint32_t LeadingHex(std::string_view Text) {
+    std::size_t pos = 0;
+    while (pos < Text.size() && Text[pos] == ' ')
+        ++pos;
+    return static_cast<std::uint32_t>(ReadHexDigits(Text, pos, UINT32_MAX));
+}
+
 bool IsLeapYear(int Year) {
     return Year % 4 == 0 && (Year % 100 != 0 || Year % 400 == 0);
 }

@@ -1,5 +1,5 @@
-// Small helpers that several units share: rounding, ASCII case, and the
-// calendar arithmetic of local date-time values.
+// Small helpers that several units share: rounding, ASCII case, numbers in
+// text, and the calendar arithmetic of local date-time values.
 //
 // A local date-time is a day count since 1899-12-30 00:00 as a double; the
 // fraction is the time of day. Before that day the value is negative and
@@ -19,6 +19,26 @@ char LowerAscii(char C);
 std::string LowerCaseAscii(std::string_view Text);
 // Equal when equal after LowerCaseAscii.
 bool SameTextAscii(std::string_view A, std::string_view B);
+
+// ---- Numbers in text ----------------------------------------------------
+// One rule for every number read from a file or a settings text: digits
+// are taken up to the first character that is not one, and a digit that
+// would take the value above the reader's limit ends the number like any
+// other character. The value read so far is kept; no digit gives 0.
+
+// 0-15 for a hexadecimal digit (0-9, A-F, a-f), -1 for any other character.
+int HexDigitValue(char C);
+// Decimal digits from Text[Pos]; Pos moves past the digits taken.
+std::uint64_t ReadDecimalDigits(std::string_view Text, std::size_t& Pos, std::uint64_t Limit);
+// Hexadecimal digits (0-9, A-F, a-f) from Text[Pos]; Pos moves past them.
+std::uint64_t ReadHexDigits(std::string_view Text, std::size_t& Pos, std::uint64_t Limit);
+
+// The number at the start of a camera or viewer text: leading blanks
+// skipped, an optional "+" or "-", then decimal digits up to 32 bits of
+// magnitude; the sign applied.
+std::int64_t LeadingDecimal(std::string_view Text);
+// Leading blanks skipped, then hexadecimal digits up to 32 bits.
+std::uint32_t LeadingHex(std::string_view Text);
 
 // The fields of a local date-time.
 struct TDateTimeFields {

@@ -8,6 +8,7 @@
 #include <QStyle>
 
 #include <algorithm>
+#include <charconv>
 #include <limits>
 #include <string>
 
@@ -16,30 +17,17 @@ namespace {
 // Optional blanks, an optional sign, then only decimal digits; false on
 // anything else or outside the 64-bit range.
 bool ParseInt64(const std::string& Text, std::int64_t& Result) {
-    std::size_t i = 0;
-    while (i < Text.size() && Text[i] == ' ')
-        ++i;
-    bool negative = false;
-    if (i < Text.size() && (Text[i] == '+' || Text[i] == '-'))
-        negative = Text[i++] == '-';
-    if (i == Text.size())
-        return false;
-    // Accumulate negatively: the negative range is one larger.
+    const char* first = Text.data();
+    const char* const last = first + Text.size();
+    while (first != last && *first == ' ')
+        ++first;
+    // from_chars takes a "-" but no "+"; after either a digit must follow.
+    if (first != last && *first == '+' && last - first > 1 && first[1] != '-')
+        ++first;
     std::int64_t v = 0;
-    for (; i < Text.size(); ++i) {
-        const char c = Text[i];
-        if (c < '0' || c > '9')
-            return false;
-        const int digit = c - '0';
-        if (v < (std::numeric_limits<std::int64_t>::min() + digit) / 10)
-            return false;
-        v = v * 10 - digit;
-    }
-    if (!negative) {
-        if (v == std::numeric_limits<std::int64_t>::min())
-            return false;
-        v = -v;
-    }
+    const auto [end, error] = std::from_chars(first, last, v);
+    if (error != std::errc() || end != last)
+        return false;
     Result = v;
     return true;
 }

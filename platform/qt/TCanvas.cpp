@@ -300,18 +300,6 @@ int TCanvas::DrawText(const std::string& Text, TRect& R, unsigned Format) {
     return drawn.height();
 }
 
-void TCanvas::TextOut(int X, int Y, const std::string& Text) {
-    if (!Active())
-        return;
-    ApplyFont();
-    const QString s = QString::fromStdString(Text);
-    const QFontMetrics metrics = FPainter->fontMetrics();
-    if (Brush.Style != bsClear)
-        FPainter->fillRect(QRect(X, Y, metrics.horizontalAdvance(s), metrics.height()),
-                           ToQColor(Brush.Color));
-    FPainter->drawText(X, Y + metrics.ascent(), s);
-}
-
 int TCanvas::TextWidth(const std::string& Text) {
     if (!Active())
         return 0;

@@ -85,7 +85,6 @@ public:
     // not drawn.
     void MoveTo(int X, int Y);
     void LineTo(int X, int Y);
-    TPoint PenPos() const { return FPenPos; }
 
     // A 24- or 32-bit bitmap or a JPEG image at its own size, or stretched
     // into R (smoothly when the size changes).
@@ -104,7 +103,6 @@ public:
     // with DT_SINGLELINE, where each shows as a space. Unless the brush is
     // bsClear the text's background is filled with the brush colour.
     int DrawText(const std::string& Text, TRect& R, unsigned Format);
-    void TextOut(int X, int Y, const std::string& Text);
     int TextWidth(const std::string& Text);
     int TextHeight(const std::string& Text);
 

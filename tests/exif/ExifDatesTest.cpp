@@ -73,13 +73,41 @@ TEST(ExifDateToDateTime, ImpossibleDatesFallBackToYear2300) {
 }
 
 TEST(DateTimeToExifDate, SplitsFieldsAndMilliseconds) {
-    ExifDateTime D;
-    DateTimeToExifDate(D, 36526.0 + (((13 * 60.0 + 14) * 60 + 15) * 1000 + 999) / 86400000.0);
-    EXPECT_EQ(D, (ExifDateTime{2000, 1, 1, 13, 14, 15, 249}));
-    DateTimeToExifDate(D, 0.0);
-    EXPECT_EQ(D, (ExifDateTime{1899, 12, 30, 0, 0, 0, 0}));
-    DateTimeToExifDate(D, std::nan(""));
-    EXPECT_TRUE(IsBadExifDate(D));
+    // Before day 0 the date is the integer part toward zero and the time
+    // the absolute fraction, as the platform's date-time value counts.
+    struct {
+        double DateTime;
+        ExifDateTime Expected;
+    } Cases[] = {
+        {36526.0 + (((13 * 60.0 + 14) * 60 + 15) * 1000 + 999) / 86400000.0,
+         {2000, 1, 1, 13, 14, 15, 249}},
+        {0.0, {1899, 12, 30, 0, 0, 0, 0}},
+        {-1.25, {1899, 12, 29, 6, 0, 0, 0}},
+        {-0.75, {1899, 12, 30, 18, 0, 0, 0}},
+        {-693593.5, {1, 1, 1, 12, 0, 0, 0}},
+        {2958465.5, {9999, 12, 31, 12, 0, 0, 0}},
+        {2958466.0, {}}, // 10000-01-01
+        {-693594.0, {}}, // 0000-12-31
+        {std::nan(""), {}},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.DateTime);
+        ExifDateTime D{1, 2, 3, 4, 5, 6, 7};
+        DateTimeToExifDate(D, C.DateTime);
+        EXPECT_EQ(D, C.Expected);
+    }
+}
+
+TEST(DateTimeToExifDate, RoundTripsThroughExifDateToDateTimeBeforeDayZero) {
+    for (const ExifDateTime D :
+         {ExifDateTime{1899, 12, 29, 6, 0, 0, 0}, ExifDateTime{1850, 7, 4, 23, 59, 59, 0},
+          ExifDateTime{1, 1, 1, 0, 0, 1, 0}}) {
+        SCOPED_TRACE(D.Year);
+        ExifDateTime Back;
+        DateTimeToExifDate(Back, ExifDateToDateTime(D));
+        EXPECT_EQ(Back, D);
+    }
+    EXPECT_DOUBLE_EQ(ExifDateToDateTime({1899, 12, 29, 6, 0, 0, 0}), -1.25);
 }
 
 TEST(ExifDateToFileDate, CoversTheYears1980To2107) {

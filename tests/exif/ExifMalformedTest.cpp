@@ -232,9 +232,7 @@ TEST_F(ExifFilesTest, ThumbnailPastTheSegmentGivesNoBlockAndNoImage) {
 // position recorded holds a date text and its zero byte; the photos with a
 // JPEG thumbnail give a decodable one.
 TEST_F(ExifFilesTest, RealCameraSamplesGiveDatePositionsThatHoldDates) {
-    const char* Root = std::getenv("DATRELLE_SOURCE_DIR");
-    const std::filesystem::path Corpus =
-        std::filesystem::path(Root ? Root : ".") / ".." / "shared" / "corpus";
+    const std::filesystem::path Corpus = CorpusDir();
     std::error_code Ec;
     if (!std::filesystem::is_directory(Corpus, Ec))
         GTEST_SKIP() << "no sample photos at " << Corpus;

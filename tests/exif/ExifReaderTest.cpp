@@ -465,8 +465,16 @@ TEST_F(ExifFilesTest, SubSecTakesTheFirstNonZeroValueUpTo999) {
     struct {
         std::vector<std::string> Texts; // SubSecTime, SubSecTimeOriginal, ...
         int Expected;
-    } Cases[] = {{{"05"}, 5},  {{"1234"}, 999},  {{"0", "50"}, 50}, {{"12", "50"}, 12},
-                 {{" 7x"}, 7}, {{"-3", "4"}, 4}, {{"abc"}, 0}};
+    } Cases[] = {{{"05"}, 5},
+                 {{"1234"}, 999},
+                 {{"0", "50"}, 50},
+                 {{"12", "50"}, 12},
+                 {{" 7x"}, 7},
+                 {{"-3", "4"}, 4},
+                 {{"abc"}, 0},
+                 // Far past 32 bits: still at most 999, never wrapped to a small value.
+                 {{"4294967296000"}, 999},
+                 {{"18446744073709551616"}, 999}};
     for (const auto& C : Cases) {
         SCOPED_TRACE(C.Expected);
         ExifJpegBuilder B;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include "exif/MyExif.h"
+#include "tests/support/CorpusDir.h"
 #include "tests/support/ExifJpegBuilder.h"
 
 #include <gtest/gtest.h>

@@ -534,10 +534,7 @@ TEST_F(PhotoDatesTest, ARunOfWritesIsPutOnDiskWithOneSyncPerFileSystem) {
 }
 
 TEST_F(PhotoDatesTest, RealCameraFilesChangeOnlyInTheirDateBytes) {
-    // Camera samples lie in the shared folder beside the repository.
-    const char* Source = std::getenv("DATRELLE_SOURCE_DIR");
-    const std::filesystem::path Corpus =
-        std::filesystem::path(Source ? Source : ".") / ".." / "shared" / "corpus";
+    const std::filesystem::path Corpus = CorpusDir();
     std::error_code Ec;
     if (!std::filesystem::is_directory(Corpus, Ec))
         GTEST_SKIP() << "no camera samples at " << Corpus;

@@ -189,7 +189,10 @@ TEST(PictInfoSettings, NumbersStopAtTheFirstOtherCharacter) {
         {"", "", "", 0, 0, 0},                  // empty fields read as 0
         {"  3x", "+25y", "  fFz", 3, 25, 0xFF}, // blanks skipped, stops at x, y, z
         {"x3", "- 5", "$10", 0, 0, 0},          // no digit first
-        {"258", "-2147483648", "123456789", 2, -2147483647 - 1, 0x23456789}, // low bits kept
+        // A field keeps the low bits of the 32-bit value; a digit that
+        // would take the value past 32 bits ends the number.
+        {"258", "-2147483648", "123456789", 2, -2147483647 - 1, 0x12345678},
+        {"-1", "4294967296", "FFFFFFFF", 255, 429496729, 0xFFFFFFFF},
     };
     for (const Case& C : Cases) {
         SCOPED_TRACE(testing::Message() << C.Orient << "|" << C.Angle << "|" << C.Crop);

@@ -1,6 +1,9 @@
-// make_seeds <target-name> <dir>: writes a small seed corpus of varied EXIF
-// JPEG files for a fuzz target into dir (created when missing).
+// make_seeds <target-name> <dir>: writes a small seed corpus for a fuzz
+// target into dir (created when missing): varied EXIF JPEG files for
+// fuzz_exif, JPEG streams of varied sampling and coding for fuzz_jpeg.
 #include "tests/support/ExifJpegBuilder.h"
+
+#include <turbojpeg.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -50,6 +53,17 @@ std::vector<std::pair<std::string, std::vector<std::uint8_t>>> ExifSeeds() {
         Add("camera_values.jpg", B);
     }
     {
+        // The maker viewer's settings record: twelve fields behind "@@PTVO".
+        ExifJpegBuilder B = Base;
+        B.Software = "@@PTVO10";
+        std::string Note = "@@PTVO0100";
+        for (const char* Field :
+             {"6", "-1500", "8", "70000", "a0", "78", "10", " 20", "FFFFFFFF", "1e0", "tone"})
+            Note += std::string(Field) + '\x19';
+        B.MakerNote = Note + "eleven";
+        Add("viewer_settings.jpg", B);
+    }
+    {
         ExifJpegBuilder B = Base;
         B.WithThumbnail = false;
         Add("no_thumbnail.jpg", B);
@@ -97,6 +111,41 @@ std::vector<std::pair<std::string, std::vector<std::uint8_t>>> ExifSeeds() {
     return Seeds;
 }
 
+// A gradient picture encoded with the given subsampling and flags.
+std::vector<std::uint8_t> Encode(int Width, int Height, int Subsampling, int Flags) {
+    std::vector<std::uint8_t> Pixels(std::size_t(Width) * std::size_t(Height) * 3);
+    for (std::size_t I = 0; I < Pixels.size(); ++I)
+        Pixels[I] = static_cast<std::uint8_t>(I * 7 % 251);
+    std::vector<std::uint8_t> Out;
+    tjhandle H = tjInitCompress();
+    if (!H)
+        return Out;
+    unsigned char* Jpeg = nullptr;
+    unsigned long Size = 0;
+    if (tjCompress2(H, Pixels.data(), Width, 0, Height, TJPF_RGB, &Jpeg, &Size, Subsampling, 75,
+                    Flags) == 0)
+        Out.assign(Jpeg, Jpeg + Size);
+    tjFree(Jpeg);
+    tjDestroy(H);
+    return Out;
+}
+
+std::vector<std::pair<std::string, std::vector<std::uint8_t>>> JpegSeeds() {
+    std::vector<std::pair<std::string, std::vector<std::uint8_t>>> Seeds;
+    Seeds.emplace_back("plain.jpg", MakePlainJpeg(16, 16));
+    Seeds.emplace_back("one_pixel.jpg", EncodeJpeg(1, 1));
+    Seeds.emplace_back("odd_420.jpg", EncodeJpeg(17, 9));
+    Seeds.emplace_back("thumb_160x120.jpg", EncodeJpeg(160, 120, 0xC05020));
+    Seeds.emplace_back("gray.jpg", Encode(24, 16, TJSAMP_GRAY, 0));
+    Seeds.emplace_back("444.jpg", Encode(24, 16, TJSAMP_444, 0));
+    Seeds.emplace_back("422.jpg", Encode(24, 16, TJSAMP_422, 0));
+    Seeds.emplace_back("progressive.jpg", Encode(40, 30, TJSAMP_420, TJFLAG_PROGRESSIVE));
+    std::vector<std::uint8_t> Cut = EncodeJpeg(32, 24);
+    Cut.resize(Cut.size() / 2);
+    Seeds.emplace_back("truncated.jpg", Cut);
+    return Seeds;
+}
+
 } // namespace
 
 int main(int Argc, char** Argv) {
@@ -108,9 +157,9 @@ int main(int Argc, char** Argv) {
     const std::filesystem::path Dir = Argv[2];
     std::error_code Ec;
     std::filesystem::create_directories(Dir, Ec);
-    // Every target so far reads JPEG files; each gets the EXIF set.
+    // fuzz_jpeg takes JPEG streams; every other target reads photo files.
     int Written = 0;
-    for (const auto& [Name, Bytes] : ExifSeeds()) {
+    for (const auto& [Name, Bytes] : Target == "fuzz_jpeg" ? JpegSeeds() : ExifSeeds()) {
         if (!WriteBytes((Dir / Name).string(), Bytes)) {
             std::fprintf(stderr, "make_seeds: cannot write %s\n", (Dir / Name).c_str());
             return 1;

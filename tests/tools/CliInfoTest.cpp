@@ -1,6 +1,7 @@
 // datrelle-cli info: output format, languages, exit codes and usage errors,
 // run as a user runs it (the built program, in a child process).
 #include "exif/UnitMsg.h"
+#include "tests/support/CorpusDir.h"
 #include "tests/support/ExifJpegBuilder.h"
 
 #include <gtest/gtest.h>
@@ -30,14 +31,6 @@ std::string CliPath() {
     if (Ec)
         return std::string();
     return (Self.parent_path().parent_path() / "tools" / "datrelle-cli").string();
-}
-
-// The source tree: $DATRELLE_SOURCE_DIR under ctest, else three folders
-// above this file (<source>/tests/tools).
-fs::path SourceDir() {
-    if (const char* Env = std::getenv("DATRELLE_SOURCE_DIR"); Env && *Env)
-        return Env;
-    return fs::path(__FILE__).parent_path().parent_path().parent_path();
 }
 
 std::string ReadText(const fs::path& Path) {
@@ -265,7 +258,7 @@ TEST_F(CliInfoTest, ControlBytesAndInvalidUtf8InTagsDoNotReachTheTerminal) {
 // Real-camera samples, when the shared corpus is there: every file gives
 // fifteen lines and exit 0.
 TEST_F(CliInfoTest, CorpusSamplesGiveFifteenLinesEach) {
-    const fs::path Corpus = SourceDir() / ".." / "shared" / "corpus";
+    const fs::path Corpus = CorpusDir();
     std::error_code Ec;
     if (!fs::is_directory(Corpus, Ec))
         GTEST_SKIP() << "no sample corpus";

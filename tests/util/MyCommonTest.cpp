@@ -34,6 +34,71 @@ TEST(AsciiCaseTest, OnlyAsciiLettersChangeCase) {
     EXPECT_FALSE(SameTextAscii("ab", "abc"));
 }
 
+TEST(NumberTextTest, DigitsStopAtTheFirstOtherCharacterOrTheDigitThatWouldPassTheLimit) {
+    const struct {
+        const char* Text;
+        bool Hex;
+        std::uint64_t Limit;
+        std::uint64_t Value;
+        std::size_t End;
+    } cases[] = {
+        {"123x", false, 999, 123, 3},
+        {"", false, 999, 0, 0},
+        {"x1", false, 999, 0, 0},
+        {"1000", false, 999, 100, 3},
+        {"999", false, 999, 999, 3},
+        {"4294967295", false, UINT32_MAX, UINT32_MAX, 10},
+        {"4294967296", false, UINT32_MAX, 429496729, 9},
+        {"18446744073709551615", false, UINT64_MAX, UINT64_MAX, 20},
+        {"18446744073709551616", false, UINT64_MAX, 1844674407370955161u, 19},
+        {"5", false, 4, 0, 0},
+        {"fF9g", true, UINT32_MAX, 0xFF9, 3},
+        {"FFFFFFFF", true, UINT32_MAX, 0xFFFFFFFFu, 8},
+        {"123456789", true, UINT32_MAX, 0x12345678u, 8},
+        {"FFFFFFFFFFFFFFFF0", true, UINT64_MAX, UINT64_MAX, 16},
+        {"G", true, UINT32_MAX, 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Text);
+        std::size_t pos = 0;
+        EXPECT_EQ(c.Hex ? ReadHexDigits(c.Text, pos, c.Limit)
+                        : ReadDecimalDigits(c.Text, pos, c.Limit),
+                  c.Value);
+        EXPECT_EQ(pos, c.End);
+    }
+    std::size_t pos = 2;
+    EXPECT_EQ(ReadDecimalDigits("ab12", pos, 99), 12u);
+    EXPECT_EQ(pos, 4u);
+}
+
+TEST(NumberTextTest, LeadingNumbersSkipBlanksTakeASignAndKeep32BitsOfMagnitude) {
+    const struct {
+        const char* Text;
+        std::int64_t Decimal;
+        std::uint32_t Hex;
+    } cases[] = {
+        {"  05", 5, 5},
+        {"-1500", -1500, 0},
+        {"+7x", 7, 0},
+        {"1234", 1234, 0x1234},
+        {"\t5", 0, 0}, // only the blank is skipped
+        {"4294967295", 4294967295, 0x42949672u},
+        {"-4294967295", -4294967295, 0},
+        {"4294967296", 429496729, 0x42949672u},
+        {"1e0", 1, 0x1E0},
+        {" FFFFFFFF1", 0, 0xFFFFFFFFu},
+        {"", 0, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Text);
+        EXPECT_EQ(LeadingDecimal(c.Text), c.Decimal);
+        EXPECT_EQ(LeadingHex(c.Text), c.Hex);
+    }
+    EXPECT_EQ(HexDigitValue('a'), 10);
+    EXPECT_EQ(HexDigitValue('F'), 15);
+    EXPECT_EQ(HexDigitValue('g'), -1);
+}
+
 double Encoded(int Y, int M, int D, int H = 0, int N = 0, int S = 0, int MS = 0) {
     double result = -999999;
     EXPECT_TRUE(TryEncodeDateTime({Y, M, D, H, N, S, MS}, result));
@@ -86,6 +151,31 @@ TEST(DateTimeTest, DecodeIsTheInverseOfEncodeToTheMillisecond) {
         EXPECT_EQ(back.Minute, f.Minute);
         EXPECT_EQ(back.Second, f.Second);
         EXPECT_EQ(back.MSec, f.MSec);
+    }
+}
+
+TEST(DateTimeTest, BeforeDayZeroTheDateIsTheIntegerPartAndTheTimeTheAbsoluteFraction) {
+    const struct {
+        double Value;
+        TDateTimeFields Expected;
+    } cases[] = {
+        {-1.25, {1899, 12, 29, 6, 0, 0, 0}},
+        {-1.75, {1899, 12, 29, 18, 0, 0, 0}},
+        {-0.25, {1899, 12, 30, 6, 0, 0, 0}},
+        {-2.0, {1899, 12, 28, 0, 0, 0, 0}},
+        {-1.0 - 1e-10, {1899, 12, 29, 0, 0, 0, 0}},
+        {-2.0 + 1e-10, {1899, 12, 30, 0, 0, 0, 0}}, // 1899-12-29 23:59:59.99999 rounds up
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Value);
+        TDateTimeFields f;
+        ASSERT_TRUE(DecodeDateTime(c.Value, f));
+        EXPECT_EQ(f.Year, c.Expected.Year);
+        EXPECT_EQ(f.Month, c.Expected.Month);
+        EXPECT_EQ(f.Day, c.Expected.Day);
+        EXPECT_EQ(f.Hour, c.Expected.Hour);
+        EXPECT_EQ(f.Minute, c.Expected.Minute);
+        EXPECT_EQ(f.MSec, c.Expected.MSec);
     }
 }
 

@@ -100,6 +100,35 @@ TEST_F(TWinSpinEditTest, ReadOnlyBoxOnlyBeeps) {
     EXPECT_EQ(Beeps, 2);
 }
 
+TEST(TWinSpinEdit, TextThatIsNoSixtyFourBitNumberReadsAsTheMinimum) {
+    TWinSpinEdit spin;
+    spin.MinValue = -100;
+    spin.MaxValue = 100;
+    const struct {
+        const char* Text;
+        std::int64_t Expected;
+    } cases[] = {
+        {"42", 42},
+        {"  +7", 7},
+        {"-0", 0},
+        {"9223372036854775807", std::numeric_limits<std::int64_t>::max()},
+        {"-9223372036854775808", std::numeric_limits<std::int64_t>::min()},
+        {"9223372036854775808", -100}, // one past the range
+        {"-9223372036854775809", -100},
+        {"", -100},
+        {"+", -100},
+        {"+-5", -100},
+        {"- 5", -100},
+        {"5 ", -100},
+        {"1.5", -100},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Text);
+        spin.SetText(c.Text);
+        EXPECT_EQ(spin.Value(), c.Expected);
+    }
+}
+
 TEST(TWinSpinEdit, ClampRulesAndSixtyFourBitEnds) {
     TWinSpinEdit spin;
     EXPECT_EQ(spin.Text(), "0");

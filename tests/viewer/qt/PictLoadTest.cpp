@@ -2,6 +2,7 @@
 
 #include "platform/MaskImage.h"
 #include "platform/Types.h"
+#include "tests/support/CorpusDir.h"
 #include "viewer/Orientation.h"
 
 #include <QByteArray>
@@ -505,9 +506,7 @@ TEST_F(PictLoad, ResourcesAreReadFromTheProgramsResources) {
 // upright Orientation 6 photo is saved for a look as
 // viewer_orientation6.png in the build folder.
 TEST_F(PictLoad, CameraPhotosInAllEightOrientationsTurnUpright) {
-    const char* source = std::getenv("DATRELLE_SOURCE_DIR");
-    const std::string corpus =
-        std::string(source ? source : ".") + "/../shared/corpus/orientation/";
+    const std::string corpus = (CorpusDir() / "orientation").string() + "/";
     auto upright = LoadFullPicture(corpus + "landscape_1.jpg");
     if (!upright)
         GTEST_SKIP() << "no orientation photos in " << corpus;
