@@ -36,6 +36,7 @@
 #include <QSpinBox>
 #include <QStyledItemDelegate>
 #include <QTreeWidget>
+#include <QUrl>
 #include <QVBoxLayout>
 
 #include <algorithm>
@@ -497,19 +498,47 @@ void TForm1::BtFolderClick() {
         ScanFolder(SelFolder1->Folder);
 }
 
-void TForm1::MnShowHelpClick() {
-    const std::string H =
-        AppendSubDir(IncludeTrailingPathDelimiter(ProgramFolder), "help") + "index.html";
+std::string TForm1::HelpFileName() const {
+    return AppendSubDir(IncludeTrailingPathDelimiter(ProgramFolder), "help") + "index.html";
+}
+
+std::string TForm1::WebPageAddress() const {
+    if (!FWebPage.empty())
+        return FWebPage;
+    QUrl About = QUrl::fromLocalFile(QFile::decodeName(QByteArray::fromStdString(HelpFileName())));
+    About.setFragment(QString::fromLatin1(HelpAboutSection));
+    return About.toString(QUrl::FullyEncoded).toStdString();
+}
+
+// Opens the help page (Address: the page itself or a place in it); false
+// after telling the user when the page is missing or nothing can show it.
+bool TForm1::OpenHelpPage(const std::string& Address) {
+    const std::string H = HelpFileName();
     std::error_code Ec;
-    if (std::filesystem::is_regular_file(std::filesystem::path(H), Ec))
-        OpenDocument(H);
-    else
+    if (!std::filesystem::is_regular_file(std::filesystem::path(H), Ec)) {
         ShowMessage(
             DisplayText("ヘルプファイルがありません。\rアプリを再インストールしてください"));
+        return false;
+    }
+    if (OpenDocument(Address))
+        return true;
+    // No browser (or none the desktop knows of): the user can still open
+    // the page by hand.
+    ShowMessage(DisplayText("ヘルプを表示するプログラムが見つかりません。\r"
+                            "ブラウザで次のファイルを開いてください:\r" +
+                            H));
+    return false;
+}
+
+void TForm1::MnShowHelpClick() {
+    OpenHelpPage(HelpFileName());
 }
 
 void TForm1::MnGotoQuillfernClick() {
-    OpenDocument(FWebPage);
+    if (FWebPage.empty())
+        OpenHelpPage(WebPageAddress());
+    else
+        OpenDocument(FWebPage);
 }
 
 void TForm1::AboutDatrelle1Click() {

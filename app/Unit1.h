@@ -60,9 +60,10 @@ public:
 };
 using TPreviewFactory = std::function<std::unique_ptr<TPreviewWindow>(TForm1& Owner)>;
 
-// The web page of the menu's "Quillfern Softwareのページ" when the settings
-// file names none (key "WebPage" of section "Setting").
-inline constexpr const char* DefaultWebPage = "https://example.com/datrelle/";
+// The section of the help page that the menu's "Quillfern Softwareのページ"
+// opens while the settings file names no web page (key "WebPage" of
+// section "Setting").
+inline constexpr const char* HelpAboutSection = "about";
 // The settings file's name inside the per-user configuration folder.
 inline constexpr const char* SettingsFolderName = "datrelle";
 inline constexpr const char* SettingsFileName = "datrelle.ini";
@@ -139,8 +140,9 @@ public:
     std::unique_ptr<std::vector<TDatenOffset>> FDatenList;
     // The pending date and time; Label3 always shows its text.
     ExifDateTime NewDate;
-    // The web page address (settings; never written back).
-    std::string FWebPage = DefaultWebPage;
+    // The web page address (settings; never written back); empty when the
+    // settings name none.
+    std::string FWebPage;
 
     // ---- Hooks (the program's defaults; tests replace them) ----
     // "Let pending window messages run once".
@@ -172,6 +174,12 @@ public:
     void WriteDates();
     void ReloadDates();
 
+    // The help page beside the program: <ProgramFolder>/help/index.html.
+    std::string HelpFileName() const;
+    // What "Quillfern Softwareのページ" opens: the web page of the settings,
+    // or else the "about" section of the help page (a file URL).
+    std::string WebPageAddress() const;
+
     std::string IniFileName() const;
     void LoadSettings();
     // Writes the settings file; false with Error set when it cannot.
@@ -196,6 +204,7 @@ protected:
     void dropEvent(QDropEvent* Event) override;
 
 private:
+    bool OpenHelpPage(const std::string& Address);
     void CreateControls();
     void CreateMainMenu();
     void FormCreate();

@@ -257,7 +257,15 @@ TEST_F(E2eTest, KeyboardReachesEveryControlAndCommand) {
     ASSERT_TRUE(QTest::qWaitForWindowActive(&F));
     F.FileLS->setFocus();
     QTest::keyClick(F.FileLS, Qt::Key_G, Qt::ControlModifier);
-    EXPECT_EQ(Opened, std::vector<std::string>{F.FWebPage});
+    // No web page is set: the "about" section of the help page beside the
+    // program.
+    EXPECT_EQ(Opened, std::vector<std::string>{"file://" + std::string(DATRELLE_PROGRAM_DIR) +
+                                               "/help/index.html#about"});
+    {
+        const std::vector<std::uint8_t> Page =
+            ReadBytes(std::string(DATRELLE_PROGRAM_DIR) + "/help/index.html");
+        EXPECT_NE(std::string(Page.begin(), Page.end()).find("id=\"about\""), std::string::npos);
+    }
     QString AboutText;
     EXPECT_TRUE(WithModalDialog([&] { QTest::keyClick(F.FileLS, Qt::Key_I, Qt::ControlModifier); },
                                 [&](QWidget* Dialog) {
