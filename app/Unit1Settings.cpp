@@ -68,10 +68,15 @@ bool TForm1::SaveSettings(std::string& Error) {
     if (Ini.UpdateFile())
         return true;
     const int Code = errno;
-    Error = "設定ファイルを保存できませんでした。\r" + Name;
-    if (Ini.LoadFailed())
+    // Appended piece by piece: GCC 12 warns (-Wrestrict, a false alarm)
+    // about "\r" + std::string(...) in an optimised build.
+    Error = "設定ファイルを保存できませんでした。\r";
+    Error += Name;
+    if (Ini.LoadFailed()) {
         Error += "\r(読み込めないファイルは置き換えません)";
-    else if (Code != 0)
-        Error += "\r" + std::string(std::strerror(Code));
+    } else if (Code != 0) {
+        Error += '\r';
+        Error += std::strerror(Code);
+    }
     return false;
 }
