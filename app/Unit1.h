@@ -35,6 +35,7 @@ class QFrame;
 class QLabel;
 class QMenu;
 class QPushButton;
+class QScrollArea;
 class QSpinBox;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -118,6 +119,9 @@ public:
     QPushButton* BtCancel = nullptr;
     QPushButton* BtOk = nullptr;
     TMacImage* MacImage1 = nullptr; // hidden; holds the placeholder picture
+    // Fills the window and holds the controls; they scroll only on a screen
+    // smaller than the window's design.
+    QScrollArea* ScrollBox = nullptr;
     std::unique_ptr<TSelectFolder> SelFolder1;
 
     // ---- Main menu ----
@@ -180,6 +184,14 @@ public:
     // or else the "about" section of the help page (a file URL).
     std::string WebPageAddress() const;
 
+    // Fits the window to Available (a screen's available rectangle): on a
+    // screen smaller than the design the controls scroll, the window's
+    // minimum is what the screen allows and the window lies wholly on the
+    // screen; on a larger one nothing changes. Runs when the window is
+    // shown and when it moves to another screen.
+    void FitToScreen(const QRect& Available);
+    void FitToScreen();
+
     std::string IniFileName() const;
     void LoadSettings();
     // Writes the settings file; false with Error set when it cannot.
@@ -198,6 +210,7 @@ public:
     void DropFiles(const std::vector<std::string>& Paths);
 
 protected:
+    void showEvent(QShowEvent* Event) override;
     void closeEvent(QCloseEvent* Event) override;
     void dragEnterEvent(QDragEnterEvent* Event) override;
     void dragMoveEvent(QDragMoveEvent* Event) override;
@@ -226,4 +239,5 @@ private:
     bool FScanning = false;
     bool FCloseRequested = false;
     bool FSelectHandlerOff = false;
+    bool FScreenWatched = false;
 };
