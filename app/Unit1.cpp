@@ -33,10 +33,17 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QShowEvent>
 #include <QSpinBox>
+#include <QStyle>
 #include <QStyledItemDelegate>
+#include <QTimer>
 #include <QTreeWidget>
+#include <QUrl>
 #include <QVBoxLayout>
+#include <QWindow>
 
 #include <algorithm>
 #include <filesystem>
@@ -107,8 +114,15 @@ TForm1::~TForm1() {
 }
 
 void TForm1::CreateControls() {
-    auto* Central = new QWidget(this);
-    setCentralWidget(Central);
+    // The controls lie on Central inside a scroll box that fills the window.
+    // On a screen at least as large as the design the box shows them whole
+    // and never scrolls; on a smaller one they scroll (FitToScreen).
+    ScrollBox = new QScrollArea(this);
+    ScrollBox->setFrameShape(QFrame::NoFrame);
+    ScrollBox->setWidgetResizable(true);
+    setCentralWidget(ScrollBox);
+    auto* Central = new QWidget;
+    ScrollBox->setWidget(Central);
 
     Label6 = MakeLabel(
         Central, QStringLiteral("デジカメ写真の日付情報を変更します(TIFF,RAWは処理できません)"), 13,
@@ -403,6 +417,67 @@ void TForm1::FormDestroy() {
     FPreview.reset();
 }
 
+// ---- Fitting the screen ------------------------------------------------------
+
+void TForm1::showEvent(QShowEvent* Event) {
+    QMainWindow::showEvent(Event);
+    if (Event->spontaneous())
+        return;
+    if (!FScreenWatched && windowHandle() != nullptr) {
+        FScreenWatched = true;
+        connect(windowHandle(), &QWindow::screenChanged, this, [this] { FitToScreen(); });
+    }
+    FitToScreen();
+    // Once the window manager has framed the window its frame is known.
+    QTimer::singleShot(0, this, [this] { FitToScreen(); });
+}
+
+void TForm1::FitToScreen() {
+    if (const QScreen* S = screen())
+        FitToScreen(S->availableGeometry());
+}
+
+void TForm1::FitToScreen(const QRect& Available) {
+    if (Available.isEmpty())
+        return;
+    // Room for the window's client area and, under the menu bar, for the
+    // scroll box.
+    const QSize Frame = frameGeometry().size() - size();
+    const QSize Client = Available.size() - Frame;
+    const QSize Room(Client.width(), Client.height() - menuBar()->sizeHint().height());
+
+    // The scroll box asks for the controls' whole minimum, plus a scroll
+    // bar beside or under them when one way must scroll, as far as the
+    // screen allows.
+    const QSize Need = ScrollBox->widget()->minimumSizeHint();
+    const int Bar = style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, ScrollBox);
+    QSize Min = Need;
+    if (Need.height() > Room.height())
+        Min.rwidth() += Bar;
+    if (Need.width() > Room.width())
+        Min.rheight() += Bar;
+    ScrollBox->setMinimumSize(Min.boundedTo(Room));
+    // The window's own minimum follows now, not at the next layout pass,
+    // so that the resize below is not held to the old one.
+    layout()->activate();
+
+    // The window no larger than the screen, and wholly on it.
+    const QSize Size = size().boundedTo(Client);
+    if (Size != size())
+        resize(Size);
+    QRect Outer(frameGeometry().topLeft(), Size + Frame);
+    if (Outer.right() > Available.right())
+        Outer.moveRight(Available.right());
+    if (Outer.bottom() > Available.bottom())
+        Outer.moveBottom(Available.bottom());
+    if (Outer.left() < Available.left())
+        Outer.moveLeft(Available.left());
+    if (Outer.top() < Available.top())
+        Outer.moveTop(Available.top());
+    if (Outer.topLeft() != frameGeometry().topLeft())
+        move(Outer.topLeft());
+}
+
 void TForm1::SetProgressImages() {
     FProgBase = LoadResourceBitmap(ProgBaseResource);
     FProgBlue = LoadResourceBitmap(ProgBlueResource);
@@ -514,17 +589,51 @@ std::string FindHelpPage(const std::string& ProgramFolder) {
     return std::string();
 }
 
-void TForm1::MnShowHelpClick() {
-    const std::string H = FindHelpPage(ProgramFolder);
-    if (!H.empty())
-        OpenDocument(H);
-    else
+std::string TForm1::HelpFileName() const {
+    const std::string Found = FindHelpPage(ProgramFolder);
+    // Where the page belongs beside the program, named when it is missing.
+    return Found.empty()
+               ? AppendSubDir(IncludeTrailingPathDelimiter(ProgramFolder), "help") + "index.html"
+               : Found;
+}
+
+std::string TForm1::WebPageAddress() const {
+    if (!FWebPage.empty())
+        return FWebPage;
+    QUrl About = QUrl::fromLocalFile(QFile::decodeName(QByteArray::fromStdString(HelpFileName())));
+    About.setFragment(QString::fromLatin1(HelpAboutSection));
+    return About.toString(QUrl::FullyEncoded).toStdString();
+}
+
+// Opens the help page (Address: the page itself or a place in it); false
+// after telling the user when the page is missing or nothing can show it.
+bool TForm1::OpenHelpPage(const std::string& Address) {
+    const std::string H = HelpFileName();
+    std::error_code Ec;
+    if (!std::filesystem::is_regular_file(std::filesystem::path(H), Ec)) {
         ShowMessage(
             DisplayText("ヘルプファイルがありません。\rアプリを再インストールしてください"));
+        return false;
+    }
+    if (OpenDocument(Address))
+        return true;
+    // No browser (or none the desktop knows of): the user can still open
+    // the page by hand.
+    ShowMessage(DisplayText("ヘルプを表示するプログラムが見つかりません。\r"
+                            "ブラウザで次のファイルを開いてください:\r" +
+                            H));
+    return false;
+}
+
+void TForm1::MnShowHelpClick() {
+    OpenHelpPage(HelpFileName());
 }
 
 void TForm1::MnGotoQuillfernClick() {
-    OpenDocument(FWebPage);
+    if (FWebPage.empty())
+        OpenHelpPage(WebPageAddress());
+    else
+        OpenDocument(FWebPage);
 }
 
 void TForm1::AboutDatrelle1Click() {

@@ -35,6 +35,7 @@ class QFrame;
 class QLabel;
 class QMenu;
 class QPushButton;
+class QScrollArea;
 class QSpinBox;
 class QTreeWidget;
 class QTreeWidgetItem;
@@ -60,9 +61,10 @@ public:
 };
 using TPreviewFactory = std::function<std::unique_ptr<TPreviewWindow>(TForm1& Owner)>;
 
-// The web page of the menu's "Quillfern Softwareのページ" when the settings
-// file names none (key "WebPage" of section "Setting").
-inline constexpr const char* DefaultWebPage = "https://example.com/datrelle/";
+// The section of the help page that the menu's "Quillfern Softwareのページ"
+// opens while the settings file names no web page (key "WebPage" of
+// section "Setting").
+inline constexpr const char* HelpAboutSection = "about";
 // The settings file's name inside the per-user configuration folder.
 inline constexpr const char* SettingsFolderName = "datrelle";
 inline constexpr const char* SettingsFileName = "datrelle.ini";
@@ -123,6 +125,9 @@ public:
     QPushButton* BtCancel = nullptr;
     QPushButton* BtOk = nullptr;
     TMacImage* MacImage1 = nullptr; // hidden; holds the placeholder picture
+    // Fills the window and holds the controls; they scroll only on a screen
+    // smaller than the window's design.
+    QScrollArea* ScrollBox = nullptr;
     std::unique_ptr<TSelectFolder> SelFolder1;
 
     // ---- Main menu ----
@@ -145,8 +150,9 @@ public:
     std::unique_ptr<std::vector<TDatenOffset>> FDatenList;
     // The pending date and time; Label3 always shows its text.
     ExifDateTime NewDate;
-    // The web page address (settings; never written back).
-    std::string FWebPage = DefaultWebPage;
+    // The web page address (settings; never written back); empty when the
+    // settings name none.
+    std::string FWebPage;
 
     // ---- Hooks (the program's defaults; tests replace them) ----
     // "Let pending window messages run once".
@@ -179,6 +185,20 @@ public:
     void WriteDates();
     void ReloadDates();
 
+    // The help page beside the program: <ProgramFolder>/help/index.html.
+    std::string HelpFileName() const;
+    // What "Quillfern Softwareのページ" opens: the web page of the settings,
+    // or else the "about" section of the help page (a file URL).
+    std::string WebPageAddress() const;
+
+    // Fits the window to Available (a screen's available rectangle): on a
+    // screen smaller than the design the controls scroll, the window's
+    // minimum is what the screen allows and the window lies wholly on the
+    // screen; on a larger one nothing changes. Runs when the window is
+    // shown and when it moves to another screen.
+    void FitToScreen(const QRect& Available);
+    void FitToScreen();
+
     std::string IniFileName() const;
     void LoadSettings();
     // Writes the settings file; false with Error set when it cannot.
@@ -197,12 +217,14 @@ public:
     void DropFiles(const std::vector<std::string>& Paths);
 
 protected:
+    void showEvent(QShowEvent* Event) override;
     void closeEvent(QCloseEvent* Event) override;
     void dragEnterEvent(QDragEnterEvent* Event) override;
     void dragMoveEvent(QDragMoveEvent* Event) override;
     void dropEvent(QDropEvent* Event) override;
 
 private:
+    bool OpenHelpPage(const std::string& Address);
     void CreateControls();
     void CreateMainMenu();
     void FormCreate();
@@ -224,4 +246,5 @@ private:
     bool FScanning = false;
     bool FCloseRequested = false;
     bool FSelectHandlerOff = false;
+    bool FScreenWatched = false;
 };

@@ -9,8 +9,8 @@
 //
 // It lives in the per-user configuration folder, never in the shared
 // temporary folder where any user could plant or read it. A "WebPage" key
-// in the same section, when present, replaces the maker's page address; the
-// program reads it and never writes it.
+// in the same section, when present, names the maker's page; the program
+// reads it and never writes it.
 #include "app/Unit1.h"
 
 #include "controls/qt/WinSpinEdit.h"
@@ -51,9 +51,7 @@ void TForm1::LoadSettings() {
     FPictFolder = Ini.ReadString("Setting", "PictFolder", GetSpecialFolderDir("My Pictures"));
     // Shown as read: a value outside 1-20 stays until the box loses focus.
     SearchLevel->SetValue(Ini.ReadInteger("Setting", "SearchLevel", 1));
-    FWebPage = Ini.ReadString("Setting", "WebPage", DefaultWebPage);
-    if (FWebPage.empty())
-        FWebPage = DefaultWebPage;
+    FWebPage = Ini.ReadString("Setting", "WebPage", "");
 }
 
 bool TForm1::SaveSettings(std::string& Error) {
@@ -70,10 +68,15 @@ bool TForm1::SaveSettings(std::string& Error) {
     if (Ini.UpdateFile())
         return true;
     const int Code = errno;
-    Error = "設定ファイルを保存できませんでした。\r" + Name;
-    if (Ini.LoadFailed())
+    // Appended piece by piece: GCC 12 warns (-Wrestrict, a false alarm)
+    // about "\r" + std::string(...) in an optimised build.
+    Error = "設定ファイルを保存できませんでした。\r";
+    Error += Name;
+    if (Ini.LoadFailed()) {
         Error += "\r(読み込めないファイルは置き換えません)";
-    else if (Code != 0)
-        Error += "\r" + std::string(std::strerror(Code));
+    } else if (Code != 0) {
+        Error += '\r';
+        Error += std::strerror(Code);
+    }
     return false;
 }

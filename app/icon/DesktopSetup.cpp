@@ -2,6 +2,8 @@
 
 #include "app/icon/AppIcon.h"
 
+#include <QFont>
+#include <QFontDatabase>
 #include <QGuiApplication>
 #include <QLibraryInfo>
 #include <QLocale>
@@ -14,6 +16,7 @@ void SetUpDesktop() {
     // windows to the launcher and its icon through it.
     QGuiApplication::setDesktopFileName(QStringLiteral("io.github.datrelle.Datrelle"));
     QGuiApplication::setWindowIcon(DatrelleIcon());
+    ChooseProgramFont();
 
     // The windows' own texts are Japanese; Qt's dialogs follow the user's
     // language (qtbase_ja.qm from qt6-translations-l10n). Without a
@@ -22,4 +25,19 @@ void SetUpDesktop() {
     if (QtTexts.load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
                      QLibraryInfo::path(QLibraryInfo::TranslationsPath)))
         QGuiApplication::installTranslator(&QtTexts);
+}
+
+void ChooseProgramFont() {
+    // Under Japanese, fontconfig's first choice for the default font is the
+    // fixed-width IPAGothic, whose Latin letters and digits look typed. The
+    // windows are designed in a proportional Japanese gothic: IPAPGothic
+    // (fonts-ipafont-gothic) has the same glyphs, proportionally spaced.
+    if (QLocale::system().language() != QLocale::Japanese)
+        return;
+    const QString Family = QStringLiteral("IPAPGothic");
+    if (!QFontDatabase::hasFamily(Family))
+        return;
+    QFont Font = QGuiApplication::font();
+    Font.setFamilies({Family});
+    QGuiApplication::setFont(Font);
 }

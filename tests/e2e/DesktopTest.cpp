@@ -14,9 +14,11 @@
 #include <QCalendarWidget>
 #include <QCheckBox>
 #include <QFileDialog>
+#include <QFontInfo>
 #include <QGlyphRun>
 #include <QHeaderView>
 #include <QLabel>
+#include <QLocale>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -114,6 +116,22 @@ TEST_F(E2eTest, TitleIconAndJapaneseTextsOnTheDesktop) {
                 if (qAlpha(I.pixel(X, Y)) > 200 && QColor(I.pixel(X, Y)).hsvSaturation() > 80)
                     ++Coloured;
         EXPECT_GT(Coloured, Size * Size / 8);
+    }
+
+    // Under Japanese the whole window is set in the proportional gothic:
+    // Latin letters and digits of unequal widths.
+    if (QLocale::system().language() == QLocale::Japanese) {
+        for (QWidget* W : {static_cast<QWidget*>(F.Label1), static_cast<QWidget*>(F.BtFolder),
+                           static_cast<QWidget*>(F.FileLS), static_cast<QWidget*>(F.MonthCal1)}) {
+            SCOPED_TRACE(W->metaObject()->className());
+            // fontconfig names it in the locale's language.
+            const QString Family = QFontInfo(W->font()).family();
+            EXPECT_TRUE(Family == QStringLiteral("IPAPGothic") ||
+                        Family == QStringLiteral("IPA Pゴシック"))
+                << Family.toStdString();
+            EXPECT_LT(W->fontMetrics().horizontalAdvance(QStringLiteral("iiii")),
+                      W->fontMetrics().horizontalAdvance(QStringLiteral("MMMM")));
+        }
     }
 
     int Japanese = 0;
@@ -257,7 +275,15 @@ TEST_F(E2eTest, KeyboardReachesEveryControlAndCommand) {
     ASSERT_TRUE(QTest::qWaitForWindowActive(&F));
     F.FileLS->setFocus();
     QTest::keyClick(F.FileLS, Qt::Key_G, Qt::ControlModifier);
-    EXPECT_EQ(Opened, std::vector<std::string>{F.FWebPage});
+    // No web page is set: the "about" section of the help page beside the
+    // program.
+    EXPECT_EQ(Opened, std::vector<std::string>{"file://" + std::string(DATRELLE_PROGRAM_DIR) +
+                                               "/help/index.html#about"});
+    {
+        const std::vector<std::uint8_t> Page =
+            ReadBytes(std::string(DATRELLE_PROGRAM_DIR) + "/help/index.html");
+        EXPECT_NE(std::string(Page.begin(), Page.end()).find("id=\"about\""), std::string::npos);
+    }
     QString AboutText;
     EXPECT_TRUE(WithModalDialog([&] { QTest::keyClick(F.FileLS, Qt::Key_I, Qt::ControlModifier); },
                                 [&](QWidget* Dialog) {

@@ -71,7 +71,7 @@ TEST_F(MainWindowTest, FirstStartUsesDefaultsAndCloseWritesExactlyTheSettingLine
     TForm1& F = MakeForm();
     EXPECT_EQ(F.FPictFolder, GetSpecialFolderDir("My Pictures"));
     EXPECT_EQ(F.SearchLevel->Value(), 1);
-    EXPECT_EQ(F.FWebPage, DefaultWebPage);
+    EXPECT_EQ(F.FWebPage, "");
     EXPECT_FALSE(std::filesystem::exists(F.IniFileName())) << "nothing written before closing";
 
     AddPhoto("a.jpg", 1);
@@ -105,12 +105,11 @@ TEST_F(MainWindowTest, SettingsFileWithOddContentIsReadAsWrittenAndKeepsItsOther
          "[Setting]\npictfolder=/srv/photos\nsearchlevel=5\nWebPage=https://example.org/x\n",
          "/srv/photos", 5, "https://example.org/x"},
         {"a level that is not a number reads its leading digits",
-         "[setting]\r\nSearchLevel=12abc\r\n", "", 12, DefaultWebPage},
-        {"no digits read as 0, shown as read", "[setting]\r\nSearchLevel=abc\r\n", "", 0,
-         DefaultWebPage},
+         "[setting]\r\nSearchLevel=12abc\r\n", "", 12, ""},
+        {"no digits read as 0, shown as read", "[setting]\r\nSearchLevel=abc\r\n", "", 0, ""},
         {"entries before any section are not settings", "PictFolder=/nowhere\r\nSearchLevel=7\r\n",
-         "", 1, DefaultWebPage},
-        {"binary junk", std::string("\xff\xfe\0\x01[\x80\r\n=\n", 11), "", 1, DefaultWebPage},
+         "", 1, ""},
+        {"binary junk", std::string("\xff\xfe\0\x01[\x80\r\n=\n", 11), "", 1, ""},
     };
     for (const Case& C : Cases) {
         SCOPED_TRACE(C.Name);
@@ -194,10 +193,19 @@ TEST_F(MainWindowTest, ShowHelpOpensThePageBesideTheProgramOrSaysItIsMissing) {
               QStringLiteral("ヘルプファイルがありません。\nアプリを再インストールしてください"));
     EXPECT_TRUE(Opened.empty());
 
-    WriteText(F.ProgramFolder + "/help/index.html", "<html></html>");
+    const std::string Page = F.ProgramFolder + "/help/index.html";
+    WriteText(Page, "<html></html>");
     F.MnShowHelp->trigger();
-    EXPECT_EQ(Opened, std::vector<std::string>{F.ProgramFolder + "/help/index.html"});
+    EXPECT_EQ(Opened, std::vector<std::string>{Page});
     EXPECT_EQ(Messages.size(), 1u);
+
+    // Nothing on the desktop can show the page: the user learns where it is.
+    F.OpenDocument = [](const std::string&) { return false; };
+    F.MnShowHelp->trigger();
+    ASSERT_EQ(Messages.size(), 2u);
+    EXPECT_EQ(Messages[1], QStringLiteral("ヘルプを表示するプログラムが見つかりません。\n"
+                                          "ブラウザで次のファイルを開いてください:\n") +
+                               QString::fromStdString(Page));
 }
 
 TEST_F(MainWindowTest, ShowHelpFindsTheInstalledPageUnderShare) {
@@ -219,12 +227,22 @@ TEST_F(MainWindowTest, ShowHelpFindsTheInstalledPageUnderShare) {
     EXPECT_TRUE(Messages.empty());
 }
 
-TEST_F(MainWindowTest, TheWebPageComesFromTheSettingsOrTheDefault) {
+TEST_F(MainWindowTest, TheWebPageComesFromTheSettingsOrIsTheHelpPagesAboutSection) {
     TForm1& F = MakeForm();
+    const std::string Page = F.ProgramFolder + "/help/index.html";
+    WriteText(Page, "<html><section id=\"about\"></section></html>");
     F.MnGotoQuillfern->trigger();
-    EXPECT_EQ(Opened, std::vector<std::string>{DefaultWebPage});
+    ASSERT_EQ(Opened.size(), 1u);
+    EXPECT_EQ(Opened[0], "file://" + Page + "#about");
     EXPECT_EQ(F.MnGotoQuillfern->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_G));
     EXPECT_EQ(F.AboutDatrelle1->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_I));
+
+    // An address in the settings is opened as it is written.
+    WriteText(Config + "/datrelle/datrelle.ini", "[setting]\r\nWebPage=https://example.org/q\r\n");
+    TForm1& G = MakeForm();
+    G.MnGotoQuillfern->trigger();
+    EXPECT_EQ(Opened.back(), "https://example.org/q");
+    EXPECT_TRUE(Messages.empty());
 }
 
 TEST_F(MainWindowTest, QuitAndCloseSaveTheSettingsAndCloseTheWindow) {

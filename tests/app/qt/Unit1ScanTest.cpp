@@ -9,11 +9,15 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QCalendarWidget>
 #include <QCheckBox>
 #include <QDir>
 #include <QImage>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QSpinBox>
 #include <QTest>
 #include <QTreeWidget>
 
@@ -316,4 +320,70 @@ TEST_F(MainWindowTest, ScreenshotAfterAScan) {
     EXPECT_EQ(QPoint(C->width() - F.BtCancel->geometry().right(),
                      C->height() - F.BtCancel->geometry().bottom()),
               CancelMargin);
+}
+
+TEST_F(MainWindowTest, OnAScreenSmallerThanTheDesignTheControlsScrollAndTheWindowFits) {
+    AddPhoto("a.jpg", 1);
+    TForm1& F = MakeForm();
+    F.ScanFolder(Photos);
+    const QSize Designed = F.size();
+    const QSize DesignedMinimum = F.minimumSizeHint();
+    const QSize Frame = F.frameGeometry().size() - F.size();
+
+    // A large screen: exactly as designed, nothing scrolls.
+    F.FitToScreen(QRect(0, 0, 1920, 1200));
+    QCoreApplication::processEvents();
+    EXPECT_EQ(F.size(), Designed);
+    EXPECT_EQ(F.minimumSizeHint(), DesignedMinimum);
+    EXPECT_FALSE(F.ScrollBox->verticalScrollBar()->isVisible());
+    EXPECT_FALSE(F.ScrollBox->horizontalScrollBar()->isVisible());
+
+    struct Case {
+        const char* Name;
+        QRect Screen;
+    };
+    const Case Cases[] = {
+        {"1600 x 1000 at scale 2", QRect(0, 0, 800, 500)},
+        {"1366 x 768 with a panel", QRect(0, 27, 1366, 768 - 27 - 40)},
+        {"narrow and short", QRect(100, 50, 560, 420)},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        F.move(C.Screen.topLeft() + QPoint(300, 200));
+        F.FitToScreen(C.Screen);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(C.Screen.contains(F.frameGeometry()))
+            << F.frameGeometry().x() << "," << F.frameGeometry().y() << " "
+            << F.frameGeometry().width() << "x" << F.frameGeometry().height();
+        // The window can be made as small as the screen allows, no smaller.
+        EXPECT_LE(F.minimumSizeHint().width() + Frame.width(), C.Screen.width());
+        EXPECT_LE(F.minimumSizeHint().height() + Frame.height(), C.Screen.height());
+        // Every control can be scrolled into view, step 4's button too, and
+        // it then takes a click.
+        for (QWidget* W : {static_cast<QWidget*>(F.Label2), static_cast<QWidget*>(F.MonthCal1),
+                           static_cast<QWidget*>(F.BtOk), static_cast<QWidget*>(F.BtFolder)}) {
+            SCOPED_TRACE(W->metaObject()->className());
+            F.ScrollBox->ensureWidgetVisible(W, 0, 0);
+            QCoreApplication::processEvents();
+            const QRect Box(W->mapTo(F.ScrollBox->viewport(), QPoint(0, 0)), W->size());
+            const QRect View = F.ScrollBox->viewport()->rect();
+            if (W->width() <= View.width() && W->height() <= View.height())
+                EXPECT_TRUE(View.contains(Box));
+            else
+                EXPECT_TRUE(View.intersects(Box));
+        }
+        F.FileLS->topLevelItem(0)->setSelected(true);
+        Messages.clear();
+        F.ScrollBox->ensureWidgetVisible(F.BtOk, 0, 0);
+        QCoreApplication::processEvents();
+        const std::string Before = F.FileLS->topLevelItem(0)->text(1).toStdString();
+        F.SpinSec->setValue((F.NewDate.Second + 1) % 60);
+        F.MonthCal1Click();
+        QTest::mouseClick(F.BtOk, Qt::LeftButton);
+        EXPECT_EQ(F.FileLS->topLevelItem(0)->text(1).toStdString(), F.NewDateText());
+        EXPECT_NE(F.NewDateText(), Before);
+    }
+    F.FitToScreen(QRect(0, 0, 800, 500));
+    F.ScrollBox->ensureWidgetVisible(F.BtOk, 0, 0);
+    EXPECT_TRUE(SaveScreenshot("main_window_short_screen.png"));
 }
