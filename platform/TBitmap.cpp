@@ -183,7 +183,9 @@ void TBitmap::SetPixel(int X, int Y, std::int32_t Color) {
     std::uint8_t* row = ScanLine(Y);
     if (!row || X < 0 || X >= FWidth)
         return;
-    const std::uint8_t r = Color & 0xFF, g = (Color >> 8) & 0xFF, b = (Color >> 16) & 0xFF;
+    const auto r = static_cast<std::uint8_t>(Color & 0xFF);
+    const auto g = static_cast<std::uint8_t>((Color >> 8) & 0xFF);
+    const auto b = static_cast<std::uint8_t>((Color >> 16) & 0xFF);
     switch (BitsPerPixel()) {
     case 24: {
         std::uint8_t* p = row + std::size_t(X) * 3;
