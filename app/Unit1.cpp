@@ -120,6 +120,8 @@ void TForm1::CreateControls() {
     ScrollBox = new QScrollArea(this);
     ScrollBox->setFrameShape(QFrame::NoFrame);
     ScrollBox->setWidgetResizable(true);
+    // Tab goes from control to control; the box scrolls to the focused one.
+    ScrollBox->setFocusPolicy(Qt::NoFocus);
     setCentralWidget(ScrollBox);
     auto* Central = new QWidget;
     ScrollBox->setWidget(Central);

@@ -24,6 +24,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRawFont>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QSpinBox>
 #include <QTextLayout>
 #include <QTreeWidget>
@@ -177,12 +179,30 @@ TEST_F(E2eTest, NothingIsCutOffAndTheWindowsFitTheScreen) {
     EXPECT_TRUE(Screen.contains(F.frameGeometry()));
     EXPECT_TRUE(Screen.contains(P->frameGeometry()));
 
-    for (QWidget* W : F.centralWidget()->findChildren<QWidget*>()) {
+    // Where the screen holds the designed window (680 x 730 and a frame)
+    // nothing scrolls and every control lies inside the window; on a
+    // smaller screen the controls scroll inside it.
+    QWidget* Content = F.ScrollBox->widget();
+    const bool Scrolls = F.ScrollBox->verticalScrollBar()->isVisible() ||
+                         F.ScrollBox->horizontalScrollBar()->isVisible();
+    if (Screen.width() >= 700 && Screen.height() >= 760) {
+        EXPECT_FALSE(Scrolls);
+    }
+    if (Scrolls) {
+        F.ScrollBox->ensureWidgetVisible(F.BtOk, 0, 0);
+        Screenshot("layout_scrolled");
+    }
+    for (QWidget* W : Content->findChildren<QWidget*>()) {
         if (!W->isVisible() || W->window() != &F)
             continue;
-        const QRect InWindow(W->mapTo(&F, QPoint(0, 0)), W->size());
         SCOPED_TRACE(W->metaObject()->className());
-        EXPECT_TRUE(F.rect().contains(InWindow)) << "outside the window";
+        if (Scrolls) {
+            const QRect InContent(W->mapTo(Content, QPoint(0, 0)), W->size());
+            EXPECT_TRUE(Content->rect().contains(InContent)) << "outside the scrolled controls";
+        } else {
+            const QRect InWindow(W->mapTo(&F, QPoint(0, 0)), W->size());
+            EXPECT_TRUE(F.rect().contains(InWindow)) << "outside the window";
+        }
         if (auto* L = qobject_cast<QLabel*>(W); L != nullptr && !L->text().isEmpty()) {
             SCOPED_TRACE(L->text().toStdString());
             const QRect Need = L->fontMetrics().boundingRect(

@@ -182,9 +182,13 @@ TEST_F(E2eTest, WholeWorkflowFromFolderToPreviewAndBack) {
     ASSERT_NE(P, nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(P));
     EXPECT_EQ(P->windowTitle().toStdString(), RowPath(F.FileLS->topLevelItem(40)));
-    // Beside the main window, on the screen, not over the main window.
-    EXPECT_FALSE(P->frameGeometry().intersects(F.frameGeometry()));
-    EXPECT_TRUE(P->screen()->geometry().contains(P->frameGeometry()));
+    // On the screen, and beside the main window where the screen has room
+    // for both.
+    const QRect Screen = P->screen()->geometry();
+    EXPECT_TRUE(Screen.contains(P->frameGeometry()));
+    if (Screen.width() >= F.frameGeometry().width() + 4 + P->frameGeometry().width()) {
+        EXPECT_FALSE(P->frameGeometry().intersects(F.frameGeometry()));
+    }
     ASSERT_TRUE(
         WaitFor([&] { return P->PnlAlphaMsg->Visible() && !P->PnlAlphaMsg->Slide.Sliding(); }));
     Screenshot("preview");
