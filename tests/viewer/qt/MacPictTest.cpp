@@ -300,8 +300,9 @@ TEST_F(MacPictTest, PaintingIsACopyOfTheControlsPartOfTheWall) {
 }
 
 TEST_F(MacPictTest, RepaintsAndUnchangedSizesNeverScaleAgain) {
-    // Three times as large as the wall: a reduced copy is made once.
-    ASSERT_TRUE(Pict->OpenPicture(Jpeg("big.jpg", 2400, 1600)));
+    // Three times as large as the wall, and decoded at its own size (a
+    // JPEG would be decoded reduced already): a reduced copy is made once.
+    ASSERT_TRUE(Pict->OpenPicture(Png("big.png", 2400, 1600)));
     const TDisplayScaler& scaler = Pict->DisplayScaler();
     ASSERT_NE(scaler.Reduced(), nullptr);
     EXPECT_EQ(scaler.Reduced()->Width(), 800);
