@@ -43,9 +43,14 @@ TJpegScale CoveringScale(int PhotoW, int PhotoH, const TViewEdits& Edits, int Ne
     return {};
 }
 
+TViewSize DecodeTarget(int FitW, int FitH, double Ratio) {
+    const TViewSize device = DeviceSize(FitW, FitH, Ratio);
+    return {device.Width * SharpnessMargin, device.Height * SharpnessMargin};
+}
+
 TJpegScale DecodeScaleFor(int PhotoW, int PhotoH, int FitW, int FitH, double Ratio,
                           const TViewEdits& Edits) {
-    const TViewSize need = DeviceSize(FitW, FitH, Ratio);
+    const TViewSize need = DecodeTarget(FitW, FitH, Ratio);
     return CoveringScale(PhotoW, PhotoH, Edits, need.Width, need.Height);
 }
 

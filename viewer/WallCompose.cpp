@@ -96,7 +96,8 @@ void DrawWallShadows(TBmpScan& Wall, TMacRectShadow* Painter, TMacFrameShadow& F
 // ---- The picture at device pixels ----------------------------------------
 
 void ShadeLikeWall(TBitmap& Sharp, const TRect& PictRect, const TRect& InnerRect,
-                   const TRect& WallRect, const TMacRectShadow* Drop, const TMacFrameShadow& Frame) {
+                   const TRect& WallRect, const TMacRectShadow* Drop,
+                   const TMacFrameShadow& Frame) {
     if (!Is24(&Sharp) || PictRect.IsEmpty())
         return;
     // The shadows are drawn, as in the wall, over a probe of white: what

@@ -19,9 +19,9 @@
 //          PictRect --TDisplayScaler--> wall
 //
 // A JPEG is decoded at the smallest reduced scale whose view still covers
-// the fitted size in device pixels (ReducedDecode.h); its compressed bytes
-// stay, so that a window grown past what the view covers (a larger window,
-// a denser screen) decodes again at a larger scale. That decode runs on a
+// twice the fitted size in device pixels (ReducedDecode.h); its compressed
+// bytes stay, so that a window grown past what the view covers (a larger
+// window, a denser screen) decodes again at a larger scale. That decode runs on a
 // worker thread; until it is done the current view is shown scaled up.
 // Other formats are decoded once per open at their own size. A resize
 // otherwise only re-fits and scales the view again (from the scaler's
@@ -312,7 +312,8 @@ public:
     // The scale the current JPEG is decoded at; full for other pictures.
     TJpegScale DecodedScale() const { return FDecodedScale; }
     // True while a decode at a larger scale runs (the view no longer
-    // covers the fitted size); the view is replaced when it is done.
+    // covers DecodeTarget of the fitted size); the view is replaced when
+    // it is done.
     bool RedecodePending() const { return FPendingScale.Num != 0; }
     // The view's size at full scale: what is fitted into the control.
     TViewSize FullViewSize() const { return FFullView; }
@@ -400,7 +401,7 @@ private:
     // Lpt_ControlSize: the source is freed once the view is shown.
     void DropSourceIfAsked();
     // Decodes again at a larger scale when the view no longer covers
-    // PictRect at Ratio device pixels to one.
+    // DecodeTarget of PictRect at Ratio device pixels to one.
     void RequestSharperDecode(double Ratio);
     void RedecodeFinished();
 

@@ -248,7 +248,7 @@ bool TMacPict::ShowLoaded() {
 void TMacPict::RequestSharperDecode(double Ratio) {
     if (!FJpeg || FDecodedScale.Full() || !PictInfo || !HasPicture() || PictRect.IsEmpty())
         return;
-    const TViewSize need = DeviceSize(PictRect.Width(), PictRect.Height(), Ratio);
+    const TViewSize need = DecodeTarget(PictRect.Width(), PictRect.Height(), Ratio);
     if (Covers(PictBitmap->Width(), PictBitmap->Height(), need.Width, need.Height))
         return;
     const TViewEdits edits = ViewEditsOf(*PictInfo);
