@@ -27,31 +27,45 @@ void TReadAhead::Clear() {
     FFileName.clear();
 }
 
-void TReadAhead::Run(TRead& Read) {
+namespace {
+
+// Reads the whole unlocked file into Bytes in blocks, giving up when Stop
+// is set; Stamp receives the stamp it had. False when the file cannot be
+// read whole, is larger than Limit, or changed while it was read.
+bool ReadUnlocked(const std::string& FileName, std::int64_t Limit, const std::atomic<bool>* Stop,
+                  std::vector<std::uint8_t>& Bytes, TFileStamp& Stamp) {
     try {
         TFileHandle file;
-        if (!file.Open(Read.FileName, TFileMode::ReadUnlocked))
-            return;
+        if (!file.Open(FileName, TFileMode::ReadUnlocked))
+            return false;
         TFileStamp before;
-        if (!file.Stamp(before) || before.Size <= 0 || before.Size > MaxBytes)
-            return;
-        Read.Bytes.resize(std::size_t(before.Size));
-        for (std::size_t done = 0; done < Read.Bytes.size(); done += ReadBlock) {
-            if (Read.Stop)
-                return;
-            const std::size_t n = std::min(ReadBlock, Read.Bytes.size() - done);
-            if (!file.ReadAt(std::int64_t(done), Read.Bytes.data() + done, n))
-                return;
+        if (!file.Stamp(before) || before.Size <= 0 || before.Size > Limit)
+            return false;
+        Bytes.resize(std::size_t(before.Size));
+        for (std::size_t done = 0; done < Bytes.size(); done += ReadBlock) {
+            if (Stop && *Stop)
+                return false;
+            const std::size_t n = std::min(ReadBlock, Bytes.size() - done);
+            if (!file.ReadAt(std::int64_t(done), Bytes.data() + done, n))
+                return false;
         }
-        // A file changed while it was read gives nothing.
         TFileStamp after;
         if (!file.Stamp(after) || !(after == before))
-            return;
-        Read.Stamp = before;
-        Read.Whole = true;
+            return false;
+        Stamp = before;
+        return true;
     } catch (const std::bad_alloc&) {
-        Read.Bytes = {};
+        Bytes = {};
+        return false;
     }
+}
+
+} // namespace
+
+void TReadAhead::Run(TRead& Read) {
+    Read.Whole = ReadUnlocked(Read.FileName, MaxBytes, &Read.Stop, Read.Bytes, Read.Stamp);
+    if (!Read.Whole)
+        Read.Bytes = {};
 }
 
 void TReadAhead::Start(const std::string& FileName) {
@@ -83,7 +97,8 @@ bool TReadAhead::Take(const std::string& FileName, const TFileStamp& Now,
     return usable;
 }
 
-bool LoadJpegFile(const std::string& FileName, TReadAhead* Ahead, TJPEGImage& Jpeg) {
+bool LoadJpegFile(const std::string& FileName, TReadAhead* Ahead, TJPEGImage& Jpeg,
+                  TFileStamp* Stamp) {
     TFileHandle file;
     if (!file.Open(FileName, TFileMode::Read)) {
         if (Ahead)
@@ -93,6 +108,8 @@ bool LoadJpegFile(const std::string& FileName, TReadAhead* Ahead, TJPEGImage& Jp
     TFileStamp stamp;
     if (!file.Stamp(stamp) || stamp.Size <= 0 || std::uint64_t(stamp.Size) > MaxBitmapBytes)
         return false;
+    if (Stamp)
+        *Stamp = stamp;
     std::vector<std::uint8_t> bytes;
     if (!Ahead || !Ahead->Take(FileName, stamp, bytes)) {
         try {
@@ -103,5 +120,14 @@ bool LoadJpegFile(const std::string& FileName, TReadAhead* Ahead, TJPEGImage& Jp
         if (!file.ReadAt(0, bytes.data(), bytes.size()))
             return false;
     }
+    return Jpeg.LoadFromBytes(std::move(bytes));
+}
+
+bool ReloadJpegFile(const std::string& FileName, const TFileStamp& Stamp, TJPEGImage& Jpeg) {
+    std::vector<std::uint8_t> bytes;
+    TFileStamp now;
+    if (!ReadUnlocked(FileName, std::int64_t(MaxBitmapBytes), nullptr, bytes, now) ||
+        !(now == Stamp))
+        return false;
     return Jpeg.LoadFromBytes(std::move(bytes));
 }

@@ -66,5 +66,11 @@ private:
 // Loads a JPEG file into Jpeg (header read, not decoded): from the bytes
 // read ahead when Ahead holds them for this file as it is now, otherwise
 // from the file. Either way the file is opened with its read lock, as
-// every photo read is. False when it cannot be read or is no JPEG.
-bool LoadJpegFile(const std::string& FileName, TReadAhead* Ahead, TJPEGImage& Jpeg);
+// every photo read is. Stamp, when given, receives the file's stamp. False
+// when it cannot be read or is no JPEG.
+bool LoadJpegFile(const std::string& FileName, TReadAhead* Ahead, TJPEGImage& Jpeg,
+                  TFileStamp* Stamp = nullptr);
+// Loads a JPEG file again, for another decode of a photo already shown:
+// without the lock (as a read ahead), and only while the file still has
+// Stamp, before and after the read. False otherwise.
+bool ReloadJpegFile(const std::string& FileName, const TFileStamp& Stamp, TJPEGImage& Jpeg);

@@ -19,10 +19,11 @@
 //          PictRect --TDisplayScaler--> wall
 //
 // A JPEG is decoded at the smallest reduced scale whose view still covers
-// twice the fitted size in device pixels (ReducedDecode.h); its compressed
-// bytes stay, so that a window grown past what the view covers (a larger
-// window, a denser screen) decodes again at a larger scale. That decode runs on a
-// worker thread; until it is done the current view is shown scaled up.
+// twice the fitted size in device pixels (ReducedDecode.h). Its compressed
+// bytes are not kept: a window grown past what the view covers (a larger
+// window, a denser screen) reads the file again, unchanged since the open,
+// and decodes it at a larger scale. That runs on a worker thread; until it
+// is done the current view is shown scaled up.
 // Other formats are decoded once per open at their own size. A resize
 // otherwise only re-fits and scales the view again (from the scaler's
 // reduced copy for a large picture); repaints and unchanged sizes never
@@ -59,6 +60,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 enum TCtrlMaxSize { Esm_None, Esm_Screen, Esm_Value };
@@ -408,8 +410,15 @@ private:
     bool FCropApplied = false;
     TDisplayScaler FScaler;
     TSharpPicture FSharp; // the photo at device pixels, for dense screens
-    // The open JPEG's compressed bytes (shared with a running decode).
-    std::shared_ptr<const TJPEGImage> FJpeg;
+    // The open JPEG, for decoding it again at a larger scale.
+    struct TJpegFile {
+        std::string FileName;
+        TFileStamp Stamp; // as it was opened: a changed file is not read again
+        int Width = 0;    // the photo's own size
+        int Height = 0;
+        bool Changed = false; // found changed when read again
+    };
+    std::optional<TJpegFile> FJpeg;
     TJpegScale FDecodedScale;
     TJpegScale FPendingScale{0, 1}; // Num 0: none
     TViewSize FFullView;

@@ -86,28 +86,29 @@ bool TMacPict::OpenPicture(const std::string& FileName) {
     SetView(nullptr, nullptr);
     int w = 0, h = 0;
     std::unique_ptr<TBitmap> loaded;
-    std::shared_ptr<TJPEGImage> jpeg;
     if (HasJpegExtension(FileName)) {
         LastGifFrameCount = 0;
-        jpeg = std::make_shared<TJPEGImage>();
-        if (LoadJpegFile(FileName, &FReadAhead, *jpeg)) {
+        TJPEGImage jpeg;
+        TJpegFile file{FileName, {}, 0, 0, false};
+        if (LoadJpegFile(FileName, &FReadAhead, jpeg, &file.Stamp)) {
             const TViewEdits edits = ViewEditsOf(*PictInfo);
-            const TViewSize full = ViewSizeOf(jpeg->Width(), jpeg->Height(), edits);
+            const TViewSize full = ViewSizeOf(jpeg.Width(), jpeg.Height(), edits);
             UpdateControlRect();
             const TRect fit = FitPictRect(std::max(1, full.Width), std::max(1, full.Height),
                                           InnerRect, PictMargin);
-            const TJpegScale scale = DecodeScaleFor(jpeg->Width(), jpeg->Height(), fit.Width(),
+            const TJpegScale scale = DecodeScaleFor(jpeg.Width(), jpeg.Height(), fit.Width(),
                                                     fit.Height(), devicePixelRatioF(), edits);
             // A turn that cannot be made (no memory) leaves the picture as
             // stored.
-            loaded = DecodeUpright(*jpeg, scale, edits.Orientation);
+            loaded = DecodeUpright(jpeg, scale, edits.Orientation);
             if (loaded) {
-                w = jpeg->Width();
-                h = jpeg->Height();
+                w = file.Width = jpeg.Width();
+                h = file.Height = jpeg.Height();
                 FDecodedScale = scale;
-                FJpeg = jpeg;
+                FJpeg = std::move(file);
             }
         }
+        // The compressed bytes go here: a larger scale reads the file again.
     } else {
         loaded = LoadPictureFile(FileName, w, h);
     }
@@ -203,7 +204,7 @@ void TMacPict::NoteFullView() {
     if (!PictBitmap)
         FFullView = {};
     else if (FJpeg && !FDecodedScale.Full() && PictInfo)
-        FFullView = ViewSizeOf(FJpeg->Width(), FJpeg->Height(), ViewEditsOf(*PictInfo));
+        FFullView = ViewSizeOf(FJpeg->Width, FJpeg->Height, ViewEditsOf(*PictInfo));
     else
         FFullView = {PictBitmap->Width(), PictBitmap->Height()};
     PictSize = PictBitmap ? Rect(0, 0, FFullView.Width, FFullView.Height) : TRect{};
@@ -246,32 +247,35 @@ bool TMacPict::ShowLoaded() {
 // ---- Decoding again at a larger scale -------------------------------------
 
 void TMacPict::RequestSharperDecode(double Ratio) {
-    if (!FJpeg || FDecodedScale.Full() || !PictInfo || !HasPicture() || PictRect.IsEmpty())
+    if (!FJpeg || FJpeg->Changed || FDecodedScale.Full() || !PictInfo || !HasPicture() ||
+        PictRect.IsEmpty())
         return;
     const TViewSize need = DecodeTarget(PictRect.Width(), PictRect.Height(), Ratio);
     if (Covers(PictBitmap->Width(), PictBitmap->Height(), need.Width, need.Height))
         return;
     const TViewEdits edits = ViewEditsOf(*PictInfo);
     const TJpegScale scale =
-        CoveringScale(FJpeg->Width(), FJpeg->Height(), edits, need.Width, need.Height);
+        CoveringScale(FJpeg->Width, FJpeg->Height, edits, need.Width, need.Height);
     if (!scale.Above(FDecodedScale) || (RedecodePending() && !scale.Above(FPendingScale)))
         return;
     FPendingScale = scale;
-    // The worker holds what it needs (the bytes, the scale, the turn); a
+    // The worker holds what it needs (the file, the scale, the turn); a
     // newer request replaces the watcher's future, and a result that
     // arrives after another open or a clear is dropped by its load count.
     auto promise = std::make_shared<QPromise<TRedecoded>>();
     FRedecodeWatcher->setFuture(promise->future());
     promise->start();
-    std::shared_ptr<const TJPEGImage> jpeg = FJpeg;
+    const TJpegFile file = *FJpeg;
     const unsigned load = FLoadCount;
     const int orientation = edits.Orientation;
-    QThreadPool::globalInstance()->start([promise, jpeg, scale, orientation, load] {
+    QThreadPool::globalInstance()->start([promise, file, scale, orientation, load] {
         TRedecoded result;
         result.Load = load;
         result.Scale = scale;
         try {
-            result.Source = DecodeUpright(*jpeg, scale, orientation);
+            TJPEGImage jpeg;
+            if (ReloadJpegFile(file.FileName, file.Stamp, jpeg))
+                result.Source = DecodeUpright(jpeg, scale, orientation);
         } catch (const std::exception&) {
             result.Source.reset();
         }
@@ -288,8 +292,14 @@ void TMacPict::RedecodeFinished() {
     if (result.Load != FLoadCount || !(result.Scale == FPendingScale))
         return;
     FPendingScale = {0, 1};
-    if (!result.Source || !FJpeg || !PictInfo)
+    if (!FJpeg || !PictInfo)
         return;
+    if (!result.Source) {
+        // The file changed or went since it was opened (or did not decode
+        // again): the view stays as it is, and no larger scale is tried.
+        FJpeg->Changed = true;
+        return;
+    }
     std::unique_ptr<TBitmap> source;
     try {
         source = std::make_unique<TBitmap>(std::move(*result.Source));

@@ -25,6 +25,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <time.h>
 #include <vector>
 
 namespace {
@@ -499,6 +500,23 @@ TEST_F(MacPictTest, ASharperDecodeOfThePreviousPhotoIsDropped) {
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     EXPECT_EQ(Pict->PictSize, Rect(0, 0, 640, 480));
     EXPECT_EQ(Pict->PictBitmap->Width(), 640);
+}
+
+// The compressed bytes are not kept: a sharper decode reads the file
+// again, and a file changed since it was opened is not read (the picture
+// would no longer be the one shown); the view stays as it was.
+TEST_F(MacPictTest, AFileChangedSinceItWasOpenedIsNotDecodedAgain) {
+    const std::string path = Jpeg("big.jpg", 2400, 1600);
+    ASSERT_TRUE(Pict->OpenPicture(path));
+    struct timespec pause = {0, 20000000}; // the file clock ticks in milliseconds
+    nanosleep(&pause, nullptr);
+    ASSERT_TRUE(WriteBytes(path, EncodeJpeg(2400, 1600, 0x102030, false)));
+    Pict->SetBounds(0, 0, 800, 600);
+    ASSERT_TRUE(WaitForRedecode(*Pict));
+    EXPECT_EQ(Pict->DecodedScale(), (TJpegScale{1, 2}));
+    EXPECT_EQ(Pict->PictBitmap->Width(), 1200);
+    Pict->SetBounds(0, 0, 790, 590);
+    EXPECT_FALSE(Pict->RedecodePending());
 }
 
 // The turn and the crop on a reduced decode: a photo stored turned (6) with
