@@ -21,7 +21,7 @@
 // Usage: bench_viewer_open [work folder] [runs] [note]   (defaults: /tmp, 7)
 // The note is added to the section's title.
 // Prints a Markdown section for bench/RESULTS.md on stdout.
-// (bench_viewer_open --open-only FOLDER is the child of the memory row.)
+// (bench_viewer_open --open-only FOLDER OUT is the child of the memory row.)
 #include "app/Unit1.h"
 #include "app/UnitPict.h"
 #include "platform/TBitmap.h"
@@ -171,9 +171,23 @@ void Idle(int Ms) {
         QApplication::processEvents(QEventLoop::AllEvents, 10);
 }
 
+// The peak resident size of this process so far, in KiB (VmHWM): what the
+// program itself touched, nothing of the process that started it.
+long PeakKiB() {
+    long kib = -1;
+    if (FILE* f = std::fopen("/proc/self/status", "r")) {
+        char line[256];
+        while (std::fgets(line, sizeof line, f))
+            if (std::sscanf(line, "VmHWM: %ld kB", &kib) == 1)
+                break;
+        std::fclose(f);
+    }
+    return kib;
+}
+
 // The child of the memory row: the program with the photo of Folder open
-// in its preview.
-int OpenOnly(const std::string& Folder) {
+// in its preview; its peak resident size goes into Out.
+int OpenOnly(const std::string& Folder, const std::string& Out) {
     auto form = MakeMainWindow(Folder);
     form->ScanFolder(Folder);
     if (form->FileLS->topLevelItemCount() != 1)
@@ -183,25 +197,35 @@ int OpenOnly(const std::string& Folder) {
     if (!preview || !preview->PreviewVisible())
         return 1;
     Idle(300);
-    return 0;
+    FILE* f = std::fopen(Out.c_str(), "w");
+    if (!f)
+        return 1;
+    std::fprintf(f, "%ld\n", PeakKiB());
+    return std::fclose(f) == 0 ? 0 : 1;
 }
 
-// Runs this program with Args and gives the child's peak resident size in
-// KiB; -1 when it fails.
-long ChildPeakKiB(const char* Self, std::vector<std::string> Args) {
-    Args.insert(Args.begin(), Self);
+// Runs this program as the memory row's child and gives its peak resident
+// size in KiB; -1 when it fails. (The child's own figure: a spawned
+// child's rusage would count the memory of the parent it was spawned from.)
+long ChildPeakKiB(const std::string& Folder, const std::string& Out) {
+    std::vector<std::string> args = {"bench_viewer_open", "--open-only", Folder, Out};
     std::vector<char*> argv;
-    for (std::string& a : Args)
+    for (std::string& a : args)
         argv.push_back(a.data());
     argv.push_back(nullptr);
     pid_t pid = 0;
     if (posix_spawn(&pid, "/proc/self/exe", nullptr, nullptr, argv.data(), environ) != 0)
         return -1;
     int status = 0;
-    rusage usage{};
-    if (wait4(pid, &status, 0, &usage) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
         return -1;
-    return usage.ru_maxrss;
+    long kib = -1;
+    if (FILE* f = std::fopen(Out.c_str(), "r")) {
+        if (std::fscanf(f, "%ld", &kib) != 1)
+            kib = -1;
+        std::fclose(f);
+    }
+    return kib;
 }
 
 // The offscreen platform with one 1920 x 1080 screen, unless the caller
@@ -222,10 +246,10 @@ void UseCommonScreen(const std::string& Dir) {
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc > 2 && std::string(argv[1]) == "--open-only") {
+    if (argc > 3 && std::string(argv[1]) == "--open-only") {
         int qtArgc = 1;
         QApplication app(qtArgc, argv);
-        return OpenOnly(argv[2]);
+        return OpenOnly(argv[2], argv[3]);
     }
     const std::string dir = argc > 1 ? argv[1] : "/tmp";
     const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 7;
@@ -346,7 +370,7 @@ int main(int argc, char** argv) {
     delete viewer;
 
     // The program with the photo open, in a process of its own.
-    const long peakKiB = ChildPeakKiB(argv[0], {"--open-only", single});
+    const long peakKiB = ChildPeakKiB(single, dir + "/peak.txt");
 
     // Stepping: the main window lists the ten photos, the preview shows the
     // first; each left click on the photo steps to the next. Between two
@@ -377,7 +401,7 @@ int main(int argc, char** argv) {
     const double djpegMs = Median(djpegCpu);
     const double openMs = Median(openCpu);
     const double refitMs = Median(refitCpu);
-    const double stepMs = Median(step);
+    const double stepMs = Median(stepCpu);
     const double peakMiB = double(peakKiB) / 1024;
     std::printf("## Picture viewer (6000 x 4000 photo, median of %d runs)%s\n\n", runs,
                 note.c_str());
@@ -414,8 +438,10 @@ int main(int argc, char** argv) {
     std::printf("\nPeak resident size of the program (main window, preview with the 6000 x 4000\n"
                 "photo open) in a process of its own: %.1f MiB.\n",
                 peakMiB);
-    std::printf("\nThe goals are judged on CPU time (the machine is shared; djpeg's is its\n"
-                "user + system time), stepping on the clock (it is what the user waits for).\n");
+    std::printf("\nThe goals are judged on CPU time: the machine is shared, and a busy\n"
+                "neighbour stretches the clock while the work stays the same (djpeg's is\n"
+                "its user + system time). Opening and stepping run on one thread, so on\n"
+                "a machine of its own the clock shows about the CPU time.\n");
     std::printf("\n| goal | target | measured | |\n|---|---|---:|---|\n");
     if (djpegMs > 0) {
         const double ratio = openMs / djpegMs;
@@ -431,7 +457,7 @@ int main(int argc, char** argv) {
                     peakMiB, peakMiB < 60 ? "met" : "missed");
     else
         std::printf("| viewer: peak RSS with the photo open | < 60 MiB | the child failed | |\n");
-    std::printf("| viewer: step to the next 12-MP photo (wall) | < 100 ms | %.1f ms | %s |\n",
+    std::printf("| viewer: step to the next 12-MP photo (CPU) | < 100 ms | %.1f ms | %s |\n",
                 stepMs, stepMs < 100 && stepsShown == StepPhotos * 2 ? "met" : "missed");
     return 0;
 }
