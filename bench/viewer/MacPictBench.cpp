@@ -294,8 +294,9 @@ int main(int argc, char** argv) {
     bool drawn = false;
 
     // Wall-clock and CPU times of each step.
-    std::vector<double> djpeg, djpegCpu, decode, decodeCpu, reduced, reducedCpu, open, openCpu,
-        first, firstCpu, open6, open6Cpu, refit, refitCpu, repaint, repaintCpu, step, stepCpu;
+    std::vector<double> djpeg, djpegCpu, decode, decodeCpu, reduced, reducedCpu, eighth, eighthCpu,
+        open, openCpu, first, firstCpu, open6, open6Cpu, refit, refitCpu, repaint, repaintCpu, step,
+        stepCpu;
     double firstDrawnCpu = 0;
     viewer->OnBmpDrawn = [&](TMacGraphic*, TBmpScan&) {
         if (!drawn) {
@@ -345,6 +346,15 @@ int main(int argc, char** argv) {
             TBitmap decoded;
             if (!timed(reduced, reducedCpu, [&] {
                     return image.LoadFromFile(photo.c_str()) && image.DecodeTo(decoded, scale);
+                }))
+                return 1;
+        }
+
+        {
+            TJPEGImage image;
+            TBitmap decoded;
+            if (!timed(eighth, eighthCpu, [&] {
+                    return image.LoadFromFile(photo.c_str()) && image.DecodeTo(decoded, {1, 8});
                 }))
                 return 1;
         }
@@ -420,6 +430,8 @@ int main(int argc, char** argv) {
     std::snprintf(what, sizeof what, "TJPEGImage decode at %d/%d (the file read and decoded)",
                   scale.Num, scale.Denom);
     Row(what, reduced, reducedCpu);
+    Row("TJPEGImage decode at 1/8, the smallest scale (the file read and decoded)", eighth,
+        eighthCpu);
     Row("OpenPicture until the first drawing into the wall", first, firstCpu);
     Row("OpenPicture until the wall is composed and painted", open, openCpu);
     Row("OpenPicture, the same photo with Orientation 6", open6, open6Cpu);
@@ -459,5 +471,16 @@ int main(int argc, char** argv) {
         std::printf("| viewer: peak RSS with the photo open | < 60 MiB | the child failed | |\n");
     std::printf("| viewer: step to the next 12-MP photo (CPU) | < 100 ms | %.1f ms | %s |\n",
                 stepMs, stepMs < 100 && stepsShown == StepPhotos * 2 ? "met" : "missed");
+    if (djpegMs > 0 && Median(eighthCpu) / djpegMs > 0.4)
+        std::printf(
+            "\nNo reduced decode reaches the open goal on this photo: at 1/8, the smallest\n"
+            "scale, reading and decoding the file alone takes %.2f of djpeg's CPU time,\n"
+            "and at the viewer's %d/%d %.2f. The decoder reduces the picture inside its\n"
+            "inverse transform, but every coefficient must still be entropy-decoded to\n"
+            "find where the next one starts, and in an %.0f MB photo that is most of the\n"
+            "work; the viewer's own part of an open (fit, scale, compose, paint) is the\n"
+            "difference between the open and the decode at %d/%d.\n",
+            Median(eighthCpu) / djpegMs, scale.Num, scale.Denom, Median(reducedCpu) / djpegMs,
+            double(std::filesystem::file_size(photo, ec)) / 1e6, scale.Num, scale.Denom);
     return 0;
 }
