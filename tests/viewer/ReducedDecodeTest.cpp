@@ -6,6 +6,7 @@
 
 #include "exif/PictInfo.h"
 #include "platform/TJPEGImage.h"
+#include "tests/support/CorpusDir.h"
 #include "viewer/Orientation.h"
 #include "viewer/Resample.h"
 #include "viewer/Rotation.h"
@@ -238,8 +239,7 @@ TEST(ReducedDecode, TheReducedPictureScaledToTheFittedSizeIsCloseToTheFullDecode
 
 // The same on the corpus's camera photos, when the corpus is there.
 TEST(ReducedDecode, CameraPhotosAtTheirReducedScaleStayCloseToTheFullDecode) {
-    const char* source = std::getenv("DATRELLE_SOURCE_DIR");
-    const std::string corpus = std::string(source ? source : ".") + "/../shared/corpus/";
+    const std::string corpus = CorpusDir().string() + "/";
     int compared = 0;
     for (const char* name :
          {"tests/42_IndexError.jpg", "hdr/iphone_hdr_YES.jpg", "mobile/HMD_Nokia_8.3_5G.jpg"}) {
