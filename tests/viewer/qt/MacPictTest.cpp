@@ -17,6 +17,7 @@
 #include <QImage>
 #include <QPainter>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QTransform>
 #include <QWidget>
 #include <gtest/gtest.h>
@@ -495,9 +496,9 @@ TEST_F(MacPictTest, ASharperDecodeOfThePreviousPhotoIsDropped) {
     ASSERT_TRUE(Pict->RedecodePending());
     ASSERT_TRUE(Pict->OpenPicture(Jpeg("other.jpg", 640, 480)));
     EXPECT_FALSE(Pict->RedecodePending());
-    QDeadlineTimer deadline(2000);
-    while (!deadline.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    // The stale decode finishes and reports; nothing of it is shown.
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
     EXPECT_EQ(Pict->PictSize, Rect(0, 0, 640, 480));
     EXPECT_EQ(Pict->PictBitmap->Width(), 640);
 }
