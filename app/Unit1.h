@@ -58,6 +58,9 @@ public:
     virtual void ShowPicture(const std::string& FileName) = 0;
     // Hides the window (as closing it does).
     virtual void HidePreview() = 0;
+    // The photo the next step will likely show: the preview may read it
+    // ahead. Nothing by default.
+    virtual void ReadAhead(const std::string& FileName) { (void)FileName; }
 };
 using TPreviewFactory = std::function<std::unique_ptr<TPreviewWindow>(TForm1& Owner)>;
 
@@ -239,6 +242,9 @@ private:
     void MarkWriteFailed(QTreeWidgetItem* Item, const std::string& Reason);
     void ClearWriteFailed(QTreeWidgetItem* Item);
     std::string RowFileName(QTreeWidgetItem* Item) const;
+    // The row one step from the current one in the direction of the last
+    // step, wrapping; nullptr with fewer than two rows.
+    QTreeWidgetItem* RowAfterStep() const;
 
     std::unique_ptr<TBitmap> FProgBase;
     std::unique_ptr<TBitmap> FProgBlue;
@@ -247,4 +253,6 @@ private:
     bool FCloseRequested = false;
     bool FSelectHandlerOff = false;
     bool FScreenWatched = false;
+    // +1 or -1: the way the user last moved through the list.
+    int FStepDirection = 1;
 };

@@ -175,8 +175,20 @@ void TForm1::SelectListItem(QTreeWidgetItem* Item, bool Force) {
 
 void TForm1::ShowItem(QTreeWidgetItem* Item) {
     SelectListItem(Item, true);
-    if (FCurItem != nullptr && FPreview != nullptr && FPreview->PreviewVisible())
+    if (FCurItem != nullptr && FPreview != nullptr && FPreview->PreviewVisible()) {
         FPreview->ShowPicture(RowFileName(FCurItem));
+        // While the user looks at this photo, the next one's bytes are read.
+        if (QTreeWidgetItem* Next = RowAfterStep(); Next != nullptr && FPreview->PreviewVisible())
+            FPreview->ReadAhead(RowFileName(Next));
+    }
+}
+
+QTreeWidgetItem* TForm1::RowAfterStep() const {
+    const int Count = FileLS->topLevelItemCount();
+    const int Cur = FCurItem != nullptr ? FileLS->indexOfTopLevelItem(FCurItem) : -1;
+    if (Count < 2 || Cur < 0)
+        return nullptr;
+    return FileLS->topLevelItem((Cur + FStepDirection + Count) % Count);
 }
 
 void TForm1::FileLSSelectionChanged(const QList<int>& NewlySelected) {
@@ -190,6 +202,10 @@ void TForm1::FileLSSelectionChanged(const QList<int>& NewlySelected) {
     int Row = Current;
     if (!NewlySelected.contains(Current))
         Row = *std::max_element(NewlySelected.begin(), NewlySelected.end());
+    // Moving up the list (an arrow key, a click above) reads ahead upward.
+    const int Before = FCurItem != nullptr ? FileLS->indexOfTopLevelItem(FCurItem) : -1;
+    if (Before >= 0 && Row != Before)
+        FStepDirection = Row < Before ? -1 : 1;
     ShowItem(FileLS->topLevelItem(Row));
 }
 
@@ -212,6 +228,7 @@ void TForm1::StepItem(int Direction) {
     }
     if (I == Cur)
         return;
+    FStepDirection = Direction == -1 ? -1 : 1;
     QTreeWidgetItem* Item = FileLS->topLevelItem(I);
     // Selecting the row would show it through the selection handler, and
     // ShowItem below shows it again; one load is enough.

@@ -267,6 +267,10 @@ void TFrmPict::HidePreview() {
     hide();
 }
 
+void TFrmPict::ReadAhead(const std::string& FileName) {
+    MacPict1->ReadAhead(FileName);
+}
+
 void TFrmPict::MacPict1BmpDrawn() {
     if (PnlAlphaMsg->Visible())
         PnlAlphaMsg->RefreshPanel();

@@ -89,6 +89,8 @@ public:
     // window shows itself. When it does not load, nothing changes.
     void ShowPicture(const std::string& FileName) override;
     void HidePreview() override;
+    // The viewer reads FileName's bytes ahead (one photo ahead).
+    void ReadAhead(const std::string& FileName) override;
 
     // ---- Event handlers ----
     // The viewer drew a picture into the wall: the visible panel recomposes.

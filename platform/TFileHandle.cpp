@@ -27,7 +27,7 @@ bool TFileHandle::Open(const std::string& FileName, TFileMode Mode) {
     Close();
     FError = 0;
     FLockFailed = false;
-    const int flags = (Mode == TFileMode::Read ? O_RDONLY : O_RDWR) | O_CLOEXEC | O_NOCTTY;
+    const int flags = (Mode == TFileMode::ReadWrite ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NOCTTY;
     int fd;
     do {
         fd = ::open(FileName.c_str(), flags);
@@ -48,6 +48,10 @@ bool TFileHandle::Open(const std::string& FileName, TFileMode Mode) {
         FError = EACCES;
         ::close(fd);
         return false;
+    }
+    if (Mode == TFileMode::ReadUnlocked) {
+        FFd = fd;
+        return true;
     }
     // Readers share the file; a writer holds it alone. LOCK_NB: a lock held
     // elsewhere fails the open at once instead of hanging the window.
@@ -157,6 +161,21 @@ std::int64_t TFileHandle::Size() const {
     if (FFd < 0 || ::fstat(FFd, &st) != 0)
         return -1;
     return st.st_size;
+}
+
+bool TFileHandle::Stamp(TFileStamp& Stamp) const {
+    struct stat st {};
+    if (FFd < 0 || ::fstat(FFd, &st) != 0)
+        return false;
+    auto ns = [](const timespec& T) {
+        return std::int64_t(T.tv_sec) * 1000000000 + std::int64_t(T.tv_nsec);
+    };
+    Stamp.Device = std::uint64_t(st.st_dev);
+    Stamp.Inode = std::uint64_t(st.st_ino);
+    Stamp.Size = std::int64_t(st.st_size);
+    Stamp.Modified = ns(st.st_mtim);
+    Stamp.Changed = ns(st.st_ctim);
+    return true;
 }
 
 bool TFileHandle::Sync() {

@@ -11,7 +11,21 @@
 #include <cstdint>
 #include <string>
 
-enum class TFileMode { Read, ReadWrite };
+// ReadUnlocked reads without taking the lock: for reading a photo ahead of
+// its use, where holding a lock for a moment would make a writer's open
+// fail. Whoever uses such bytes compares the file's stamp first.
+enum class TFileMode { Read, ReadWrite, ReadUnlocked };
+
+// What tells one state of a file from another: its identity, size and the
+// times of its last change (nanoseconds since the epoch).
+struct TFileStamp {
+    std::uint64_t Device = 0;
+    std::uint64_t Inode = 0;
+    std::int64_t Size = -1;
+    std::int64_t Modified = 0;
+    std::int64_t Changed = 0;
+    friend bool operator==(const TFileStamp&, const TFileStamp&) = default;
+};
 
 class TFileHandle {
 public:
@@ -41,6 +55,8 @@ public:
     bool WriteAt(std::int64_t Offset, const void* Buffer, std::size_t Count);
     // The file's size, or -1.
     std::int64_t Size() const;
+    // The open file's stamp; false when it cannot be had.
+    bool Stamp(TFileStamp& Stamp) const;
     // Data of the file on disk (fdatasync).
     bool Sync();
 

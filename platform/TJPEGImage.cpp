@@ -4,6 +4,7 @@
 
 #include <turbojpeg.h>
 
+#include <algorithm>
 #include <cstring>
 #include <new>
 
@@ -89,7 +90,58 @@ void CmykToBgr(const std::uint8_t* Cmyk, int Width, std::uint8_t* Bgr) {
     }
 }
 
+// A scale the decoder offers (any of its factors up to 1/1).
+bool Offered(const TJpegScale& Scale) {
+    int count = 0;
+    const tjscalingfactor* factors = tjGetScalingFactors(&count);
+    for (int i = 0; factors && i < count; ++i)
+        if (factors[i].num == Scale.Num && factors[i].denom == Scale.Denom)
+            return Scale.Num <= Scale.Denom;
+    return false;
+}
+
+std::vector<TJpegScale> MakeDecodeScales() {
+    std::vector<TJpegScale> scales;
+    int count = 0;
+    const tjscalingfactor* factors = tjGetScalingFactors(&count);
+    for (int i = 0; factors && i < count; ++i) {
+        const int d = factors[i].denom;
+        if (factors[i].num == 1 && (d == 1 || d == 2 || d == 4 || d == 8))
+            scales.push_back({1, d});
+    }
+    if (std::find(scales.begin(), scales.end(), TJpegScale{}) == scales.end())
+        scales.push_back({});
+    std::sort(scales.begin(), scales.end(),
+              [](const TJpegScale& A, const TJpegScale& B) { return B.Above(A); });
+    return scales;
+}
+
 } // namespace
+
+int TJpegScale::Apply(int Size) const {
+    if (Size <= 0 || Num <= 0 || Denom <= 0)
+        return 0;
+    return int((std::int64_t(Size) * Num + Denom - 1) / Denom);
+}
+
+std::span<const TJpegScale> JpegDecodeScales() {
+    static const std::vector<TJpegScale> scales = MakeDecodeScales();
+    return scales;
+}
+
+bool TJPEGImage::LoadFromBytes(std::vector<std::uint8_t>&& Bytes) {
+    FData.clear();
+    FBitmap.reset();
+    FDecodeFailed = false;
+    FWidth = FHeight = 0;
+    THeader header;
+    if (!ReadHeader(Bytes.data(), Bytes.size(), header))
+        return false;
+    FData = std::move(Bytes);
+    FWidth = header.Width;
+    FHeight = header.Height;
+    return true;
+}
 
 bool TJPEGImage::LoadFromMemory(const std::uint8_t* Data, std::size_t Size) {
     FData.clear();
@@ -124,11 +176,11 @@ bool TJPEGImage::LoadFromFile(const char* FileName) {
     }
     if (!file.ReadAt(0, bytes.data(), bytes.size()))
         return false;
-    return LoadFromMemory(bytes.data(), bytes.size());
+    return LoadFromBytes(std::move(bytes));
 }
 
-bool TJPEGImage::DecodeTo(TBitmap& Dest) const {
-    if (FData.empty())
+bool TJPEGImage::DecodeTo(TBitmap& Dest, TJpegScale Scale) const {
+    if (FData.empty() || !Offered(Scale))
         return false;
     THeader header;
     if (!ReadHeader(FData.data(), FData.size(), header))
@@ -136,8 +188,12 @@ bool TJPEGImage::DecodeTo(TBitmap& Dest) const {
     tjhandle handle = Decompressor();
     if (!handle)
         return false;
+    // The decoder picks its scale from the output size: the largest factor
+    // whose picture fits it, which for this size is Scale.
+    const int w = Scale.Apply(header.Width);
+    const int h = Scale.Apply(header.Height);
     TBitmap out;
-    if (!out.SetSize(header.Width, header.Height))
+    if (!out.SetSize(w, h))
         return false;
     // TJFLAG_LIMITSCANS refuses progressive streams with absurd scan
     // counts, which otherwise take minutes to fail.
@@ -146,21 +202,20 @@ bool TJPEGImage::DecodeTo(TBitmap& Dest) const {
     if (header.Colorspace == TJCS_CMYK || header.Colorspace == TJCS_YCCK) {
         std::vector<std::uint8_t> cmyk;
         try {
-            cmyk.resize(std::size_t(header.Width) * 4 * std::size_t(header.Height));
+            cmyk.resize(std::size_t(w) * 4 * std::size_t(h));
         } catch (const std::bad_alloc&) {
             return false;
         }
-        if (tjDecompress2(handle, FData.data(), size, cmyk.data(), header.Width, header.Width * 4,
-                          header.Height, TJPF_CMYK, flags) != 0 &&
+        if (tjDecompress2(handle, FData.data(), size, cmyk.data(), w, w * 4, h, TJPF_CMYK, flags) !=
+                0 &&
             IsFatal(handle)) {
             DecompressorInstance().Renew();
             return false;
         }
-        for (int y = 0; y < header.Height; ++y)
-            CmykToBgr(cmyk.data() + std::size_t(y) * std::size_t(header.Width) * 4, header.Width,
-                      out.ScanLine(y));
-    } else if (tjDecompress2(handle, FData.data(), size, out.Bits(), header.Width,
-                             out.BytesPerLine(), header.Height, TJPF_BGR, flags) != 0 &&
+        for (int y = 0; y < h; ++y)
+            CmykToBgr(cmyk.data() + std::size_t(y) * std::size_t(w) * 4, w, out.ScanLine(y));
+    } else if (tjDecompress2(handle, FData.data(), size, out.Bits(), w, out.BytesPerLine(), h,
+                             TJPF_BGR, flags) != 0 &&
                IsFatal(handle)) {
         DecompressorInstance().Renew();
         return false;

@@ -1,5 +1,6 @@
-// A JPEG image object: holds the compressed bytes and decodes them, always
-// at full scale, into a 24-bit bitmap on first use.
+// A JPEG image object: holds the compressed bytes and decodes them into a
+// 24-bit bitmap, at full scale on first use (Bitmap), or at a reduced scale
+// on request (DecodeTo with a TJpegScale).
 //
 // Loading only checks the header (size and colour space); decoding happens
 // when the pixels are first asked for. A corrupt or truncated stream is a
@@ -15,6 +16,30 @@
 #include <span>
 #include <vector>
 
+// A decoding scale: each dimension decoded at Num / Denom of its size,
+// rounded up (the decoder's own rounding). The decoder does the reduction
+// inside its inverse transform, so a reduced picture never exists at full
+// size.
+struct TJpegScale {
+    int Num = 1;
+    int Denom = 1;
+    // ceil(Size * Num / Denom).
+    int Apply(int Size) const;
+    bool Full() const { return Num == Denom; }
+    // True when this scale gives a larger picture than Other.
+    bool Above(const TJpegScale& Other) const {
+        return std::int64_t(Num) * Other.Denom > std::int64_t(Other.Num) * Denom;
+    }
+    friend bool operator==(const TJpegScale&, const TJpegScale&) = default;
+};
+
+// The reduced scales offered for display, smallest first, ending with the
+// full scale: 1/8, 1/4, 1/2, 1/1 as the decoder lists them. The decoder
+// offers other eighths too, but their inverse transforms have no fast path:
+// 3/4 and 7/8 cost more than a full decode and 5/8 about as much, so they
+// never pay.
+std::span<const TJpegScale> JpegDecodeScales();
+
 class TJPEGImage {
 public:
     TJPEGImage() = default;
@@ -25,6 +50,8 @@ public:
     // left empty) when the bytes are not a JPEG stream with a readable
     // header or the picture would be too large.
     bool LoadFromMemory(const std::uint8_t* Data, std::size_t Size);
+    // The same, taking the bytes over instead of copying them.
+    bool LoadFromBytes(std::vector<std::uint8_t>&& Bytes);
     bool LoadFromFile(const char* FileName);
 
     bool Empty() const { return FData.empty(); }
@@ -35,8 +62,10 @@ public:
     // The decoded picture, or nullptr when decoding fails. Decoded once;
     // later calls give the same bitmap.
     const TBitmap* Bitmap();
-    // Decodes into Dest (made 24-bit at the picture's size).
-    bool DecodeTo(TBitmap& Dest) const;
+    // Decodes into Dest, made 24-bit at the picture's size reduced by Scale
+    // (Scale.Apply of each dimension). Safe to call from several threads at
+    // once: every thread decodes with a decompressor of its own.
+    bool DecodeTo(TBitmap& Dest, TJpegScale Scale = {}) const;
 
 private:
     std::vector<std::uint8_t> FData;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <vector>
 
@@ -90,6 +91,113 @@ void DrawWallShadows(TBmpScan& Wall, TMacRectShadow* Painter, TMacFrameShadow& F
         Painter->DrawDropShadowClipped(PictRect, InnerRect, 0);
     }
     FrameShadowOn(Frame, Wall, InnerRect, clBlack, 0);
+}
+
+// ---- The picture at device pixels ----------------------------------------
+
+void ShadeLikeWall(TBitmap& Sharp, const TRect& PictRect, const TRect& InnerRect,
+                   const TRect& WallRect, const TMacRectShadow* Drop,
+                   const TMacFrameShadow& Frame) {
+    if (!Is24(&Sharp) || PictRect.IsEmpty())
+        return;
+    // The shadows are drawn, as in the wall, over a probe of white: what
+    // they leave there is each pixel's mask value E (255 untouched), since
+    // both painters make a channel P into (E * P + 127) / 255. The probe
+    // covers the part of InnerRect inside the wall, the area both shadows
+    // are clipped to.
+    const TRect box = IntersectRects(InnerRect, WallRect);
+    const TRect pict = IntersectRects(PictRect, box);
+    if (pict.IsEmpty())
+        return;
+    TBitmap probe;
+    try {
+        if (!probe.SetSize(box.Width(), box.Height()))
+            return;
+    } catch (const std::bad_alloc&) {
+        return;
+    }
+    probe.Fill(clWhite);
+    TBmpScan scan;
+    AttachGraphic(scan, &probe);
+    auto moved = [&](const TRect& R) {
+        return TRect{R.Left - box.Left, R.Top - box.Top, R.Right - box.Left, R.Bottom - box.Top};
+    };
+    // Copies of the painters: a painter stays bound to the scan it drew on.
+    TMacFrameShadow frame = Frame;
+    std::unique_ptr<TMacRectShadow> drop;
+    if (Drop)
+        drop = std::make_unique<TMacRectShadow>(*Drop);
+    DrawWallShadows(scan, drop.get(), frame, moved(PictRect), moved(InnerRect));
+
+    // Device pixel (dx, dy) lies in logical pixel (PictRect.Left + dx * pw
+    // / sw, ...), truncated.
+    const int sw = Sharp.Width(), sh = Sharp.Height();
+    const int pw = PictRect.Width(), ph = PictRect.Height();
+    std::vector<int> columns(std::size_t(sw), -1);
+    bool any = false;
+    for (int dx = 0; dx < sw; ++dx) {
+        const int lx = PictRect.Left + int(std::int64_t(dx) * pw / sw);
+        if (lx >= pict.Left && lx < pict.Right) {
+            columns[std::size_t(dx)] = (lx - box.Left) * 3;
+            any = true;
+        }
+    }
+    if (!any)
+        return;
+    for (int dy = 0; dy < sh; ++dy) {
+        const int ly = PictRect.Top + int(std::int64_t(dy) * ph / sh);
+        if (ly < pict.Top || ly >= pict.Bottom)
+            continue;
+        const std::uint8_t* e = probe.ScanLine(ly - box.Top);
+        std::uint8_t* d = Sharp.ScanLine(dy);
+        for (int dx = 0; dx < sw; ++dx, d += 3) {
+            const int c = columns[std::size_t(dx)];
+            if (c < 0)
+                continue;
+            for (int k = 0; k < 3; ++k) {
+                const unsigned m = e[c + k];
+                if (m != 255)
+                    d[k] = std::uint8_t((m * d[k] + 127) / 255);
+            }
+        }
+    }
+}
+
+const TBitmap* TSharpPicture::Get(const TBitmap& View, int W, int H, const TRect& PictRect,
+                                  const TRect& InnerRect, const TRect& WallRect,
+                                  const TMacRectShadow* Drop, const TMacFrameShadow& Frame) {
+    const TBitmap* scaled = FScaler.Get(View, W, H);
+    if (!scaled)
+        return nullptr;
+    if (FValid && FFrom == scaled && FFromBits == scaled->Bits() &&
+        FFromCount == FScaler.ScaleCount() && FPictRect == PictRect && FInnerRect == InnerRect &&
+        FWallRect == WallRect)
+        return &FShaded;
+    FValid = false;
+    try {
+        FShaded = *scaled;
+    } catch (const std::bad_alloc&) {
+        FShaded = TBitmap();
+        return nullptr;
+    }
+    ShadeLikeWall(FShaded, PictRect, InnerRect, WallRect, Drop, Frame);
+    FValid = true;
+    FFrom = scaled;
+    FFromBits = scaled->Bits();
+    FFromCount = FScaler.ScaleCount();
+    FPictRect = PictRect;
+    FInnerRect = InnerRect;
+    FWallRect = WallRect;
+    return &FShaded;
+}
+
+void TSharpPicture::Clear() {
+    FScaler.Clear();
+    FShaded = TBitmap();
+    FValid = false;
+    FFrom = nullptr;
+    FFromBits = nullptr;
+    FFromCount = -1;
 }
 
 // ---- Reduced copy --------------------------------------------------------

@@ -75,6 +75,23 @@ bool CopyToWall(TBmpScan& Wall, const TBitmap& Pict, int X, int Y, const TRect& 
 void DrawWallShadows(TBmpScan& Wall, TMacRectShadow* Painter, TMacFrameShadow& Frame,
                      const TRect& PictRect, const TRect& InnerRect);
 
+// The wall's shadows laid over a copy of the picture drawn at device
+// pixels (Sharp, PictRect scaled to its size), as DrawWallShadows lays them
+// over the picture in the wall.
+//
+// On a dense screen the viewer paints the photo once more, sharper, over
+// its place: the wall holds it at logical pixels only. ComposeWall has
+// darkened the photo's pixels near the edges of InnerRect with the frame
+// shadow; a copy without that darkening shows brighter than the wall's
+// copy, the white margin beside it (painted from the wall) keeps its
+// shadow, and the two meet in a seam. So each pixel of Sharp is shaded with
+// the value the shadows gave the logical pixel it lies in: a picture of one
+// colour comes out with the wall's values at every logical position.
+// WallRect is the wall's bounds, which clip the shadows in the wall. Drop
+// may be nullptr (no drop shadow), as in DrawWallShadows.
+void ShadeLikeWall(TBitmap& Sharp, const TRect& PictRect, const TRect& InnerRect,
+                   const TRect& WallRect, const TMacRectShadow* Drop, const TMacFrameShadow& Frame);
+
 // The picture scaled for the wall, kept so that repaints and compositions
 // at an unchanged size never scale again.
 //
@@ -123,6 +140,36 @@ private:
     const TBitmap* FCopyBase = nullptr;
     bool FCopyValid = false;
     int FScaleCount = 0;
+};
+
+// The photo drawn at device pixels for a dense screen: the view scaled to
+// the device size of PictRect and shaded like the wall (ShadeLikeWall),
+// kept between paints. The scaler behind it has a limit of its own (the
+// wall at device pixels), so a picture much larger than that is reduced
+// once and every size is scaled from the reduced copy.
+//
+// Whoever replaces or changes the view calls Clear().
+class TSharpPicture {
+public:
+    void SetLimit(int Width, int Height) { FScaler.SetLimit(Width, Height); }
+    // View at W x H over PictRect, shaded; nullptr when it cannot be made
+    // (sizes below 1, no memory).
+    const TBitmap* Get(const TBitmap& View, int W, int H, const TRect& PictRect,
+                       const TRect& InnerRect, const TRect& WallRect, const TMacRectShadow* Drop,
+                       const TMacFrameShadow& Frame);
+    void Clear();
+    const TDisplayScaler& Scaler() const { return FScaler; }
+
+private:
+    TDisplayScaler FScaler;
+    TBitmap FShaded;
+    bool FValid = false;
+    const TBitmap* FFrom = nullptr;
+    const std::uint8_t* FFromBits = nullptr;
+    int FFromCount = -1;
+    TRect FPictRect;
+    TRect FInnerRect;
+    TRect FWallRect;
 };
 
 // The whole factor k >= 1 by which a SrcW x SrcH picture can be reduced

@@ -2,24 +2,37 @@
 //
 //   - OpenPicture until the composed wall is on the screen (and until the
 //     first drawing into the wall), against djpeg decoding the same file in
-//     the same run, and against our own bare decode;
+//     the same run, and against our own bare decodes (full and at the scale
+//     the viewer chooses);
 //   - a re-fit: the viewer resized, so the picture is fitted, scaled and
 //     composed again (the file is not read again);
-//   - a repaint, which only copies the wall.
+//   - a repaint, which only copies the wall;
+//   - the peak resident size of the program (main window and preview, as
+//     datrelle runs them) with that photo open in the preview, measured in
+//     a child process of its own;
+//   - stepping through ten 12-megapixel photos in the preview with the
+//     mouse, from the click until the new photo is painted.
 //
-// The photo is written first: the fixture builder's EXIF segment followed
-// by a 6000 x 4000 JPEG (4:2:2, quality 92) of a textured picture, so that
-// it decodes like a camera photo rather than like a smooth gradient.
+// The photos are written first: the fixture builder's EXIF segment followed
+// by a JPEG (4:2:2, quality 92) of a textured picture, so that it decodes
+// like a camera photo rather than like a smooth gradient. Everything runs
+// offscreen on a 1920 x 1080 screen.
 //
 // Usage: bench_viewer_open [work folder] [runs] [note]   (defaults: /tmp, 7)
 // The note is added to the section's title.
 // Prints a Markdown section for bench/RESULTS.md on stdout.
+// (bench_viewer_open --open-only FOLDER OUT is the child of the memory row.)
+#include "app/Unit1.h"
+#include "app/UnitPict.h"
 #include "platform/TBitmap.h"
 #include "platform/TJPEGImage.h"
 #include "tests/support/ExifJpegBuilder.h"
 #include "viewer/qt/MacEffect.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
+#include <QTest>
+#include <QTreeWidget>
 #include <QWidget>
 #include <turbojpeg.h>
 
@@ -28,6 +41,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <filesystem>
 #include <functional>
 #include <spawn.h>
 #include <string>
@@ -43,6 +57,10 @@ using TClock = std::chrono::steady_clock;
 
 constexpr int PhotoW = 6000;
 constexpr int PhotoH = 4000;
+// The stepping photos: 12 megapixels, as a phone takes them.
+constexpr int StepW = 4000;
+constexpr int StepH = 3000;
+constexpr int StepPhotos = 10;
 // The wall of the preview on a common screen, and the preview's client
 // area at its design size.
 constexpr int ScreenW = 1920;
@@ -68,32 +86,33 @@ double Median(std::vector<double> V) {
 }
 
 // A picture with the detail of a photo: broad gradients, edges and fine
-// noise, which the JPEG coder cannot squeeze away.
-std::vector<std::uint8_t> PhotoPixels() {
-    std::vector<std::uint8_t> rgb(std::size_t(PhotoW) * PhotoH * 3);
-    std::uint32_t seed = 12345;
-    for (int y = 0; y < PhotoH; ++y)
-        for (int x = 0; x < PhotoW; ++x) {
+// noise, which the JPEG coder cannot squeeze away. Seed makes photos of
+// one size differ.
+std::vector<std::uint8_t> PhotoPixels(int W, int H, std::uint32_t Seed) {
+    std::vector<std::uint8_t> rgb(std::size_t(W) * H * 3);
+    std::uint32_t seed = Seed;
+    for (int y = 0; y < H; ++y)
+        for (int x = 0; x < W; ++x) {
             seed = seed * 1664525u + 1013904223u;
             const int noise = int(seed >> 27) - 16;
             const int stripe = ((x / 37 + y / 23) & 1) ? 30 : 0;
-            std::uint8_t* p = &rgb[(std::size_t(y) * PhotoW + x) * 3];
-            p[0] = std::uint8_t(std::clamp(x * 200 / PhotoW + stripe + noise, 0, 255));
-            p[1] = std::uint8_t(std::clamp(y * 220 / PhotoH + noise, 0, 255));
+            std::uint8_t* p = &rgb[(std::size_t(y) * W + x) * 3];
+            p[0] = std::uint8_t(std::clamp(x * 200 / W + stripe + noise, 0, 255));
+            p[1] = std::uint8_t(std::clamp(y * 220 / H + noise, 0, 255));
             p[2] = std::uint8_t(std::clamp(((x + y) % 512) / 2 + noise, 0, 255));
         }
     return rgb;
 }
 
-bool WritePhoto(const std::string& Path, int Orientation) {
-    std::vector<std::uint8_t> rgb = PhotoPixels();
+bool WritePhoto(const std::string& Path, int Orientation, int W = PhotoW, int H = PhotoH,
+                std::uint32_t Seed = 12345) {
+    std::vector<std::uint8_t> rgb = PhotoPixels(W, H, Seed);
     tjhandle tj = tjInitCompress();
     if (!tj)
         return false;
     unsigned char* jpeg = nullptr;
     unsigned long size = 0;
-    const int rc =
-        tjCompress2(tj, rgb.data(), PhotoW, 0, PhotoH, TJPF_RGB, &jpeg, &size, TJSAMP_422, 92, 0);
+    const int rc = tjCompress2(tj, rgb.data(), W, 0, H, TJPF_RGB, &jpeg, &size, TJSAMP_422, 92, 0);
     tjDestroy(tj);
     if (rc != 0)
         return false;
@@ -132,19 +151,130 @@ void Row(const char* What, const std::vector<double>& Wall, const std::vector<do
     std::printf("| %s | %.1f | %.1f |\n", What, Median(Wall), Median(Cpu));
 }
 
+// The main window as datrelle makes it, on a settings folder of the
+// bench's own, with nothing that would wait for a user.
+std::unique_ptr<TForm1> MakeMainWindow(const std::string& Work) {
+    setenv("XDG_CONFIG_HOME", (Work + "/config").c_str(), 1);
+    auto form = std::make_unique<TForm1>();
+    form->ShowMessage = [](const QString&) {};
+    form->OpenDocument = [](const std::string&) { return true; };
+    form->PreviewFactory = CreateFrmPict;
+    form->show();
+    QApplication::processEvents();
+    return form;
+}
+
+// Lets pending events and timers run for Ms milliseconds.
+void Idle(int Ms) {
+    QDeadlineTimer deadline(Ms);
+    while (!deadline.hasExpired())
+        QApplication::processEvents(QEventLoop::AllEvents, 10);
+}
+
+// The peak resident size of this process so far, in KiB (VmHWM): what the
+// program itself touched, nothing of the process that started it.
+long PeakKiB() {
+    long kib = -1;
+    if (FILE* f = std::fopen("/proc/self/status", "r")) {
+        char line[256];
+        while (std::fgets(line, sizeof line, f))
+            if (std::sscanf(line, "VmHWM: %ld kB", &kib) == 1)
+                break;
+        std::fclose(f);
+    }
+    return kib;
+}
+
+// The child of the memory row: the program with the photo of Folder open
+// in its preview; its peak resident size goes into Out.
+int OpenOnly(const std::string& Folder, const std::string& Out) {
+    auto form = MakeMainWindow(Folder);
+    form->ScanFolder(Folder);
+    if (form->FileLS->topLevelItemCount() != 1)
+        return 1;
+    form->MacFrame1Click();
+    auto* preview = dynamic_cast<TFrmPict*>(form->Preview());
+    if (!preview || !preview->PreviewVisible())
+        return 1;
+    Idle(300);
+    FILE* f = std::fopen(Out.c_str(), "w");
+    if (!f)
+        return 1;
+    std::fprintf(f, "%ld\n", PeakKiB());
+    return std::fclose(f) == 0 ? 0 : 1;
+}
+
+// Runs this program as the memory row's child and gives its peak resident
+// size in KiB; -1 when it fails. (The child's own figure: a spawned
+// child's rusage would count the memory of the parent it was spawned from.)
+long ChildPeakKiB(const std::string& Folder, const std::string& Out) {
+    std::vector<std::string> args = {"bench_viewer_open", "--open-only", Folder, Out};
+    std::vector<char*> argv;
+    for (std::string& a : args)
+        argv.push_back(a.data());
+    argv.push_back(nullptr);
+    pid_t pid = 0;
+    if (posix_spawn(&pid, "/proc/self/exe", nullptr, nullptr, argv.data(), environ) != 0)
+        return -1;
+    int status = 0;
+    if (waitpid(pid, &status, 0) != pid || !WIFEXITED(status) || WEXITSTATUS(status) != 0)
+        return -1;
+    long kib = -1;
+    if (FILE* f = std::fopen(Out.c_str(), "r")) {
+        if (std::fscanf(f, "%ld", &kib) != 1)
+            kib = -1;
+        std::fclose(f);
+    }
+    return kib;
+}
+
+// The offscreen platform with one 1920 x 1080 screen, unless the caller
+// chose a platform.
+void UseCommonScreen(const std::string& Dir) {
+    const std::string config = Dir + "/screen.json";
+    if (FILE* f = std::fopen(config.c_str(), "w")) {
+        std::fprintf(f,
+                     "{\"screens\": [{\"name\": \"screen\", \"x\": 0, \"y\": 0, "
+                     "\"width\": %d, \"height\": %d, \"logicalDpi\": 96, "
+                     "\"logicalBaseDpi\": 96, \"dpr\": 1}]}\n",
+                     ScreenW, ScreenH);
+        std::fclose(f);
+    }
+    setenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + config).c_str(), 0);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    setenv("QT_QPA_PLATFORM", "offscreen", 0);
+    if (argc > 3 && std::string(argv[1]) == "--open-only") {
+        int qtArgc = 1;
+        QApplication app(qtArgc, argv);
+        return OpenOnly(argv[2], argv[3]);
+    }
     const std::string dir = argc > 1 ? argv[1] : "/tmp";
     const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 7;
     const std::string note = argc > 3 ? std::string(", ") + argv[3] : std::string();
+    UseCommonScreen(dir);
     int qtArgc = 1;
     QApplication app(qtArgc, argv);
 
     const std::string photo = dir + "/viewer_6000x4000.jpg";
     const std::string photo6 = dir + "/viewer_6000x4000_o6.jpg";
-    if (!WritePhoto(photo, 1) || !WritePhoto(photo6, 6)) {
+    const std::string single = dir + "/open";
+    const std::string steps = dir + "/steps";
+    std::error_code ec;
+    std::filesystem::remove_all(single, ec);
+    std::filesystem::remove_all(steps, ec);
+    std::filesystem::create_directories(single, ec);
+    std::filesystem::create_directories(steps, ec);
+    bool written = WritePhoto(photo, 1) && WritePhoto(photo6, 6) &&
+                   std::filesystem::copy_file(photo, single + "/photo.jpg", ec);
+    for (int i = 0; written && i < StepPhotos; ++i) {
+        char name[64];
+        std::snprintf(name, sizeof name, "/step_%02d.jpg", i);
+        written = WritePhoto(steps + name, 1, StepW, StepH, 1000u + unsigned(i));
+    }
+    if (!written) {
         std::fprintf(stderr, "cannot write the test photos into %s\n", dir.c_str());
         return 1;
     }
@@ -164,8 +294,9 @@ int main(int argc, char** argv) {
     bool drawn = false;
 
     // Wall-clock and CPU times of each step.
-    std::vector<double> djpeg, djpegCpu, decode, decodeCpu, open, openCpu, first, firstCpu, open6,
-        open6Cpu, refit, refitCpu, repaint, repaintCpu;
+    std::vector<double> djpeg, djpegCpu, decode, decodeCpu, reduced, reducedCpu, eighth, eighthCpu,
+        open, openCpu, first, firstCpu, open6, open6Cpu, refit, refitCpu, repaint, repaintCpu, step,
+        stepCpu;
     double firstDrawnCpu = 0;
     viewer->OnBmpDrawn = [&](TMacGraphic*, TBmpScan&) {
         if (!drawn) {
@@ -183,16 +314,20 @@ int main(int argc, char** argv) {
         Wall.push_back(Ms(TClock::now() - start));
         return ok;
     };
+    TJpegScale scale;
     for (int i = 0; i < runs; ++i) {
         double cpu = 0;
         djpeg.push_back(DjpegMs(photo, cpu));
         djpegCpu.push_back(cpu);
 
-        TJPEGImage image;
-        TBitmap decoded;
-        if (!timed(decode, decodeCpu,
-                   [&] { return image.LoadFromFile(photo.c_str()) && image.DecodeTo(decoded); }))
-            return 1;
+        {
+            TJPEGImage image;
+            TBitmap decoded;
+            if (!timed(decode, decodeCpu, [&] {
+                    return image.LoadFromFile(photo.c_str()) && image.DecodeTo(decoded);
+                }))
+                return 1;
+        }
 
         // Another picture in between, so each open starts from a changed
         // viewer as in the preview.
@@ -204,6 +339,25 @@ int main(int argc, char** argv) {
             return 1;
         first.push_back(Ms(firstDrawn - start));
         firstCpu.push_back(firstDrawnCpu - startCpu);
+        scale = viewer->DecodedScale();
+
+        {
+            TJPEGImage image;
+            TBitmap decoded;
+            if (!timed(reduced, reducedCpu, [&] {
+                    return image.LoadFromFile(photo.c_str()) && image.DecodeTo(decoded, scale);
+                }))
+                return 1;
+        }
+
+        {
+            TJPEGImage image;
+            TBitmap decoded;
+            if (!timed(eighth, eighthCpu, [&] {
+                    return image.LoadFromFile(photo.c_str()) && image.DecodeTo(decoded, {1, 8});
+                }))
+                return 1;
+        }
 
         viewer->OpenPicture(photo);
         if (!timed(open6, open6Cpu, [&] { return viewer->OpenPicture(photo6); }))
@@ -222,36 +376,111 @@ int main(int argc, char** argv) {
             return true;
         });
     }
+    const bool refitRedecoded = viewer->RedecodePending() || !(viewer->DecodedScale() == scale);
+    delete viewer;
+
+    // The program with the photo open, in a process of its own.
+    const long peakKiB = ChildPeakKiB(single, dir + "/peak.txt");
+
+    // Stepping: the main window lists the ten photos, the preview shows the
+    // first; each left click on the photo steps to the next. Between two
+    // clicks the user looks at the photo for a moment (the panel slides
+    // in, the next photo is read ahead).
+    int stepsShown = 0;
+    {
+        auto form = MakeMainWindow(dir);
+        form->ScanFolder(steps);
+        form->MacFrame1Click();
+        auto* preview = dynamic_cast<TFrmPict*>(form->Preview());
+        if (!preview || form->FileLS->topLevelItemCount() != StepPhotos)
+            return 1;
+        Idle(300);
+        for (int i = 0; i < StepPhotos * 2; ++i) {
+            const QString before = preview->windowTitle();
+            timed(step, stepCpu, [&] {
+                QTest::mouseClick(preview->MacPict1, Qt::LeftButton, Qt::NoModifier,
+                                  QPoint(350, 400));
+                return true;
+            });
+            stepsShown += preview->windowTitle() != before;
+            Idle(200);
+        }
+        form->hide();
+    }
 
     const double djpegMs = Median(djpegCpu);
     const double openMs = Median(openCpu);
     const double refitMs = Median(refitCpu);
+    const double stepMs = Median(stepCpu);
+    const double peakMiB = double(peakKiB) / 1024;
     std::printf("## Picture viewer (6000 x 4000 photo, median of %d runs)%s\n\n", runs,
                 note.c_str());
     std::printf("The preview's viewer (457 x 427) on a %d x %d wall, offscreen. The photo is\n"
-                "an EXIF JPEG of 6000 x 4000 pixels (4:2:2, quality 92, textured). \"open\"\n"
-                "is OpenPicture from its call until the composed wall has been painted;\n"
-                "\"re-fit\" a resize of the viewer (fit, scale, compose, paint).\n\n",
-                ScreenW, ScreenH);
+                "an EXIF JPEG of 6000 x 4000 pixels (4:2:2, quality 92, textured, %.1f MB).\n"
+                "\"open\" is OpenPicture from its call until the composed wall has been\n"
+                "painted; the viewer decodes it at %d/%d. \"re-fit\" is a resize of the\n"
+                "viewer between 457 x 427 and 700 x 520 (fit, scale, compose, paint; the\n"
+                "reduced view covers both sizes%s).\n\n",
+                ScreenW, ScreenH, double(std::filesystem::file_size(photo, ec)) / 1e6, scale.Num,
+                scale.Denom, refitRedecoded ? ", yet it was decoded again" : "");
     std::printf("| step | wall ms | CPU ms |\n|---|---:|---:|\n");
     Row("djpeg, same file, to PPM", djpeg, djpegCpu);
-    Row("TJPEGImage decode (our decoder call)", decode, decodeCpu);
+    Row("TJPEGImage decode at full size (our decoder call)", decode, decodeCpu);
+    char what[128];
+    std::snprintf(what, sizeof what, "TJPEGImage decode at %d/%d (the file read and decoded)",
+                  scale.Num, scale.Denom);
+    Row(what, reduced, reducedCpu);
+    Row("TJPEGImage decode at 1/8, the smallest scale (the file read and decoded)", eighth,
+        eighthCpu);
     Row("OpenPicture until the first drawing into the wall", first, firstCpu);
     Row("OpenPicture until the wall is composed and painted", open, openCpu);
     Row("OpenPicture, the same photo with Orientation 6", open6, open6Cpu);
     Row("re-fit after a resize", refit, refitCpu);
     Row("repaint (copy of the wall)", repaint, repaintCpu);
-    std::printf("\nThe goals are judged on CPU time (the machine is shared; djpeg's is its\n"
-                "user + system time).\n");
+    std::printf("\nStepping: the main window lists ten 12-megapixel photos (4000 x 3000, same\n"
+                "coding, about %.1f MB each) and the preview shows one; a left click on the\n"
+                "photo steps to the next. Timed from the click until the next photo is\n"
+                "painted (the main window's thumbnail, the viewer's open, the information\n"
+                "panel), %d steps, 200 ms of looking between two; %d of them showed a new\n"
+                "photo.\n\n",
+                double(std::filesystem::file_size(steps + "/step_00.jpg", ec)) / 1e6,
+                StepPhotos * 2, stepsShown);
+    std::printf("| step | wall ms | CPU ms |\n|---|---:|---:|\n");
+    Row("step to the next photo (click to painted)", step, stepCpu);
+    std::printf("\nPeak resident size of the program (main window, preview with the 6000 x 4000\n"
+                "photo open) in a process of its own: %.1f MiB.\n",
+                peakMiB);
+    std::printf("\nThe goals are judged on CPU time: the machine is shared, and a busy\n"
+                "neighbour stretches the clock while the work stays the same (djpeg's is\n"
+                "its user + system time). Opening and stepping run on one thread, so on\n"
+                "a machine of its own the clock shows about the CPU time.\n");
     std::printf("\n| goal | target | measured | |\n|---|---|---:|---|\n");
     if (djpegMs > 0) {
         const double ratio = openMs / djpegMs;
-        std::printf("| viewer: open against djpeg (CPU) | ratio <= 1.3 | %.2f | %s |\n", ratio,
-                    ratio <= 1.3 ? "met" : "missed");
+        std::printf("| viewer: open against djpeg (CPU) | ratio <= 0.4 | %.2f | %s |\n", ratio,
+                    ratio <= 0.4 ? "met" : "missed");
     } else {
-        std::printf("| viewer: open against djpeg | ratio <= 1.3 | djpeg not found | |\n");
+        std::printf("| viewer: open against djpeg | ratio <= 0.4 | djpeg not found | |\n");
     }
     std::printf("| viewer: re-fit (CPU) | < 30 ms | %.1f ms | %s |\n", refitMs,
                 refitMs < 30 ? "met" : "missed");
+    if (peakKiB > 0)
+        std::printf("| viewer: peak RSS with the photo open | < 60 MiB | %.1f MiB | %s |\n",
+                    peakMiB, peakMiB < 60 ? "met" : "missed");
+    else
+        std::printf("| viewer: peak RSS with the photo open | < 60 MiB | the child failed | |\n");
+    std::printf("| viewer: step to the next 12-MP photo (CPU) | < 100 ms | %.1f ms | %s |\n",
+                stepMs, stepMs < 100 && stepsShown == StepPhotos * 2 ? "met" : "missed");
+    if (djpegMs > 0 && Median(eighthCpu) / djpegMs > 0.4)
+        std::printf(
+            "\nNo reduced decode reaches the open goal on this photo: at 1/8, the smallest\n"
+            "scale, reading and decoding the file alone takes %.2f of djpeg's CPU time,\n"
+            "and at the viewer's %d/%d %.2f. The decoder reduces the picture inside its\n"
+            "inverse transform, but every coefficient must still be entropy-decoded to\n"
+            "find where the next one starts, and in an %.0f MB photo that is most of the\n"
+            "work; the viewer's own part of an open (fit, scale, compose, paint) is the\n"
+            "difference between the open and the decode at %d/%d.\n",
+            Median(eighthCpu) / djpegMs, scale.Num, scale.Denom, Median(reducedCpu) / djpegMs,
+            double(std::filesystem::file_size(photo, ec)) / 1e6, scale.Num, scale.Denom);
     return 0;
 }

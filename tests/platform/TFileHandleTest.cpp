@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sys/stat.h>
+#include <time.h>
 
 namespace fs = std::filesystem;
 
@@ -64,4 +65,31 @@ TEST_F(TFileHandleTest, AReadOnlyFileCannotBeOpenedForWriting) {
     TFileHandle f;
     EXPECT_FALSE(f.Open(Path, TFileMode::ReadWrite));
     EXPECT_TRUE(f.Open(Path, TFileMode::Read));
+}
+
+// Reading ahead must never make a writer's open fail, nor wait for one:
+// the unlocked open takes no lock and is let in past a writer's. What it
+// reads is trusted only while the stamp is unchanged.
+TEST_F(TFileHandleTest, AnUnlockedReadTakesNoLockAndTheStampShowsAChange) {
+    TFileHandle ahead, writer;
+    ASSERT_TRUE(ahead.Open(Path, TFileMode::ReadUnlocked));
+    ASSERT_TRUE(writer.Open(Path, TFileMode::ReadWrite));
+    TFileHandle late;
+    EXPECT_TRUE(late.Open(Path, TFileMode::ReadUnlocked));
+    TFileStamp before, again;
+    ASSERT_TRUE(ahead.Stamp(before));
+    ASSERT_TRUE(late.Stamp(again));
+    EXPECT_EQ(before, again);
+    EXPECT_EQ(before.Size, 10);
+    // A write of the same length in place still changes the stamp (once
+    // the file system's clock has moved on: it ticks in milliseconds).
+    struct timespec pause = {0, 20000000};
+    nanosleep(&pause, nullptr);
+    ASSERT_TRUE(writer.WriteAt(0, "x", 1));
+    TFileStamp after;
+    ASSERT_TRUE(ahead.Stamp(after));
+    EXPECT_FALSE(after == before);
+    EXPECT_EQ(after.Size, 10);
+    TFileHandle closed;
+    EXPECT_FALSE(closed.Stamp(after));
 }

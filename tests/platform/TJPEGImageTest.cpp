@@ -78,3 +78,52 @@ TEST(TJPEGImage, MalformedStreamsFailCleanly) {
     EXPECT_FALSE(empty.LoadFromMemory(nullptr, 10));
     EXPECT_EQ(empty.Bitmap(), nullptr);
 }
+
+TEST(TJPEGImage, DecodesAtTheReducedScalesWithTheDecodersRounding) {
+    const std::vector<TJpegScale> expected = {{1, 8}, {1, 4}, {1, 2}, {1, 1}};
+    const auto scales = JpegDecodeScales();
+    EXPECT_EQ(std::vector<TJpegScale>(scales.begin(), scales.end()), expected);
+    EXPECT_TRUE(TJpegScale({1, 2}).Above({1, 4}));
+    EXPECT_FALSE(TJpegScale({1, 8}).Above({1, 8}));
+
+    // 67 x 35: each dimension reduced and rounded up.
+    const auto jpeg = EncodeHalves(67, 35);
+    TJPEGImage img;
+    ASSERT_TRUE(img.LoadFromMemory(jpeg.data(), jpeg.size()));
+    struct Case {
+        TJpegScale Scale;
+        int W, H;
+    };
+    for (const Case& c :
+         {Case{{1, 1}, 67, 35}, Case{{1, 2}, 34, 18}, Case{{1, 4}, 17, 9}, Case{{1, 8}, 9, 5}}) {
+        SCOPED_TRACE(c.Scale.Denom);
+        EXPECT_EQ(c.Scale.Apply(67), c.W);
+        TBitmap bmp;
+        ASSERT_TRUE(img.DecodeTo(bmp, c.Scale));
+        ASSERT_EQ(bmp.Width(), c.W);
+        ASSERT_EQ(bmp.Height(), c.H);
+        // Red on the left, blue on the right, at every scale.
+        const std::int32_t left = bmp.Pixel(0, c.H / 2), right = bmp.Pixel(c.W - 1, c.H / 2);
+        EXPECT_GT(GetRValue(left), 200);
+        EXPECT_LT(GetBValue(left), 60);
+        EXPECT_GT(GetBValue(right), 200);
+        EXPECT_LT(GetRValue(right), 60);
+    }
+    // A scale the decoder does not offer is refused, not approximated.
+    TBitmap untouched(3, 3);
+    EXPECT_FALSE(img.DecodeTo(untouched, {2, 5}));
+    EXPECT_FALSE(img.DecodeTo(untouched, {2, 1}));
+    EXPECT_EQ(untouched.Width(), 3);
+}
+
+TEST(TJPEGImage, TakesBytesOverWithoutCopyingAndRefusesNonJpegBytes) {
+    std::vector<std::uint8_t> jpeg = EncodeHalves(16, 8);
+    const std::uint8_t* data = jpeg.data();
+    TJPEGImage img;
+    ASSERT_TRUE(img.LoadFromBytes(std::move(jpeg)));
+    EXPECT_EQ(img.Data().data(), data);
+    EXPECT_EQ(img.Width(), 16);
+    std::vector<std::uint8_t> noise(300, 0x5A);
+    EXPECT_FALSE(img.LoadFromBytes(std::move(noise)));
+    EXPECT_TRUE(img.Empty());
+}

@@ -7,7 +7,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdint>
+#include <vector>
 
 namespace {
 
@@ -265,4 +267,100 @@ TEST(TDisplayScaler, AnotherSourceOrClearScalesAgain) {
     scaler.Clear();
     scaler.Get(two, 30, 20);
     EXPECT_EQ(scaler.ScaleCount(), 3);
+}
+
+// ---- The picture at device pixels --------------------------------------------
+
+// The viewer at its design size, as the preview composes it, with a flat
+// grey photo reaching into the frame shadow's 32 pixels at every edge:
+// the copy at device pixels, shaded, has the wall's value at every logical
+// position, for every device pixel that lies in it.
+TEST(ShadeLikeWall, AFlatPictureAtDevicePixelsMatchesTheShadowedWall) {
+    TBitmap wallBmp(600, 500);
+    wallBmp.Fill(Sentinel);
+    TBmpScan wall = ScanOf(wallBmp);
+    const TRect control = Rect(0, 0, 457, 427);
+    const TRect pict = FitPictRect(6000, 4000, control, TFlameSpace{10, 10, 10, 10});
+    ASSERT_EQ(pict, Rect(10, 68, 447, 359));
+    constexpr TColor grey = RGBColor(200, 200, 200);
+    TBitmap photo(pict.Width(), pict.Height());
+    photo.Fill(grey);
+    FillWallRect(wall, control, control, clWhite);
+    ASSERT_TRUE(CopyToWall(wall, photo, pict.Left, pict.Top, control));
+    TMacRectShadow drop(11, 10);
+    DrawWallShadows(wall, &drop, MacFrameShadow(), pict, control);
+    // The case of the report: 12 pixels in from the control's edge, the
+    // photo is darkened in the wall.
+    ASSERT_LT(GetRValue(wallBmp.Pixel(12, 200)), 200);
+
+    for (double ratio : {2.0, 1.5, 3.0}) {
+        SCOPED_TRACE(ratio);
+        const int sw = int(std::lround(pict.Width() * ratio));
+        const int sh = int(std::lround(pict.Height() * ratio));
+        TBitmap sharp(sw, sh);
+        sharp.Fill(grey);
+        ShadeLikeWall(sharp, pict, control, Rect(0, 0, 600, 500), &drop, MacFrameShadow());
+        int shaded = 0;
+        for (int dy = 0; dy < sh; ++dy)
+            for (int dx = 0; dx < sw; ++dx) {
+                const int lx = pict.Left + int(std::int64_t(dx) * pict.Width() / sw);
+                const int ly = pict.Top + int(std::int64_t(dy) * pict.Height() / sh);
+                const std::int32_t expected = wallBmp.Pixel(lx, ly);
+                shaded += expected != grey;
+                ASSERT_EQ(sharp.Pixel(dx, dy), expected) << dx << ", " << dy;
+            }
+        EXPECT_GT(shaded, 0);
+    }
+}
+
+// A picture of many colours: each device pixel is its own colour shaded by
+// the mask of its logical pixel, as the painter shades (E * P + 127) / 255;
+// pixels beyond the shadow's reach keep their colour.
+TEST(ShadeLikeWall, EachDevicePixelTakesTheShadingOfItsLogicalPixel) {
+    const TRect control = Rect(0, 0, 200, 160);
+    const TRect pict = Rect(10, 10, 190, 150);
+    const TRect wallRect = Rect(0, 0, 300, 300);
+    // The masks: what the shadows leave on white.
+    TBitmap white(300, 300);
+    white.Fill(clWhite);
+    TBmpScan whiteScan = ScanOf(white);
+    DrawWallShadows(whiteScan, nullptr, MacFrameShadow(), pict, control);
+    const TBitmap picture = Pattern(pict.Width() * 2, pict.Height() * 2);
+    TBitmap sharp = picture;
+    ShadeLikeWall(sharp, pict, control, wallRect, nullptr, MacFrameShadow());
+    for (int dy = 0; dy < sharp.Height(); dy += 3)
+        for (int dx = 0; dx < sharp.Width(); dx += 3) {
+            const std::int32_t e = white.Pixel(pict.Left + dx / 2, pict.Top + dy / 2);
+            const std::int32_t p = picture.Pixel(dx, dy);
+            const auto shade = [](int E, int P) { return (E * P + 127) / 255; };
+            ASSERT_EQ(sharp.Pixel(dx, dy),
+                      RGBColor(shade(GetRValue(e), GetRValue(p)), shade(GetGValue(e), GetGValue(p)),
+                               shade(GetBValue(e), GetBValue(p))))
+                << dx << ", " << dy;
+        }
+    // The middle is beyond the frame shadow's 32 pixels.
+    EXPECT_EQ(sharp.Pixel(180, 140), picture.Pixel(180, 140));
+}
+
+TEST(TSharpPicture, KeepsItsShadedCopyUntilTheSizeOrThePlaceChanges) {
+    const TBitmap view = Pattern(400, 300);
+    TSharpPicture sharp;
+    const TRect inner = Rect(0, 0, 300, 250);
+    const TRect wall = Rect(0, 0, 800, 600);
+    const TBitmap* first =
+        sharp.Get(view, 560, 420, Rect(10, 10, 290, 220), inner, wall, nullptr, MacFrameShadow());
+    ASSERT_NE(first, nullptr);
+    EXPECT_EQ(first->Width(), 560);
+    const int scaled = sharp.Scaler().ScaleCount();
+    const std::vector<std::uint8_t> pixels(first->Bits(), first->Bits() + first->SizeBytes());
+    EXPECT_EQ(
+        sharp.Get(view, 560, 420, Rect(10, 10, 290, 220), inner, wall, nullptr, MacFrameShadow()),
+        first);
+    EXPECT_EQ(sharp.Scaler().ScaleCount(), scaled);
+    // Moved by a pixel: the same scaled copy, shaded again for the new place.
+    const TBitmap* moved =
+        sharp.Get(view, 560, 420, Rect(11, 10, 291, 220), inner, wall, nullptr, MacFrameShadow());
+    ASSERT_NE(moved, nullptr);
+    EXPECT_EQ(sharp.Scaler().ScaleCount(), scaled);
+    EXPECT_NE(std::vector<std::uint8_t>(moved->Bits(), moved->Bits() + moved->SizeBytes()), pixels);
 }

@@ -11,13 +11,28 @@
 //
 // Opening a file (TMacPict::OpenPicture):
 //
-//   file --LoadPictureFile--> SourceScan (own size) --orientation--> upright
-//        --free rotation / copy--> ViewScan = PictBitmap --crop-->
-//        --FitPicture--> PictRect --TDisplayScaler--> wall
+//   JPEG:  file (or the bytes read ahead) --decode at the covering scale,
+//          orientation--> SourceScan (reduced, upright)
+//   other: file --LoadPictureFile--> own size --orientation--> SourceScan
+//   then   --free rotation / view of the source--> ViewScan = PictBitmap
+//          --crop--> FitPicture (on the view's size at full scale) -->
+//          PictRect --TDisplayScaler--> wall
 //
-// The file is decoded once per open. A resize only re-fits and scales the
-// view again, from the scaler's reduced copy for a large photo; repaints
-// and unchanged sizes never scale.
+// A JPEG is decoded at the smallest reduced scale whose view still covers
+// twice the fitted size in device pixels (ReducedDecode.h). Its compressed
+// bytes are not kept: a window grown past what the view covers (a larger
+// window, a denser screen) reads the file again, unchanged since the open,
+// and decodes it at a larger scale. That runs on a worker thread; until it
+// is done the current view is shown scaled up.
+// Other formats are decoded once per open at their own size. A resize
+// otherwise only re-fits and scales the view again (from the scaler's
+// reduced copy for a large picture); repaints and unchanged sizes never
+// scale. PictSize, the fit and DisplayScale always refer to the picture at
+// full scale, whatever scale the view was decoded at.
+//
+// On a screen with more device pixels than logical ones, painting draws the
+// photo once more at device pixels over its place, shaded like the wall's
+// copy (TSharpPicture).
 //
 // Zooming, selections, cropping by mouse, print layout and paper division,
 // masks and composition, video, histograms, tone effects, date stamps,
@@ -30,9 +45,13 @@
 #include "controls/MacShadow.h"
 #include "exif/PictInfo.h"
 #include "platform/MaskImage.h"
+#include "platform/TJPEGImage.h"
+#include "viewer/ReadAhead.h"
+#include "viewer/ReducedDecode.h"
 #include "viewer/WallCompose.h"
 #include "viewer/qt/MacGraphic.h"
 
+#include <QFutureWatcher>
 #include <QMoveEvent>
 #include <QResizeEvent>
 #include <QSize>
@@ -41,6 +60,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 
 enum TCtrlMaxSize { Esm_None, Esm_Screen, Esm_Value };
@@ -288,6 +308,22 @@ public:
     bool ShowLoaded();
     // The scaler of the displayed picture (for tests and the benchmark).
     const TDisplayScaler& DisplayScaler() const { return FScaler; }
+    // The photo at device pixels of the last paint on a dense screen.
+    const TSharpPicture& SharpPicture() const { return FSharp; }
+
+    // The scale the current JPEG is decoded at; full for other pictures.
+    TJpegScale DecodedScale() const { return FDecodedScale; }
+    // True while a decode at a larger scale runs (the view no longer
+    // covers DecodeTarget of the fitted size); the view is replaced when
+    // it is done.
+    bool RedecodePending() const { return FPendingScale.Num != 0; }
+    // The view's size at full scale: what is fitted into the control.
+    TViewSize FullViewSize() const { return FFullView; }
+    // Starts reading a JPEG file's bytes for a coming OpenPicture of it
+    // (the photo a step would show next). One file ahead: a later call
+    // drops what an earlier one read. Other formats are not read ahead.
+    void ReadAhead(const std::string& FileName);
+    const TReadAhead& ReadAheadState() const { return FReadAhead; }
 
     // ---- Virtual operations, in slot order ----
     virtual void SetWallOrigin(int X, int Y);
@@ -349,8 +385,44 @@ protected:
     void wheelEvent(QWheelEvent* Event) override;
 
 private:
+    // What a decode at a larger scale hands back.
+    struct TRedecoded {
+        unsigned Load = 0; // FLoadCount when it was asked for
+        TJpegScale Scale;
+        std::shared_ptr<TBitmap> Source; // upright; nullptr when it failed
+    };
+
     bool HasPicture() const;
+    // The view from the source: rotated, a view of the source, or a
+    // 24-bit copy; then the stored crop. False when no view could be made.
+    bool BuildView();
+    // FFullView and PictSize from the view just built.
+    void NoteFullView();
+    // The size a scan is fitted at: the full view for the view itself.
+    TViewSize FittedSizeOf(const TBmpScan& Scan) const;
+    // Lpt_ControlSize: the source is freed once the view is shown.
+    void DropSourceIfAsked();
+    // Decodes again at a larger scale when the view no longer covers
+    // DecodeTarget of PictRect at Ratio device pixels to one.
+    void RequestSharperDecode(double Ratio);
+    void RedecodeFinished();
+
     bool FCropApplied = false;
     TDisplayScaler FScaler;
-    TDisplayScaler FSharpScaler; // the photo at device pixels, for dense screens
+    TSharpPicture FSharp; // the photo at device pixels, for dense screens
+    // The open JPEG, for decoding it again at a larger scale.
+    struct TJpegFile {
+        std::string FileName;
+        TFileStamp Stamp; // as it was opened: a changed file is not read again
+        int Width = 0;    // the photo's own size
+        int Height = 0;
+        bool Changed = false; // found changed when read again
+    };
+    std::optional<TJpegFile> FJpeg;
+    TJpegScale FDecodedScale;
+    TJpegScale FPendingScale{0, 1}; // Num 0: none
+    TViewSize FFullView;
+    unsigned FLoadCount = 0; // counts opens and clears: stale decodes are dropped
+    QFutureWatcher<TRedecoded>* FRedecodeWatcher = nullptr; // a child
+    TReadAhead FReadAhead;
 };

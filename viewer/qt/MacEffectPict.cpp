@@ -9,7 +9,9 @@
 
 #include <QGuiApplication>
 #include <QPainter>
+#include <QPromise>
 #include <QScreen>
+#include <QThreadPool>
 
 #include <algorithm>
 #include <climits>
@@ -34,9 +36,15 @@ bool FileExists(const std::string& FileName) {
 
 TMacPict::TMacPict(QWidget* Parent) : TMacEffect(Parent) {
     PictureAlign |= AlignFlag(mgpScale);
+    FRedecodeWatcher = new QFutureWatcher<TRedecoded>(this);
+    connect(FRedecodeWatcher, &QFutureWatcherBase::finished, this, [this] { RedecodeFinished(); });
 }
 
 TMacPict::~TMacPict() {
+    // A decode still running finishes on its own: it holds its bytes, and
+    // its result goes nowhere once the watcher is gone.
+    delete FRedecodeWatcher;
+    FRedecodeWatcher = nullptr;
     OwnPictInfo.reset();
     PictInfo = nullptr;
     ClearPicture(true);
@@ -73,17 +81,45 @@ bool TMacPict::OpenPicture(const std::string& FileName) {
         OnFeedMeCacheDir(this, FileName, info, cacheDir);
     }
 
-    // Always the picture's own size, whatever LoadPictSize says.
+    // Every other format at the picture's own size, whatever LoadPictSize
+    // says; a JPEG at the scale it is shown at.
     SetView(nullptr, nullptr);
     int w = 0, h = 0;
-    std::unique_ptr<TBitmap> loaded = LoadPictureFile(FileName, w, h);
+    std::unique_ptr<TBitmap> loaded;
+    if (HasJpegExtension(FileName)) {
+        LastGifFrameCount = 0;
+        TJPEGImage jpeg;
+        TJpegFile file{FileName, {}, 0, 0, false};
+        if (LoadJpegFile(FileName, &FReadAhead, jpeg, &file.Stamp)) {
+            const TViewEdits edits = ViewEditsOf(*PictInfo);
+            const TViewSize full = ViewSizeOf(jpeg.Width(), jpeg.Height(), edits);
+            UpdateControlRect();
+            const TRect fit = FitPictRect(std::max(1, full.Width), std::max(1, full.Height),
+                                          InnerRect, PictMargin);
+            const TJpegScale scale = DecodeScaleFor(jpeg.Width(), jpeg.Height(), fit.Width(),
+                                                    fit.Height(), devicePixelRatioF(), edits);
+            // A turn that cannot be made (no memory) leaves the picture as
+            // stored.
+            loaded = DecodeUpright(jpeg, scale, edits.Orientation);
+            if (loaded) {
+                w = file.Width = jpeg.Width();
+                h = file.Height = jpeg.Height();
+                FDecodedScale = scale;
+                FJpeg = std::move(file);
+            }
+        }
+        // The compressed bytes go here: a larger scale reads the file again.
+    } else {
+        loaded = LoadPictureFile(FileName, w, h);
+    }
     AnimatedGif = LastGifFrameCount > 1;
 
     const int kind = PictInfo->Rec.Kind;
     if (kind >= 1 && kind <= 3 && !PictInfo->InfoRead)
         UpdatePictInfo(FileName, PictInfo, true);
     if (loaded && FlameOnlyMode == 0) {
-        const auto lw = std::uint16_t(loaded->Width()), lh = std::uint16_t(loaded->Height());
+        // The picture's own size, not the size it was decoded at.
+        const auto lw = std::uint16_t(w), lh = std::uint16_t(h);
         if (PictInfo->Rec.Width != lw || PictInfo->Rec.Height != lh) {
             PictInfo->Rec.Width = lw;
             PictInfo->Rec.Height = lh;
@@ -93,8 +129,8 @@ bool TMacPict::OpenPicture(const std::string& FileName) {
     ZoomFactor = 1.0;
 
     if (loaded) {
-        // A turn that cannot be made (no memory) leaves the picture as stored.
-        OrientInPlace(loaded, PictOrientation(*PictInfo));
+        if (!FJpeg)
+            OrientInPlace(loaded, PictOrientation(*PictInfo));
         AdoptScanBitmap(SourceScan, std::move(loaded));
     }
     if (PictInfo->ShotFileDate == 0) {
@@ -117,11 +153,9 @@ bool TMacPict::OpenPicture(const std::string& FileName) {
     return shown;
 }
 
-bool TMacPict::ShowLoaded() {
-    if (!SourceScan.Bmp || !PictInfo)
-        return false;
+bool TMacPict::BuildView() {
     FScaler.Clear();
-    FSharpScaler.Clear();
+    FSharp.Clear();
     FCropApplied = false;
     SetView(nullptr, nullptr);
     FreeScan(RotatedScan);
@@ -140,8 +174,10 @@ bool TMacPict::ShowLoaded() {
     } else {
         SetView(nullptr, CopyToBitmap24(SourceScan.Bmp));
     }
-    if (!PictBitmap)
+    if (!PictBitmap) {
+        NoteFullView();
         return false;
+    }
 
     if (OnBeforeLoad)
         OnBeforeLoad(this, PictInfo);
@@ -151,12 +187,49 @@ bool TMacPict::ShowLoaded() {
     CropRefWidth = crop.RefWidth;
     CropRefHeight = crop.RefHeight;
     if (CropApplies(crop)) {
+        // On a reduced picture the rectangle maps onto the reduced size.
         const TBitmap& base = RotatedScan.Bmp ? *RotatedScan.Bmp : *SourceScan.Bmp;
         SetView(nullptr, CropBitmap(base, CropSourceRect(crop, base.Width(), base.Height())));
-        if (!PictBitmap)
+        if (!PictBitmap) {
+            NoteFullView();
             return false;
+        }
         FCropApplied = true;
     }
+    NoteFullView();
+    return true;
+}
+
+void TMacPict::NoteFullView() {
+    if (!PictBitmap)
+        FFullView = {};
+    else if (FJpeg && !FDecodedScale.Full() && PictInfo)
+        FFullView = ViewSizeOf(FJpeg->Width, FJpeg->Height, ViewEditsOf(*PictInfo));
+    else
+        FFullView = {PictBitmap->Width(), PictBitmap->Height()};
+    PictSize = PictBitmap ? Rect(0, 0, FFullView.Width, FFullView.Height) : TRect{};
+}
+
+TViewSize TMacPict::FittedSizeOf(const TBmpScan& Scan) const {
+    if (&Scan == &ViewScan && Scan.Bmp == PictBitmap)
+        return FFullView;
+    return Scan.Bmp ? TViewSize{Scan.Bmp->Width(), Scan.Bmp->Height()} : TViewSize{};
+}
+
+void TMacPict::DropSourceIfAsked() {
+    if (LoadPictSize != Lpt_ControlSize)
+        return;
+    // The view keeps the pixels it shares with the source.
+    if (ViewScan.Bmp == SourceScan.Bmp && !ViewScan.Owned)
+        ViewScan.Owned = std::move(SourceScan.Owned);
+    FreeScan(SourceScan);
+}
+
+bool TMacPict::ShowLoaded() {
+    if (!SourceScan.Bmp || !PictInfo)
+        return false;
+    if (!BuildView())
+        return false;
 
     PictureReady();
     if (FCropApplied)
@@ -167,14 +240,89 @@ bool TMacPict::ShowLoaded() {
         OnPictShown(this, PictInfo, true);
     if (AnimatedGif && OnLoadAnimeGIF)
         OnLoadAnimeGIF(this);
-
-    if (LoadPictSize == Lpt_ControlSize) {
-        // The view keeps the pixels it shares with the source.
-        if (ViewScan.Bmp == SourceScan.Bmp && !ViewScan.Owned)
-            ViewScan.Owned = std::move(SourceScan.Owned);
-        FreeScan(SourceScan);
-    }
+    DropSourceIfAsked();
     return true;
+}
+
+// ---- Decoding again at a larger scale -------------------------------------
+
+void TMacPict::RequestSharperDecode(double Ratio) {
+    if (!FJpeg || FJpeg->Changed || FDecodedScale.Full() || !PictInfo || !HasPicture() ||
+        PictRect.IsEmpty())
+        return;
+    const TViewSize need = DecodeTarget(PictRect.Width(), PictRect.Height(), Ratio);
+    if (Covers(PictBitmap->Width(), PictBitmap->Height(), need.Width, need.Height))
+        return;
+    const TViewEdits edits = ViewEditsOf(*PictInfo);
+    const TJpegScale scale =
+        CoveringScale(FJpeg->Width, FJpeg->Height, edits, need.Width, need.Height);
+    if (!scale.Above(FDecodedScale) || (RedecodePending() && !scale.Above(FPendingScale)))
+        return;
+    FPendingScale = scale;
+    // The worker holds what it needs (the file, the scale, the turn); a
+    // newer request replaces the watcher's future, and a result that
+    // arrives after another open or a clear is dropped by its load count.
+    auto promise = std::make_shared<QPromise<TRedecoded>>();
+    FRedecodeWatcher->setFuture(promise->future());
+    promise->start();
+    const TJpegFile file = *FJpeg;
+    const unsigned load = FLoadCount;
+    const int orientation = edits.Orientation;
+    QThreadPool::globalInstance()->start([promise, file, scale, orientation, load] {
+        TRedecoded result;
+        result.Load = load;
+        result.Scale = scale;
+        try {
+            TJPEGImage jpeg;
+            if (ReloadJpegFile(file.FileName, file.Stamp, jpeg))
+                result.Source = DecodeUpright(jpeg, scale, orientation);
+        } catch (const std::exception&) {
+            result.Source.reset();
+        }
+        promise->addResult(result);
+        promise->finish();
+    });
+}
+
+void TMacPict::RedecodeFinished() {
+    const QFuture<TRedecoded> future = FRedecodeWatcher->future();
+    if (future.resultCount() < 1)
+        return;
+    const TRedecoded result = future.result();
+    if (result.Load != FLoadCount || !(result.Scale == FPendingScale))
+        return;
+    FPendingScale = {0, 1};
+    if (!FJpeg || !PictInfo)
+        return;
+    if (!result.Source) {
+        // The file changed or went since it was opened (or did not decode
+        // again): the view stays as it is, and no larger scale is tried.
+        FJpeg->Changed = true;
+        return;
+    }
+    std::unique_ptr<TBitmap> source;
+    try {
+        source = std::make_unique<TBitmap>(std::move(*result.Source));
+    } catch (const std::bad_alloc&) {
+        return;
+    }
+    // The sharper source replaces the old one and everything made from it.
+    SetView(nullptr, nullptr);
+    FreeScan(RotatedScan);
+    FreeScan(SourceScan);
+    AdoptScanBitmap(SourceScan, std::move(source));
+    FDecodedScale = result.Scale;
+    if (!BuildView()) {
+        Invalidate();
+        return;
+    }
+    RecomposeAll();
+    DropSourceIfAsked();
+}
+
+void TMacPict::ReadAhead(const std::string& FileName) {
+    if (HasJpegExtension(FileName))
+        FReadAhead.Start(FileName);
 }
 
 void TMacPict::ClearPicture(bool FreeDisplay) {
@@ -189,9 +337,14 @@ void TMacPict::ClearPicture(bool FreeDisplay) {
         }
     } else {
         FScaler.Clear();
-        FSharpScaler.Clear();
+        FSharp.Clear();
         SetView(nullptr, nullptr);
+        FFullView = {};
     }
+    FJpeg.reset();
+    FDecodedScale = {};
+    FPendingScale = {0, 1};
+    ++FLoadCount;
     FreeScan(SourceScan);
     FreeScan(RotatedScan);
     FreeScan(ScanBase->WorkScan);
@@ -205,6 +358,7 @@ void TMacPict::AssignGraphic(const TBitmap* Graphic) {
     if (copy && !copy->Empty()) {
         AdoptScanBitmap(SourceScan, std::move(copy));
         SetView(SourceScan.Bmp, nullptr);
+        NoteFullView();
         PictureReady();
         Redraw();
     }
@@ -261,9 +415,10 @@ void TMacPict::UpdateControlRect() {
     SetScanArea(WallScan, ControlRect.Left, ControlRect.Top, ControlRect.Width(),
                 ControlRect.Height());
     if (HasPicture()) {
-        FitPicture(PictBitmap->Width(), PictBitmap->Height());
+        FitPicture(FFullView.Width, FFullView.Height);
         SetScanArea(ScanBase->WallView, PictRect.Left, PictRect.Top, PictRect.Width(),
                     PictRect.Height());
+        RequestSharperDecode(devicePixelRatioF());
     }
 }
 
@@ -275,7 +430,8 @@ void TMacPict::FitPicture(int W, int H) {
 void TMacPict::DrawPictureInWall(TBmpScan& Scan) {
     if (!WallBitmap || !Scan.Bmp || Scan.Bmp->Width() <= 0 || PanelMode)
         return;
-    FitPicture(Scan.Bmp->Width(), Scan.Bmp->Height());
+    const TViewSize fitted = FittedSizeOf(Scan);
+    FitPicture(fitted.Width, fitted.Height);
     // Out of memory for the scaled copy: this drawing step is skipped.
     if (const TBitmap* shown = FScaler.Get(*Scan.Bmp, PictRect.Width(), PictRect.Height()))
         CopyToWall(WallScan, *shown, PictRect.Left, PictRect.Top, ControlRect);
@@ -283,7 +439,7 @@ void TMacPict::DrawPictureInWall(TBmpScan& Scan) {
                 PictRect.Height());
     if (OnBmpDrawn)
         OnBmpDrawn(this, ScanBase->WallView);
-    DisplayScale = double(PictRect.Width()) / Scan.Bmp->Width();
+    DisplayScale = fitted.Width > 0 ? double(PictRect.Width()) / fitted.Width : 1.0;
 }
 
 void TMacPict::DrawPictureToWall() {
@@ -357,28 +513,37 @@ void TMacPict::DrawOn(TCanvas& Canvas, int X, int Y) {
 
 // The wall holds the photo at logical pixels. On a screen with more device
 // pixels than logical ones, that copy would be enlarged and look soft, so
-// the photo is drawn once more over its own rectangle at device pixels. The
-// shadows and the panel stay those of the wall.
+// the photo is drawn once more over its own rectangle at device pixels,
+// shaded by the wall's shadows as the wall's copy is. A view that does not
+// cover the device size asks for a sharper decode; until it arrives the
+// view is drawn enlarged.
 void TMacPict::DrawSharpPicture(TCanvas& Canvas, int X, int Y) {
     QPainter* painter = Canvas.Painter();
-    if (!painter || !painter->device() || !ViewScan.Bmp || ViewScan.Bmp->Empty() || PanelMode)
+    if (!painter || !painter->device() || !ViewScan.Bmp || ViewScan.Bmp->Empty() || PanelMode ||
+        !WallBitmap)
         return;
     const qreal dpr = painter->device()->devicePixelRatioF();
     const TRect shown = IntersectRects(PictRect, ControlRect);
     if (dpr <= 1.0 || shown.IsEmpty())
         return;
-    const int w = int(std::lround(PictRect.Width() * dpr));
-    const int h = int(std::lround(PictRect.Height() * dpr));
-    const TBitmap* sharp = FSharpScaler.Get(*ViewScan.Bmp, w, h);
+    RequestSharperDecode(dpr);
+    const TViewSize device = DeviceSize(PictRect.Width(), PictRect.Height(), dpr);
+    const TRect wall = Rect(0, 0, WallBitmap->Width(), WallBitmap->Height());
+    const TViewSize limit = DeviceSize(wall.Width(), wall.Height(), dpr);
+    FSharp.SetLimit(limit.Width, limit.Height);
+    TMacRectShadow* drop = PictShadow && PictShadowOn && PictInfo ? PictShadow.get() : nullptr;
+    const TBitmap* sharp = FSharp.Get(*ViewScan.Bmp, device.Width, device.Height, PictRect,
+                                      InnerRect, wall, drop, MacFrameShadow());
     if (!sharp)
         return;
-    QImage image = BitmapImageView(*sharp);
-    image.setDevicePixelRatio(qreal(w) / PictRect.Width());
+    const QImage image = BitmapImageView(*sharp);
     painter->save();
     painter->setClipRect(QRect(X + shown.Left - ControlRect.Left, Y + shown.Top - ControlRect.Top,
                                shown.Width(), shown.Height()));
-    painter->drawImage(
-        QPointF(X + PictRect.Left - ControlRect.Left, Y + PictRect.Top - ControlRect.Top), image);
+    painter->drawImage(QRectF(X + PictRect.Left - ControlRect.Left,
+                              Y + PictRect.Top - ControlRect.Top, PictRect.Width(),
+                              PictRect.Height()),
+                       image, QRectF(0, 0, image.width(), image.height()));
     painter->restore();
 }
 

@@ -333,6 +333,11 @@ bool ReadResource(const std::string& ResName, QByteArray& Bytes) {
 
 } // namespace
 
+bool HasJpegExtension(const std::string& FileName) {
+    const TFormatEntry* format = FindFormat(FileFormats, ExtensionOf(FileName));
+    return format && format->Reader == TReader::Jpeg;
+}
+
 std::unique_ptr<TBitmap> LoadFullPicture(const std::string& FileName) {
     LastGifFrameCount = 0;
     return ReadFileByExtension(FileName);

@@ -48,6 +48,11 @@ std::unique_ptr<TBitmap> LoadFullPicture(const std::string& FileName);
 std::unique_ptr<TBitmap> LoadPictureStream(std::span<const std::uint8_t> Bytes,
                                            const std::string& Ext);
 
+// True when FileName's extension names the JPEG reader (.jpg, .jpeg, .jpe,
+// .jfif, in any case): the viewer decodes those itself, at the scale it
+// shows them at.
+bool HasJpegExtension(const std::string& FileName);
+
 // Pictures built into the program as Qt resources. ResName is a resource
 // path (":/..."); a name without the leading ":" is looked up under ":/".
 // nullptr when the resource does not exist or does not decode.

@@ -38,13 +38,23 @@ TEST_F(MainWindowTest, ThePreviewShowsTheCurrentRowStepsWithWrapAroundAndStaysCl
     const QPoint OnPhoto(350, 400); // clear of the information panel
     QTest::mouseClick(P->MacPict1, Qt::RightButton, Qt::NoModifier, OnPhoto);
     EXPECT_EQ(P->windowTitle().toStdString(), RowPath(F, 2)); // first -> last
+    // Stepping backward reads the photo before it ahead.
+    EXPECT_EQ(P->MacPict1->ReadAheadState().FileName(), RowPath(F, 1));
     QTest::mouseClick(P->MacPict1, Qt::LeftButton, Qt::NoModifier, OnPhoto);
     EXPECT_EQ(P->windowTitle().toStdString(), RowPath(F, 0)); // last -> first
     EXPECT_EQ(F.FCurItem, F.FileLS->topLevelItem(0));
+    EXPECT_EQ(P->MacPict1->ReadAheadState().FileName(), RowPath(F, 1));
+    // The step onto the photo read ahead takes its bytes.
+    QTest::mouseClick(P->MacPict1, Qt::LeftButton, Qt::NoModifier, OnPhoto);
+    EXPECT_EQ(P->windowTitle().toStdString(), RowPath(F, 1));
+    EXPECT_EQ(P->MacPict1->ReadAheadState().FileName(), RowPath(F, 2));
+    QTest::mouseClick(P->MacPict1, Qt::RightButton, Qt::NoModifier, OnPhoto);
+    EXPECT_EQ(P->windowTitle().toStdString(), RowPath(F, 0));
 
     F.FileLS->clearSelection();
     F.FileLS->topLevelItem(1)->setSelected(true); // the list leads, the preview follows
     EXPECT_EQ(P->windowTitle().toStdString(), RowPath(F, 1));
+    EXPECT_EQ(P->MacPict1->ReadAheadState().FileName(), RowPath(F, 2)); // moving down
 
     const QPoint Where = P->pos();
     P->close();

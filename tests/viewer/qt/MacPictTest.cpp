@@ -11,16 +11,22 @@
 #include "viewer/qt/PictLoad.h"
 
 #include <QBuffer>
+#include <QCoreApplication>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QImage>
+#include <QPainter>
 #include <QTemporaryDir>
+#include <QThreadPool>
 #include <QTransform>
 #include <QWidget>
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <time.h>
 #include <vector>
 
 namespace {
@@ -35,6 +41,60 @@ QString ScreenshotDir() {
 
 QImage ImageOfRect(const TBitmap& Bmp, const TRect& R) {
     return BitmapImageView(Bmp).copy(R.Left, R.Top, R.Width(), R.Height());
+}
+
+// The rectangle R of the wall as a bitmap of its own.
+TBitmap PartOf(const TBitmap& Wall, const TRect& R) {
+    TBitmap part(R.Width(), R.Height());
+    for (int y = 0; y < R.Height(); ++y)
+        for (int x = 0; x < R.Width(); ++x)
+            part.SetPixel(x, y, Wall.Pixel(R.Left + x, R.Top + y));
+    return part;
+}
+
+// Mean absolute difference per channel of two bitmaps of one size.
+double MeanDifference(const TBitmap& A, const TBitmap& B) {
+    EXPECT_EQ(A.Width(), B.Width());
+    EXPECT_EQ(A.Height(), B.Height());
+    double sum = 0;
+    for (int y = 0; y < A.Height(); ++y)
+        for (int i = 0; i < A.Width() * 3; ++i)
+            sum += std::abs(int(A.ScanLine(y)[i]) - int(B.ScanLine(y)[i]));
+    return sum / (double(A.Width()) * A.Height() * 3);
+}
+
+// The picture of a full decode, turned, cropped and scaled to W x H: what
+// the viewer would show without reduced decoding.
+TBitmap FullPipeline(const std::string& Path, int Code, const TStoredCrop& Crop, int W, int H) {
+    std::unique_ptr<TBitmap> bmp = LoadFullPicture(Path);
+    EXPECT_NE(bmp, nullptr);
+    if (!bmp)
+        return {};
+    EXPECT_TRUE(OrientInPlace(bmp, Code));
+    if (CropApplies(Crop))
+        bmp = CropBitmap(*bmp, CropSourceRect(Crop, bmp->Width(), bmp->Height()));
+    TBitmap out;
+    EXPECT_TRUE(ResampleInto(*bmp, out, W, H));
+    return out;
+}
+
+// Lets the viewer's sharper decode finish (it runs on a worker thread and
+// reports through the event loop).
+bool WaitForRedecode(const TMacPict& Pict) {
+    QDeadlineTimer deadline(20000);
+    while (Pict.RedecodePending() && !deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    return !Pict.RedecodePending();
+}
+
+// The settings the maker's viewer stores in a photo's MakerNote: user
+// orientation, angle, edit flags, five numbers and the crop rectangle in
+// hexadecimal, then two texts.
+std::string SettingsNote(const std::vector<std::string>& Fields) {
+    std::string note = "@@PTVO0100";
+    for (std::size_t i = 0; i < Fields.size(); ++i)
+        note += (i > 0 ? "\x19" : "") + Fields[i];
+    return note;
 }
 
 // A viewer set up as the preview window sets it, on a wall of its own
@@ -71,9 +131,22 @@ protected:
 
     std::string PathOf(const char* Name) const { return Dir.filePath(Name).toStdString(); }
 
-    // An EXIF JPEG with a W x H main image.
-    std::string Jpeg(const char* Name, int W, int H, int Orientation = 0) {
+    // An EXIF JPEG with a W x H main image; with a crop, the maker's
+    // settings that ask for it (left, top, right, bottom of a RefW x RefH
+    // picture).
+    std::string Jpeg(const char* Name, int W, int H, int Orientation = 0,
+                     const TStoredCrop* Crop = nullptr) {
         ExifJpegBuilder b;
+        if (Crop) {
+            char hex[6][16];
+            const int values[6] = {Crop->RefWidth, Crop->RefHeight,  Crop->Rect.Left,
+                                   Crop->Rect.Top, Crop->Rect.Right, Crop->Rect.Bottom};
+            for (int i = 0; i < 6; ++i)
+                std::snprintf(hex[i], sizeof hex[i], "%x", values[i]);
+            b.Software = "@@PTVO01";
+            b.MakerNote = SettingsNote(
+                {"1", "0", "8", "0", hex[0], hex[1], hex[2], hex[3], hex[4], hex[5], "", ""});
+        }
         b.MainWidth = W;
         b.MainHeight = H;
         if (Orientation)
@@ -300,8 +373,9 @@ TEST_F(MacPictTest, PaintingIsACopyOfTheControlsPartOfTheWall) {
 }
 
 TEST_F(MacPictTest, RepaintsAndUnchangedSizesNeverScaleAgain) {
-    // Three times as large as the wall: a reduced copy is made once.
-    ASSERT_TRUE(Pict->OpenPicture(Jpeg("big.jpg", 2400, 1600)));
+    // Three times as large as the wall, and decoded at its own size (a
+    // JPEG would be decoded reduced already): a reduced copy is made once.
+    ASSERT_TRUE(Pict->OpenPicture(Png("big.png", 2400, 1600)));
     const TDisplayScaler& scaler = Pict->DisplayScaler();
     ASSERT_NE(scaler.Reduced(), nullptr);
     EXPECT_EQ(scaler.Reduced()->Width(), 800);
@@ -345,6 +419,196 @@ TEST_F(MacPictTest, ViewersSideBySideKeepToTheirOwnRectangles) {
     EXPECT_TRUE(right->PictRect.Left >= 330 && right->PictRect.Bottom <= 540);
     EXPECT_EQ(ImageOfRect(*Wall, Rect(0, 0, 300, 250)), left);
     Save("MacPict_side_by_side.png", Rect(0, 0, 620, 550));
+}
+
+// ---- Reduced decoding -------------------------------------------------------
+
+// A 2400 x 1600 photo in the 457 x 427 viewer is fitted at 437 x 291: it
+// is decoded at 1/2 (1200 x 800 covers twice that), fitted as the full
+// picture would be, and the record keeps the photo's own size.
+TEST_F(MacPictTest, AJpegIsDecodedReducedAndFittedAsAtFullSize) {
+    const std::string path = Jpeg("big.jpg", 2400, 1600);
+    ASSERT_TRUE(Pict->OpenPicture(path));
+    EXPECT_EQ(Pict->DecodedScale(), (TJpegScale{1, 2}));
+    ASSERT_NE(Pict->PictBitmap, nullptr);
+    EXPECT_EQ(Pict->PictBitmap->Width(), 1200);
+    EXPECT_EQ(Pict->PictSize, Rect(0, 0, 2400, 1600));
+    EXPECT_EQ(Pict->PictInfo->Rec.Width, 2400);
+    EXPECT_EQ(Pict->PictRect, Rect(10, 68, 447, 359));
+    EXPECT_NEAR(Pict->DisplayScale, 437.0 / 2400, 1e-9);
+    EXPECT_FALSE(Pict->RedecodePending());
+    EXPECT_LT(MeanDifference(PartOf(*Wall, Pict->PictRect), FullPipeline(path, 1, {}, 437, 291)),
+              1.5);
+}
+
+// Growing past what the reduced view covers: the view is shown enlarged at
+// once, a full decode runs meanwhile and replaces it; shrinking again
+// keeps the sharper picture.
+TEST_F(MacPictTest, AWindowGrownPastTheReducedViewDecodesAgainAtALargerScale) {
+    const std::string path = Jpeg("big.jpg", 2400, 1600);
+    ASSERT_TRUE(Pict->OpenPicture(path));
+    std::unique_ptr<TBitmap> half = std::make_unique<TBitmap>();
+    {
+        TJPEGImage jpeg;
+        ASSERT_TRUE(jpeg.LoadFromFile(path.c_str()));
+        ASSERT_TRUE(jpeg.DecodeTo(*half, {1, 2}));
+    }
+
+    Drawn = 0;
+    Pict->SetBounds(0, 0, 800, 600);
+    // 780 x 520 needs 1560 x 1040: more than the 1200 x 800 view.
+    EXPECT_EQ(Pict->PictRect, Rect(10, 40, 790, 560));
+    EXPECT_TRUE(Pict->RedecodePending());
+    EXPECT_EQ(Pict->DecodedScale(), (TJpegScale{1, 2}));
+    EXPECT_EQ(Drawn, 1);
+    // Meanwhile: the reduced view, enlarged to the new size (compared
+    // beyond the frame shadow's 32 pixels from the control's edges).
+    TBitmap enlarged;
+    ASSERT_TRUE(ResampleInto(*half, enlarged, 780, 520));
+    EXPECT_EQ(MeanDifference(PartOf(*Wall, Rect(32, 40, 768, 560)),
+                             PartOf(enlarged, Rect(22, 0, 758, 520))),
+              0.0);
+    Save("MacPict_grown_before_redecode.png", Pict->ControlRect);
+
+    ASSERT_TRUE(WaitForRedecode(*Pict));
+    EXPECT_EQ(Pict->DecodedScale(), (TJpegScale{1, 1}));
+    EXPECT_EQ(Pict->PictBitmap->Width(), 2400);
+    EXPECT_EQ(Pict->PictRect, Rect(10, 40, 790, 560));
+    EXPECT_EQ(Pict->PictSize, Rect(0, 0, 2400, 1600));
+    EXPECT_EQ(Drawn, 2); // the panel recomposes over the sharper picture
+    const TBitmap shown = PartOf(*Wall, Pict->PictRect);
+    EXPECT_LT(MeanDifference(shown, FullPipeline(path, 1, {}, 780, 520)), 1.0);
+    EXPECT_GT(MeanDifference(shown, enlarged), 0.0);
+    Save("MacPict_grown_after_redecode.png", Pict->ControlRect);
+
+    Pict->SetBounds(0, 0, 457, 427);
+    EXPECT_FALSE(Pict->RedecodePending());
+    EXPECT_EQ(Pict->DecodedScale(), (TJpegScale{1, 1}));
+    // Another photo forgets the larger scale.
+    ASSERT_TRUE(Pict->OpenPicture(path));
+    EXPECT_EQ(Pict->DecodedScale(), (TJpegScale{1, 2}));
+}
+
+// A sharper decode still running when another photo opens is dropped.
+TEST_F(MacPictTest, ASharperDecodeOfThePreviousPhotoIsDropped) {
+    ASSERT_TRUE(Pict->OpenPicture(Jpeg("big.jpg", 2400, 1600)));
+    Pict->SetBounds(0, 0, 800, 600);
+    ASSERT_TRUE(Pict->RedecodePending());
+    ASSERT_TRUE(Pict->OpenPicture(Jpeg("other.jpg", 640, 480)));
+    EXPECT_FALSE(Pict->RedecodePending());
+    // The stale decode finishes and reports; nothing of it is shown.
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Pict->PictSize, Rect(0, 0, 640, 480));
+    EXPECT_EQ(Pict->PictBitmap->Width(), 640);
+}
+
+// The compressed bytes are not kept: a sharper decode reads the file
+// again, and a file changed since it was opened is not read (the picture
+// would no longer be the one shown); the view stays as it was.
+TEST_F(MacPictTest, AFileChangedSinceItWasOpenedIsNotDecodedAgain) {
+    const std::string path = Jpeg("big.jpg", 2400, 1600);
+    ASSERT_TRUE(Pict->OpenPicture(path));
+    struct timespec pause = {0, 20000000}; // the file clock ticks in milliseconds
+    nanosleep(&pause, nullptr);
+    ASSERT_TRUE(WriteBytes(path, EncodeJpeg(2400, 1600, 0x102030, false)));
+    Pict->SetBounds(0, 0, 800, 600);
+    ASSERT_TRUE(WaitForRedecode(*Pict));
+    EXPECT_EQ(Pict->DecodedScale(), (TJpegScale{1, 2}));
+    EXPECT_EQ(Pict->PictBitmap->Width(), 1200);
+    Pict->SetBounds(0, 0, 790, 590);
+    EXPECT_FALSE(Pict->RedecodePending());
+}
+
+// The turn and the crop on a reduced decode: a photo stored turned (6) with
+// a crop of its left three quarters shows what the full decode would, and a crop of a
+// small region, which needs every pixel, is decoded at full size.
+TEST_F(MacPictTest, OrientationAndCropWorkOnAReducedDecode) {
+    TStoredCrop half;
+    half.Enabled = true;
+    half.Rect = Rect(0, 0, 120, 240); // the left 3/4 of the upright 160 x 240
+    half.RefWidth = 160;
+    half.RefHeight = 240;
+    const std::string turned = Jpeg("turned.jpg", 3200, 2400, 6, &half);
+    Pict->SetBounds(0, 0, 457, 427);
+    ASSERT_TRUE(Pict->OpenPicture(turned));
+    // Upright 2400 x 3200; the crop keeps 3/4 of the width: 1800 x 3200,
+    // fitted at 229 x 407. Twice that in device pixels, 458 x 814, is
+    // covered at 1/2 (900 x 1600), not at 1/4 (450 x 800).
+    EXPECT_EQ(Pict->PictSize, Rect(0, 0, 1800, 3200));
+    EXPECT_EQ(Pict->PictRect, Rect(114, 10, 343, 417));
+    EXPECT_EQ(Pict->DecodedScale(), (TJpegScale{1, 2}));
+    EXPECT_EQ(Pict->PictBitmap->Width(), 900);
+    const TRect r = Pict->PictRect;
+    EXPECT_LT(MeanDifference(PartOf(*Wall, r), FullPipeline(turned, ExifToOrientation(6), half,
+                                                            r.Width(), r.Height())),
+              1.5);
+    Save("MacPict_turned_cropped_reduced.png", Pict->ControlRect);
+
+    TStoredCrop corner = half;
+    corner.Rect = Rect(0, 0, 16, 12); // a tenth of each side
+    corner.RefWidth = 160;
+    corner.RefHeight = 120;
+    ASSERT_TRUE(Pict->OpenPicture(Jpeg("corner.jpg", 3200, 2400, 0, &corner)));
+    EXPECT_EQ(Pict->DecodedScale(), (TJpegScale{1, 1}));
+    EXPECT_EQ(Pict->PictSize, Rect(0, 0, 320, 240));
+    EXPECT_EQ(Pict->PictRect, Rect(68, 93, 388, 333)); // at its own size
+}
+
+// ---- Dense screens ------------------------------------------------------------
+
+// At two device pixels to one, the viewer paints the photo once more at
+// device pixels. A flat grey photo fills the fitting area to within the
+// frame shadow's reach: every device pixel of the painted control must
+// have the wall's value at its logical position, the photo's shadowed
+// edges and the white margin beside them alike. The paint also asks for a
+// sharper decode (1/2 no longer covers twice the device size); the
+// sharper picture paints the same.
+TEST_F(MacPictTest, AtScale2ThePhotoCarriesTheWallsShadowsAtEveryLogicalPosition) {
+    const std::string path = PathOf("grey.jpg");
+    ASSERT_TRUE(WriteBytes(path, EncodeJpeg(2400, 1600, 0xC8C8C8, false)));
+    ASSERT_TRUE(Pict->OpenPicture(path));
+    const TRect r = Pict->PictRect;
+    ASSERT_EQ(r, Rect(10, 68, 447, 359));
+    const std::int32_t grey = Wall->Pixel(200, 200);
+    // The case reported: 12 pixels in from the control's left edge, the
+    // photo is darker in the wall than in its middle.
+    ASSERT_LT(GetRValue(Wall->Pixel(12, 200)), GetRValue(grey));
+
+    auto paintAt2 = [&] {
+        QImage image(457 * 2, 427 * 2, QImage::Format_RGB32);
+        image.setDevicePixelRatio(2);
+        image.fill(Qt::black);
+        QPainter painter(&image);
+        TCanvas canvas(painter);
+        Pict->DrawOn(canvas, 0, 0);
+        return image;
+    };
+    for (int round = 0; round < 2; ++round) {
+        SCOPED_TRACE(round);
+        const QImage image = paintAt2();
+        if (round == 0) {
+            EXPECT_TRUE(Pict->RedecodePending());
+            EXPECT_NE(Pict->SharpPicture().Scaler().ScaleCount(), 0);
+        }
+        int mismatches = 0;
+        for (int y = 0; y < 427; ++y)
+            for (int x = 0; x < 457; ++x) {
+                const std::int32_t w = Wall->Pixel(x, y);
+                const QRgb expected = qRgb(GetRValue(w), GetGValue(w), GetBValue(w));
+                for (int k = 0; k < 4; ++k)
+                    if (image.pixel(2 * x + k % 2, 2 * y + k / 2) != expected && ++mismatches < 5)
+                        ADD_FAILURE() << "at " << x << ", " << y << ": "
+                                      << qRed(image.pixel(2 * x + k % 2, 2 * y + k / 2))
+                                      << " on screen, " << GetRValue(w) << " in the wall";
+            }
+        EXPECT_EQ(mismatches, 0);
+        if (round == 0) {
+            image.save(ScreenshotDir() + "/MacPict_scale2_grey.png");
+            ASSERT_TRUE(WaitForRedecode(*Pict));
+            EXPECT_EQ(Pict->DecodedScale(), (TJpegScale{1, 1}));
+        }
+    }
 }
 
 } // namespace
