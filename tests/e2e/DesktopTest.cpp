@@ -9,6 +9,7 @@
 #include "controls/qt/MacPanel.h"
 #include "controls/qt/ShadoLbl.h"
 #include "controls/qt/WinSpinEdit.h"
+#include "platform/qt/TFont.h"
 
 #include <QAbstractButton>
 #include <QCalendarWidget>
@@ -24,6 +25,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QRawFont>
+#include <QRegularExpression>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSpinBox>
@@ -231,10 +233,25 @@ TEST_F(E2eTest, NothingIsCutOffAndTheWindowsFitTheScreen) {
                       Header->sectionSize(C));
         }
     }
-    // The preview's panel: every line of the field names fits its column.
+    // The preview's panel: every line of both columns fits its column, the
+    // shooting time with its seconds.
     P->PnlAlphaMsg->ShowPanel(true);
     ASSERT_TRUE(WaitFor([&] { return !P->PnlAlphaMsg->Slide.Sliding(); }));
     Screenshot("layout_panel");
+    for (TShadowLabel* L : {P->LbExifHeader, P->VLbExifText}) {
+        const QFontMetrics M(ToQFont(L->Font()));
+        QString Text = QString::fromStdString(L->Caption());
+        Text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+        const QStringList Lines = Text.split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+        EXPECT_EQ(Lines.size(), 15);
+        EXPECT_LE(15 * M.lineSpacing(), L->height());
+        for (const QString& Line : Lines)
+            EXPECT_LE(M.horizontalAdvance(Line) + L->ShadowOfX, L->width()) << Line.toStdString();
+    }
+    const QString Shot =
+        QString::fromStdString(P->VLbExifText->Caption()).section(QStringLiteral("\r\n"), 0, 0);
+    EXPECT_TRUE(QRegularExpression(QStringLiteral(":\\d\\d:\\d\\d")).match(Shot).hasMatch())
+        << Shot.toStdString();
 }
 
 TEST_F(E2eTest, KeyboardReachesEveryControlAndCommand) {
