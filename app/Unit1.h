@@ -203,6 +203,9 @@ public:
     void FitToScreen();
 
     std::string IniFileName() const;
+    // The search depth a scan uses and the settings keep: the value of
+    // SearchLevel within its range 1-20.
+    int SearchDepth();
     void LoadSettings();
     // Writes the settings file; false with Error set when it cannot.
     bool SaveSettings(std::string& Error);
@@ -251,6 +254,8 @@ private:
     std::unique_ptr<TPreviewWindow> FPreview;
     bool FScanning = false;
     bool FCloseRequested = false;
+    // The settings file exists but could not be read: never rewritten.
+    bool FSettingsUnreadable = false;
     bool FSelectHandlerOff = false;
     bool FScreenWatched = false;
     // +1 or -1: the way the user last moved through the list.

@@ -95,7 +95,7 @@ void TForm1::ScanLoop(const std::string& Folder, std::vector<std::string>& Paths
     FreeDatenList();
     FDatenList = std::make_unique<std::vector<TDatenOffset>>();
 
-    SearchFiles(Paths, Folder, {".jpg"}, int(SearchLevel->Value()));
+    SearchFiles(Paths, Folder, {".jpg"}, SearchDepth());
     const int N = int(Paths.size());
 
     FileLS->clear();
