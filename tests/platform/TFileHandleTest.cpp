@@ -1,5 +1,6 @@
 #include "platform/TFileHandle.h"
 
+#include "tests/support/LockHolder.h"
 #include "tests/support/Unprivileged.h"
 
 #include <gtest/gtest.h>
@@ -104,51 +105,6 @@ TEST_F(TFileHandleTest, AnUnlockedReadTakesNoLockAndTheStampShowsAChange) {
 }
 
 namespace {
-
-// Another program holding a lock on a file: a child process that takes the
-// lock with Take (an open descriptor in, 0 for success out), tells the
-// parent, and keeps it until the object goes. A child, because a classic
-// fcntl lock held by this process would be dropped by any close of the
-// same file here, the failed open under test included.
-class TLockHolder {
-public:
-    TLockHolder(const std::string& Path, int OpenFlags, std::function<int(int)> Take) {
-        int Ready[2], Release[2];
-        if (::pipe(Ready) != 0 || ::pipe(Release) != 0)
-            return;
-        FPid = ::fork();
-        if (FPid == 0) {
-            ::close(Ready[0]);
-            ::close(Release[1]);
-            const int Fd = ::open(Path.c_str(), OpenFlags | O_CLOEXEC);
-            const char Ok = Fd >= 0 && Take(Fd) == 0 ? '1' : '0';
-            if (::write(Ready[1], &Ok, 1) != 1)
-                ::_exit(1);
-            char Byte;
-            while (::read(Release[0], &Byte, 1) < 0 && errno == EINTR) {
-            }
-            ::_exit(0);
-        }
-        ::close(Ready[1]);
-        ::close(Release[0]);
-        FRelease = Release[1];
-        char Ok = '0';
-        FHeld = FPid > 0 && ::read(Ready[0], &Ok, 1) == 1 && Ok == '1';
-        ::close(Ready[0]);
-    }
-    ~TLockHolder() {
-        if (FRelease >= 0)
-            ::close(FRelease);
-        if (FPid > 0)
-            ::waitpid(FPid, nullptr, 0);
-    }
-    bool Held() const { return FHeld; }
-
-private:
-    pid_t FPid = -1;
-    int FRelease = -1;
-    bool FHeld = false;
-};
 
 int RecordLock(int Fd, int Command, short Type) {
     struct flock Fl {};

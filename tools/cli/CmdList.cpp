@@ -40,8 +40,8 @@ int RunList(int argc, char** argv) {
         ++Listed;
     }
     Progress.Clear();
-    Out.Flush();
+    const bool OutputFailed = ReportOutputError(Out);
     DoneExifInfo(Info);
     std::fprintf(stderr, "%s\n", ScanSummaryLine(Listed, int(Paths.size())).c_str());
-    return 0;
+    return OutputFailed ? 1 : 0;
 }

@@ -113,5 +113,7 @@ int RunSet(int argc, char** argv) {
         }
     }
     DoneExifInfo(Info);
+    if (ReportOutputError(Out))
+        ++Failed;
     return Failed == 0 ? 0 : 1;
 }

@@ -43,11 +43,18 @@ const char* const HelpText =
     "  --help      shows this text\n"
     "  --version   shows the version\n"
     "\n"
+    "Paths in the lines of list and set, and in \"PATH: reason\" messages, are\n"
+    "escaped so that a file name cannot break a line apart: a backslash is\n"
+    "written as \\\\, a tab as \\t, a line feed as \\n, a carriage return as \\r\n"
+    "and any other control byte as \\xHH (two hexadecimal digits). Paths that\n"
+    "need none of this are printed as they are.\n"
+    "\n"
     "On a terminal, a progress line is shown on standard error during long runs\n"
     "(only when standard output is not the terminal as well).\n"
     "\n"
     "Exit status: 0 done; 1 some file was not written (set) or does not exist\n"
-    "(info); 2 usage error, in which case nothing was written.\n";
+    "(info), or standard output could not be written; 2 usage error, in which\n"
+    "case nothing was written.\n";
 
 int main(int argc, char** argv) {
     if (argc < 2)
