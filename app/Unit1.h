@@ -93,6 +93,8 @@ std::string WriteFailureText(const TWriteResult& R);
 std::string SyncFailureText(int Error);
 // An errno in Japanese.
 std::string SystemErrorText(int Error);
+// How a date tag that the reader refused is stored, in the window's words.
+std::string DateRefusalText(const TDateTagRefusal& Refusal);
 
 class TForm1 : public QMainWindow {
     Q_OBJECT
@@ -242,7 +244,8 @@ private:
     void ScanLoop(const std::string& Folder, std::vector<std::string>& Paths);
     void SetRowDates(QTreeWidgetItem* Item, const std::string& Original,
                      const std::string& DateTime);
-    void MarkWriteFailed(QTreeWidgetItem* Item, const std::string& Reason);
+    // Partly: the file was written but for a field the reader refused.
+    void MarkWriteFailed(QTreeWidgetItem* Item, const std::string& Reason, bool Partly = false);
     void ClearWriteFailed(QTreeWidgetItem* Item);
     std::string RowFileName(QTreeWidgetItem* Item) const;
     // The row one step from the current one in the direction of the last
@@ -254,6 +257,8 @@ private:
     std::unique_ptr<TPreviewWindow> FPreview;
     bool FScanning = false;
     bool FCloseRequested = false;
+    // Files and folders the last scan could not open or read.
+    int FUnreadable = 0;
     // The settings file exists but could not be read: never rewritten.
     bool FSettingsUnreadable = false;
     bool FSelectHandlerOff = false;

@@ -51,6 +51,10 @@ bool ParseCliArgs(int argc, char** argv, bool AllowDate, TCliArgs& Args) {
             Args.Help = true;
             continue;
         }
+        if (AllowDate && Arg == "--hard-links") {
+            Args.HardLinks = true;
+            continue;
+        }
         // --name VALUE or --name=VALUE
         std::string Name = Arg, Value;
         bool HasValue = false;
@@ -170,6 +174,13 @@ void TProgress::Clear() {
         std::fflush(stderr);
         FShown = false;
     }
+}
+
+std::string SearchSkipText(const TSearchSkip& Skip) {
+    if (Skip.Error == 0)
+        return "not a regular file";
+    return (Skip.Folder ? "folder cannot be read (" : "cannot be opened (") +
+           std::string(std::strerror(Skip.Error)) + ")";
 }
 
 void ReportFile(TProgress& Progress, TLineOutput& Out, const std::string& Path,

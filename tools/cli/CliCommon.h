@@ -3,6 +3,7 @@
 #pragma once
 
 #include "exif/PhotoDates.h"
+#include "util/MyFileUty.h"
 
 #include <chrono>
 #include <string>
@@ -15,12 +16,14 @@ struct TCliArgs {
     bool HasDate = false;
     std::string Date;
     bool Help = false;
+    bool HardLinks = false; // set: write files that have other names too
     std::vector<std::string> Operands;
 };
 
-// Parses "--depth N", "--date TEXT" (also "--name=value"), "--help" and
-// "--" (ends the options); AllowDate says whether --date belongs to the
-// command. False after printing a usage error on standard error.
+// Parses "--depth N", "--date TEXT" (also "--name=value"), "--hard-links",
+// "--help" and "--" (ends the options); AllowDate says whether --date and
+// --hard-links belong to the command. False after printing a usage error on
+// standard error.
 bool ParseCliArgs(int argc, char** argv, bool AllowDate, TCliArgs& Args);
 
 // Prints "datrelle-cli: Message" and the usage hint on standard error;
@@ -78,6 +81,9 @@ private:
     std::chrono::steady_clock::time_point FStart;
     std::chrono::steady_clock::time_point FLast;
 };
+
+// What a search could not look into, as "PATH: reason" shows it.
+std::string SearchSkipText(const TSearchSkip& Skip);
 
 // "PATH: reason" on standard error, the path escaped as in the rows, after
 // clearing the progress line and flushing standard output (so a terminal
