@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -135,6 +136,157 @@ TEST_F(CliFaultTest, FaultTable) {
          "",
          {},
          {"t/a/p.jpg"}},
+
+        // ---- Data changed that the user did not point at ----
+        {"a hard-linked file (a cp -al snapshot) is not written, and says why",
+         [](TFaultEnv& E) {
+             E.Photo("x/p/a.jpg");
+             E.Photo("x/p/b.jpg");
+             fs::create_directories(E / "x/snap");
+             fs::create_hard_link(E / "x/p/a.jpg", E / "x/snap/a.jpg");
+             return Nothing();
+         },
+         {"set", "--date", NewT, "x/p"},
+         1,
+         Line("x/p/a.jpg", Old, Old, Old) + Line("x/p/b.jpg", NewT, NewT, NewT),
+         "x/p/a.jpg: has 1 other names (hard links); writing would change them too\n",
+         {"x/snap/a.jpg"},
+         {"x/p/b.jpg"}},
+        {"--hard-links writes it all the same",
+         [](TFaultEnv& E) {
+             E.Photo("x/p/a.jpg");
+             fs::create_directories(E / "x/snap");
+             fs::create_hard_link(E / "x/p/a.jpg", E / "x/snap/a.jpg");
+             return Nothing();
+         },
+         {"set", "--hard-links", "--date", NewT, "x/p"},
+         0,
+         Line("x/p/a.jpg", NewT, NewT, NewT),
+         "",
+         {},
+         {"x/snap/a.jpg"}},
+
+        // ---- Locks of programs that use fcntl (lockf) ----
+        {"a file locked with lockf elsewhere is named with the true reason",
+         [](TFaultEnv& E) -> std::shared_ptr<void> {
+             E.Photo("l.jpg");
+             E.Photo("m.jpg");
+             auto Lock = std::make_shared<TLockHolder>(E / "l.jpg", O_RDWR, TLockHolder::Lockf());
+             EXPECT_TRUE(Lock->Held());
+             return Lock;
+         },
+         {"set", "--date", NewT, "l.jpg", "m.jpg"},
+         1,
+         Line("m.jpg", NewT, NewT, NewT),
+         "l.jpg: locked by another program\n",
+         {"l.jpg"},
+         {"m.jpg"}},
+        {"a locked file in a folder is not dropped in silence",
+         [](TFaultEnv& E) -> std::shared_ptr<void> {
+             E.Photo("d/l.jpg");
+             E.Photo("d/m.jpg");
+             auto Lock = std::make_shared<TLockHolder>(E / "d/l.jpg", O_RDWR, TLockHolder::Lockf());
+             EXPECT_TRUE(Lock->Held());
+             return Lock;
+         },
+         {"set", "--date", NewT, "d"},
+         1,
+         Line("d/m.jpg", NewT, NewT, NewT),
+         "d/l.jpg: locked by another program\n",
+         {"d/l.jpg"},
+         {"d/m.jpg"}},
+
+        // ---- Success reported for work not done ----
+        {"a DateTimeOriginal of 19 bytes (as a Kodak camera stores it) is named; the other "
+         "fields are written",
+         [](TFaultEnv& E) {
+             ExifJpegBuilder B;
+             B.DateTimeOriginal.reset();
+             B.Tags.push_back(ExifTag::Ascii(ExifDir::Exif, 0x9003, "2019:06:15 10:20:3", 19));
+             E.Photo("k.jpg", B);
+             return Nothing();
+         },
+         {"set", "--date", NewT, "k.jpg"},
+         1,
+         Line("k.jpg", "", NewT, NewT),
+         "k.jpg: DateTimeOriginal not written (stored as 19 bytes of text, 20 needed)\n",
+         {},
+         {"k.jpg"}},
+        {"a file whose every date is refused is not written and says why",
+         [](TFaultEnv& E) {
+             ExifJpegBuilder B;
+             B.DateTime.reset();
+             B.DateTimeOriginal.reset();
+             B.DateTimeDigitized.reset();
+             B.Tags.push_back(ExifTag::Short(ExifDir::Ifd0, 0x0132, {1}));
+             E.Photo("s.jpg", B);
+             return Nothing();
+         },
+         {"set", "--date", NewT, "s.jpg"},
+         1,
+         Line("s.jpg", "", "", ""),
+         "s.jpg: DateTime not written (stored as SHORT, not as text)\n",
+         {"s.jpg"},
+         {}},
+
+        // ---- Skips in silence in folder mode ----
+        {"a FIFO named on the command line is refused at once",
+         [](TFaultEnv& E) {
+             EXPECT_EQ(::mkfifo((E / "f.jpg").c_str(), 0644), 0);
+             return Nothing();
+         },
+         {"set", "--date", NewT, "f.jpg"},
+         1,
+         "",
+         "f.jpg: not a regular file\n",
+         {},
+         {}},
+        {"a FIFO in a folder is named, the photo beside it listed",
+         [](TFaultEnv& E) {
+             E.Photo("d/a.jpg");
+             EXPECT_EQ(::mkfifo((E / "d/f.jpg").c_str(), 0644), 0);
+             return Nothing();
+         },
+         {"list", "d"},
+         1,
+         Line("d/a.jpg", Old, Old, Old),
+         "d/f.jpg: not a regular file\n" + Summary(1, 1),
+         {},
+         {}},
+        {"an unreadable file and an unreadable folder are named (as an unprivileged user)",
+         [](TFaultEnv& E) {
+             E.Photo("d/a.jpg");
+             E.Photo("d/closed.jpg");
+             E.Photo("d/sub/in.jpg");
+             EXPECT_TRUE(HandToUnprivileged(E.Dir));
+             EXPECT_EQ(::chmod((E / "d/closed.jpg").c_str(), 0), 0);
+             EXPECT_EQ(::chmod((E / "d/sub").c_str(), 0), 0);
+             return Nothing();
+         },
+         {"list", "--depth", "2", "d"},
+         1,
+         Line("d/a.jpg", Old, Old, Old),
+         "d/sub: folder cannot be read (Permission denied)\n"
+         "d/closed.jpg: Permission denied\n" +
+             Summary(1, 2),
+         {},
+         {},
+         {"", true}},
+        {"set over the same folder writes what it can read and names the rest",
+         [](TFaultEnv& E) {
+             E.Photo("d/a.jpg");
+             E.Photo("d/closed.jpg");
+             EXPECT_TRUE(HandToUnprivileged(E.Dir));
+             EXPECT_EQ(::chmod((E / "d/closed.jpg").c_str(), 0), 0);
+             return Nothing();
+         },
+         {"set", "--date", NewT, "d"},
+         1,
+         Line("d/a.jpg", NewT, NewT, NewT),
+         "d/closed.jpg: Permission denied\n",
+         {},
+         {"d/a.jpg"},
+         {"", true}},
 
         // ---- Paths that would forge fields, lines or terminal output ----
         {"control bytes and backslashes in names are escaped; other names print as they are",
