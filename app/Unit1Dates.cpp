@@ -86,8 +86,8 @@ std::string DateRefusalText(const TDateTagRefusal& Refusal) {
                (Name != nullptr ? Name : std::to_string(Refusal.Typ)) + "型で記録されています";
     }
     case TDateRefusal::Short:
-        return std::to_string(Refusal.Count) + "バイトの文字列で記録されています（" +
-               std::to_string(DateFieldLen) + "バイト必要）";
+        return std::to_string(Refusal.Count) + "バイトの文字列で記録されていて、" +
+               std::to_string(DateFieldLen) + "バイト必要です";
     case TDateRefusal::Inline:
         return "ディレクトリ項目の中に" + std::to_string(Refusal.Count) +
                "バイトの文字列で記録されています";
