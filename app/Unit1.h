@@ -93,6 +93,8 @@ std::string WriteFailureText(const TWriteResult& R);
 std::string SyncFailureText(int Error);
 // An errno in Japanese.
 std::string SystemErrorText(int Error);
+// How a date tag that the reader refused is stored, in the window's words.
+std::string DateRefusalText(const TDateTagRefusal& Refusal);
 
 class TForm1 : public QMainWindow {
     Q_OBJECT
@@ -203,6 +205,9 @@ public:
     void FitToScreen();
 
     std::string IniFileName() const;
+    // The search depth a scan uses and the settings keep: the value of
+    // SearchLevel within its range 1-20.
+    int SearchDepth();
     void LoadSettings();
     // Writes the settings file; false with Error set when it cannot.
     bool SaveSettings(std::string& Error);
@@ -239,7 +244,8 @@ private:
     void ScanLoop(const std::string& Folder, std::vector<std::string>& Paths);
     void SetRowDates(QTreeWidgetItem* Item, const std::string& Original,
                      const std::string& DateTime);
-    void MarkWriteFailed(QTreeWidgetItem* Item, const std::string& Reason);
+    // Partly: the file was written but for a field the reader refused.
+    void MarkWriteFailed(QTreeWidgetItem* Item, const std::string& Reason, bool Partly = false);
     void ClearWriteFailed(QTreeWidgetItem* Item);
     std::string RowFileName(QTreeWidgetItem* Item) const;
     // The row one step from the current one in the direction of the last
@@ -251,6 +257,10 @@ private:
     std::unique_ptr<TPreviewWindow> FPreview;
     bool FScanning = false;
     bool FCloseRequested = false;
+    // Files and folders the last scan could not open or read.
+    int FUnreadable = 0;
+    // The settings file exists but could not be read: never rewritten.
+    bool FSettingsUnreadable = false;
     bool FSelectHandlerOff = false;
     bool FScreenWatched = false;
     // +1 or -1: the way the user last moved through the list.

@@ -76,14 +76,55 @@ std::string SyncFailureText(int Error) {
     return "書き込みがディスク上で確認できませんでした（" + SystemErrorText(Error) + "）";
 }
 
+std::string DateRefusalText(const TDateTagRefusal& Refusal) {
+    switch (Refusal.Why) {
+    case TDateRefusal::None:
+        break;
+    case TDateRefusal::NotAscii: {
+        const char* Name = TiffTypeName(Refusal.Typ);
+        return std::string("文字列ではなく") +
+               (Name != nullptr ? Name : std::to_string(Refusal.Typ)) + "型で記録されています";
+    }
+    case TDateRefusal::Short:
+        return std::to_string(Refusal.Count) + "バイトの文字列で記録されていて、" +
+               std::to_string(DateFieldLen) + "バイト必要です";
+    case TDateRefusal::Inline:
+        return "ディレクトリ項目の中に" + std::to_string(Refusal.Count) +
+               "バイトの文字列で記録されています";
+    case TDateRefusal::Outside:
+        return "EXIFセグメントの外に記録されています";
+    }
+    return std::string();
+}
+
+namespace {
+
+// "DateTimeOriginalは書き換えていません（...）", one line per field.
+std::string RefusedText(const std::vector<TWriteResult::TRefused>& Refused) {
+    std::string Text;
+    for (const TWriteResult::TRefused& F : Refused) {
+        if (!Text.empty())
+            Text += "\r";
+        Text += std::string(F.Field) + "は書き換えていません（" + DateRefusalText(F.Refusal) + "）";
+    }
+    return Text;
+}
+
+} // namespace
+
 std::string WriteFailureText(const TWriteResult& R) {
     switch (R.Status) {
     case TWriteStatus::Written:
         return std::string();
+    case TWriteStatus::PartlyWritten:
+        return RefusedText(R.Refused);
+    case TWriteStatus::HardLinked:
+        return "ほかに" + std::to_string(R.OtherNames) +
+               "個の名前（ハードリンク）があり、書き込むとそれらも変わります";
     case TWriteStatus::NotExifJpeg:
         return "サムネイル付きのEXIF JPEGではありません";
     case TWriteStatus::NoDateField:
-        return "日付の項目がありません";
+        return R.Refused.empty() ? std::string("日付の項目がありません") : RefusedText(R.Refused);
     case TWriteStatus::CannotOpen:
         return "書き込み用に開けません（" + SystemErrorText(R.Error) + "）";
     case TWriteStatus::Locked:
@@ -131,11 +172,13 @@ void TForm1::BtOkClick() {
     ReloadDates();
 }
 
-void TForm1::MarkWriteFailed(QTreeWidgetItem* Item, const std::string& Reason) {
+void TForm1::MarkWriteFailed(QTreeWidgetItem* Item, const std::string& Reason, bool Partly) {
+    const QString Head = Partly ? QStringLiteral("一部を書き込めませんでした: ")
+                                : QStringLiteral("書き込めませんでした: ");
     for (int C = 0; C < FileLS->columnCount(); ++C) {
         Item->setBackground(C, WarningBack);
         Item->setForeground(C, WarningText);
-        Item->setToolTip(C, QStringLiteral("書き込めませんでした: ") + QString::fromUtf8(Reason));
+        Item->setToolTip(C, Head + DisplayText(Reason));
     }
     Item->setData(0, WriteFailedRole, true);
 }
@@ -162,6 +205,7 @@ void TForm1::WriteDates() {
     struct TWritten {
         QTreeWidgetItem* Item;
         int Slot;
+        std::string Partly; // the fields left alone, when any
     };
     std::vector<TWritten> Written;
     for (std::size_t I = 0; I < FDatenList->size(); ++I) {
@@ -170,9 +214,11 @@ void TForm1::WriteDates() {
             continue;
         int Slot = -1;
         const TWriteResult R = ::WriteDates((*FDatenList)[I], T, FExifInfo, &Sync, &Slot);
-        if (R.Ok()) {
-            Written.push_back({Item, Slot});
-        } else if (R.Status == TWriteStatus::NoDateField) {
+        if (R.Wrote()) {
+            Written.push_back(
+                {Item, Slot,
+                 R.Status == TWriteStatus::PartlyWritten ? WriteFailureText(R) : std::string()});
+        } else if (R.Status == TWriteStatus::NoDateField && R.Refused.empty()) {
             // Nothing was asked of this file that it could not do: it holds
             // no date field to change. The row stays as it is.
         } else {
@@ -188,6 +234,8 @@ void TForm1::WriteDates() {
     for (const TWritten& W : Written) {
         if (W.Slot >= 0 && Sync.Failed(W.Slot))
             MarkWriteFailed(W.Item, SyncFailureText(Sync.Error(W.Slot)));
+        else if (!W.Partly.empty())
+            MarkWriteFailed(W.Item, W.Partly, true);
         else
             ClearWriteFailed(W.Item);
     }

@@ -66,7 +66,8 @@ void TForm1::ScanFolder(const std::string& Folder) {
     BtStop->hide();
     MacProgress1->hide();
     LbFileName->show();
-    LbNum->setText(DisplayText(ScanSummaryText(FileLS->topLevelItemCount(), int(Paths.size()))));
+    LbNum->setText(
+        DisplayText(ScanSummaryText(FileLS->topLevelItemCount(), int(Paths.size()), FUnreadable)));
     Paths.clear();
     if (FileLS->topLevelItemCount() > 0) {
         SelectListItem(FileLS->topLevelItem(0), true);
@@ -95,7 +96,12 @@ void TForm1::ScanLoop(const std::string& Folder, std::vector<std::string>& Paths
     FreeDatenList();
     FDatenList = std::make_unique<std::vector<TDatenOffset>>();
 
-    SearchFiles(Paths, Folder, {".jpg"}, int(SearchLevel->Value()));
+    // Folders that cannot be read and names that are no regular files are
+    // left out by the search; files that cannot be opened or read, by the
+    // loop. The summary counts them, so nothing is left out in silence.
+    std::vector<TSearchSkip> Skipped;
+    SearchFiles(Paths, Folder, {".jpg"}, SearchDepth(), &Skipped);
+    FUnreadable = int(Skipped.size());
     const int N = int(Paths.size());
 
     FileLS->clear();
@@ -116,8 +122,11 @@ void TForm1::ScanLoop(const std::string& Folder, std::vector<std::string>& Paths
         TDatenOffset Rec;
         TDateTexts Texts;
         std::unique_ptr<TJPEGImage> Thumb;
-        if (!ReadPhotoFile(Path, FExifInfo, Rec, Texts, &Thumb))
+        if (!ReadPhotoFile(Path, FExifInfo, Rec, Texts, &Thumb)) {
+            if (FExifInfo.ReadError != 0)
+                ++FUnreadable;
             continue;
+        }
         LbFileName->setText(FromFileName(LastPathName(Path)));
         if (ChShow->isChecked())
             MacFrame1->ShowJpeg(Thumb.get());

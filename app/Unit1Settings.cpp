@@ -8,14 +8,20 @@
 //   SearchLevel=1
 //
 // It lives in the per-user configuration folder, never in the shared
-// temporary folder where any user could plant or read it. A "WebPage" key
-// in the same section, when present, names the maker's page; the program
-// reads it and never writes it.
+// temporary folder where any user could plant or read it. The depth is
+// taken, used and saved within the spin edit's range 1-20, whatever the
+// file says. A file that cannot be read (or is over MaxIniFileSize) is
+// reported once, at start; the defaults are used and the file is never
+// rewritten. A file that is a symbolic link is saved where the link leads.
+// A "WebPage" key in the same section, when present, names the maker's
+// page; the program reads it and never writes it.
 #include "app/Unit1.h"
 
 #include "controls/qt/WinSpinEdit.h"
 #include "util/MacIni.h"
 #include "util/MyFileUty.h"
+
+#include <QTimer>
 
 #include <cerrno>
 #include <cstdlib>
@@ -46,22 +52,44 @@ std::string TForm1::IniFileName() const {
     return AppendSubDir(Home, SettingsFolderName) + SettingsFileName;
 }
 
+int TForm1::SearchDepth() {
+    return int(SearchLevel->ClampValue(SearchLevel->Value()));
+}
+
 void TForm1::LoadSettings() {
-    TMacIni Ini(IniFileName());
+    const std::string Name = IniFileName();
+    TMacIni Ini(Name);
     FPictFolder = Ini.ReadString("Setting", "PictFolder", GetSpecialFolderDir("My Pictures"));
-    // Shown as read: a value outside 1-20 stays until the box loses focus.
-    SearchLevel->SetValue(Ini.ReadInteger("Setting", "SearchLevel", 1));
+    // 999 would search 26 levels deep and -5 nothing at all.
+    SearchLevel->SetValue(SearchLevel->ClampValue(Ini.ReadInteger("Setting", "SearchLevel", 1)));
     FWebPage = Ini.ReadString("Setting", "WebPage", "");
+    FSettingsUnreadable = Ini.LoadFailed();
+    if (!FSettingsUnreadable)
+        return;
+    std::string Text = "設定ファイルを読み込めないため、既定の設定を使います。\r";
+    Text += Name;
+    Text += '\r';
+    if (Ini.LoadError() == EFBIG)
+        Text += "(1 MiBを超えるファイルは設定ファイルとして読みません)";
+    else
+        Text += std::strerror(Ini.LoadError());
+    Text += "\rこのファイルは書き換えません。";
+    // Said once the window is up (the window is still being made here).
+    QTimer::singleShot(0, this, [this, Text] { ShowMessage(DisplayText(Text)); });
 }
 
 bool TForm1::SaveSettings(std::string& Error) {
+    // Reported at start already; a file that could not be read keeps its
+    // contents, and saying so again on close would only repeat it.
+    if (FSettingsUnreadable)
+        return true;
     const std::string Name = IniFileName();
     std::error_code Ec;
     std::filesystem::create_directories(std::filesystem::path(Name).parent_path(), Ec);
 
     TMacIni Ini(Name);
     Ini.WriteString("Setting", "PictFolder", FPictFolder);
-    Ini.WriteInteger("Setting", "SearchLevel", int(SearchLevel->Value()));
+    Ini.WriteInteger("Setting", "SearchLevel", SearchDepth());
     // A new file goes to a temporary name in the same folder and replaces
     // the old one by rename, so a crash never leaves half a settings file.
     errno = 0;

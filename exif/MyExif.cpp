@@ -10,6 +10,7 @@
 #include "util/MyFileUty.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <climits>
 #include <cstring>
 #include <new>
@@ -123,15 +124,22 @@ void DecodeUserComment(const std::string& Text, ExifData& Data) {
 // A date position is recorded only when the value can safely take the
 // 19-character rewrite: an ASCII value of at least 20 bytes, stored at an
 // offset (not inside the entry), lying wholly inside the segment's TIFF
-// data (App1Len - 8 bytes). Anything else is treated as absent.
-std::int32_t DatePosition(const TIFF_Tag& T, const ExifInfo& Info) {
-    if (T.Typ != TiffAscii || T.Count < DateTextBytes || T.Size <= 4)
+// data (App1Len - 8 bytes). Anything else gets no position, and Refusal
+// says why (None when recorded).
+std::int32_t DatePosition(const TIFF_Tag& T, const ExifInfo& Info, TDateTagRefusal& Refusal) {
+    Refusal = TDateTagRefusal{TDateRefusal::None, T.Typ, T.Count, 0};
+    if (T.Typ != TiffAscii)
+        Refusal.Why = TDateRefusal::NotAscii;
+    else if (T.Count < DateTextBytes) // ASCII: 4 bytes or fewer lie inside the entry
+        Refusal.Why = T.Size <= 4 ? TDateRefusal::Inline : TDateRefusal::Short;
+    else if (Info.App1Len < App1Preamble ||
+             std::uint64_t(T.Offset) + T.Count > std::uint64_t(Info.App1Len - App1Preamble)) {
+        Refusal.Why = TDateRefusal::Outside;
+        Refusal.Offset = T.Offset;
+    }
+    if (Refusal.Why != TDateRefusal::None)
         return -1;
-    if (Info.App1Len < App1Preamble)
-        return -1;
-    const std::uint64_t TiffBytes = Info.App1Len - App1Preamble;
-    if (std::uint64_t(T.Offset) + T.Count > TiffBytes)
-        return -1;
+    Refusal = TDateTagRefusal{};
     return static_cast<std::int32_t>(T.Offset);
 }
 
@@ -155,7 +163,7 @@ void ActIfd0(const TIFF_Tag& T, std::uint64_t EntryPos, ExifInfo& Info, std::uin
             Info.Rec.MarkVersion = static_cast<std::uint8_t>(LeadingHex(T.Text.substr(6, 2)));
         break;
     case TagDateTime:
-        Info.ModDatePos = DatePosition(T, Info);
+        Info.ModDatePos = DatePosition(T, Info, Info.ModDateRefusal);
         ParseExifDate(T.Text, Info.ModDate);
         D.Flags |= EF_DateTime;
         break;
@@ -189,12 +197,12 @@ void ActExifIfd(const TIFF_Tag& T, ExifInfo& Info) {
         D.Flags |= EF_Iso;
         break;
     case TagDateTimeOriginal:
-        Info.OrgDatePos = DatePosition(T, Info);
+        Info.OrgDatePos = DatePosition(T, Info, Info.OrgDateRefusal);
         ParseExifDate(T.Text, Info.OrgDate);
         D.Flags |= EF_DateTimeOriginal;
         break;
     case TagDateTimeDigitized:
-        Info.DigDatePos = DatePosition(T, Info);
+        Info.DigDatePos = DatePosition(T, Info, Info.DigDateRefusal);
         break;
     case TagExposureBias:
         D.BiasNum = static_cast<std::int16_t>(T.Num);
@@ -303,6 +311,13 @@ void RepairDates(const TFileHandle& F, ExifInfo& Info) {
 
 } // namespace
 
+const char* TiffTypeName(std::uint16_t Typ) {
+    static constexpr const char* Names[13] = {nullptr,     "BYTE",  "ASCII",     "SHORT",  "LONG",
+                                              "RATIONAL",  "SBYTE", "UNDEFINED", "SSHORT", "SLONG",
+                                              "SRATIONAL", "FLOAT", "DOUBLE"};
+    return Typ <= 12 ? Names[Typ] : nullptr;
+}
+
 std::int32_t GetExifValue(const ByteReader& R, std::uint64_t Pos, int N, bool BigEndian) {
     if (N == 2)
         return BigEndian ? R.U16BE(Pos) : R.U16LE(Pos);
@@ -347,6 +362,9 @@ void ClearExifInfo(ExifInfo& Info) {
     Info.OrgDatePos = -1;
     Info.ModDatePos = -1;
     Info.DigDatePos = -1;
+    Info.OrgDateRefusal = Info.ModDateRefusal = Info.DigDateRefusal = TDateTagRefusal{};
+    Info.ReadError = 0;
+    Info.ReadErrorText.clear();
     if (R.Data) {
         R.Data->Flags = 0;
         R.Data->ExpProgram = 0;
@@ -406,6 +424,7 @@ void WalkExifDirectories(ExifInfo& Info) {
 
     const std::uint32_t Ifd0 = R.U32(4);
     Info.OrientPos = Info.OrgDatePos = Info.ModDatePos = Info.DigDatePos = -1;
+    Info.OrgDateRefusal = Info.ModDateRefusal = Info.DigDateRefusal = TDateTagRefusal{};
     WalkDirectory(R, Ifd0, T,
                   [&](const TIFF_Tag& E, std::uint64_t Q) { ActIfd0(E, Q, Info, ExifIfd); });
     const std::uint32_t Ifd1 = R.U32(std::uint64_t(Ifd0) + 2 + 12 * std::uint64_t(R.U16(Ifd0)));
@@ -467,11 +486,15 @@ bool ReadExifHeader(const std::string& FileName, ExifInfo& Info) {
 
     TFileHandle F;
     if (!F.Open(FileName, TFileMode::Read)) {
+        Info.ReadError = F.LastError() != 0 ? F.LastError() : EIO;
+        Info.ReadErrorText = F.ErrorText();
         if (!FileExists(FileName))
             Info.Rec.Error = true;
         return false;
     }
     auto IoError = [&Info, &F] {
+        Info.ReadError = F.LastError() != 0 ? F.LastError() : EIO;
+        Info.ReadErrorText = F.ErrorText();
         F.Close();
         Info.Rec.Error = true;
         return false;

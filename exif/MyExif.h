@@ -91,6 +91,31 @@ struct ExifData {
     std::string Comment;         // UserComment text; each line break is the character 0x17
 };
 
+// Why the reader recorded no position for a date tag that the file has:
+// its value cannot take the 19-character rewrite safely, so it is never
+// written. A tag whose type is not a TIFF type at all (0, or above 12) is
+// an entry the walk ignores, as it ignores every such entry: absent.
+enum class TDateRefusal : std::uint8_t {
+    None,     // the position was recorded, or the file lacks the tag
+    NotAscii, // stored as another type (Typ)
+    Short,    // ASCII of fewer than 20 bytes (Count), zero byte included
+    Inline,   // inside the directory entry's 4-byte value field
+    Outside,  // the value does not lie wholly inside the EXIF segment
+};
+
+// A refused date tag as the file declares it: the facts a message needs.
+struct TDateTagRefusal {
+    TDateRefusal Why = TDateRefusal::None;
+    std::uint16_t Typ = 0;    // the entry's type (1-12)
+    std::uint32_t Count = 0;  // the entry's count
+    std::uint32_t Offset = 0; // its value offset (TIFF-relative) when Outside
+    friend bool operator==(const TDateTagRefusal&, const TDateTagRefusal&) = default;
+};
+
+// The TIFF name of a field type 1-12 ("ASCII", "SHORT", "UNDEFINED", ...);
+// nullptr for any other number.
+const char* TiffTypeName(std::uint16_t Typ);
+
 // The per-file summary. Data is owned by whoever holds the record (the
 // reading context, or a picture information record), so a record is moved
 // or copied field by field, never shared.
@@ -132,6 +157,17 @@ struct ExifInfo {
     std::int32_t OrgDatePos = -1; // DateTimeOriginal string
     std::int32_t ModDatePos = -1; // DateTime string
     std::int32_t DigDatePos = -1; // DateTimeDigitized string
+    // Why a date tag the file has got no position (None when recorded or
+    // absent). A write leaves such a field as it is and must say so.
+    TDateTagRefusal OrgDateRefusal;
+    TDateTagRefusal ModDateRefusal;
+    TDateTagRefusal DigDateRefusal;
+    // Why the last file could not be read: errno of the failed open or read
+    // (EWOULDBLOCK for a lock held by another program), 0 when it was read;
+    // ReadErrorText says it in the platform's words ("locked by another
+    // program", "not a regular file", "Permission denied").
+    int ReadError = 0;
+    std::string ReadErrorText;
 
     // The bytes held in Buf (empty when Buf is null).
     std::span<std::uint8_t> Buffer() const {

@@ -2,8 +2,9 @@
 // that keep a photo intact, and the end-of-run sync of the file systems.
 //
 // Order of one write:
-//   1. open read/write with an exclusive flock (never created; a file with
-//      no write permission bit is refused, also for root);
+//   1. open read/write with an exclusive flock and fcntl lock (never
+//      created; a file with no write permission bit is refused, also for
+//      root; a file with other names is refused unless asked for);
 //   2. read the 20 bytes at every recorded offset: each must still be a
 //      date text and its zero byte, else nothing is written;
 //   3. write the 19 bytes of every field; when a write fails, the fields
@@ -85,7 +86,51 @@ bool ReadFields(TFileHandle& File, const std::array<TField, 3>& Fields, std::siz
     return true;
 }
 
+// The refused fields of Rec, in writing order.
+std::vector<TWriteResult::TRefused> RefusedFields(const TDatenOffset& Rec) {
+    std::vector<TWriteResult::TRefused> Refused;
+    for (const TWriteResult::TRefused& F :
+         {TWriteResult::TRefused{"DateTimeOriginal", Rec.RefOriginal},
+          TWriteResult::TRefused{"DateTime", Rec.RefDateTime},
+          TWriteResult::TRefused{"DateTimeDigitized", Rec.RefDigitized}})
+        if (F.Refusal.Why != TDateRefusal::None)
+            Refused.push_back(F);
+    return Refused;
+}
+
+// "DateTimeOriginal not written (stored as ...)", one per refused field.
+std::string RefusedReason(const std::vector<TWriteResult::TRefused>& Refused) {
+    std::string Reason;
+    for (const TWriteResult::TRefused& F : Refused) {
+        if (!Reason.empty())
+            Reason += "; ";
+        Reason += std::string(F.Field) + " not written (" + RefusalText(F.Refusal) + ")";
+    }
+    return Reason;
+}
+
 } // namespace
+
+std::string RefusalText(const TDateTagRefusal& Refusal) {
+    switch (Refusal.Why) {
+    case TDateRefusal::None:
+        break;
+    case TDateRefusal::NotAscii: {
+        const char* Name = TiffTypeName(Refusal.Typ);
+        return std::string("stored as ") +
+               (Name != nullptr ? Name : "type " + std::to_string(Refusal.Typ)) + ", not as text";
+    }
+    case TDateRefusal::Short:
+        return "stored as " + std::to_string(Refusal.Count) + " bytes of text, " +
+               std::to_string(DateFieldLen) + " needed";
+    case TDateRefusal::Inline:
+        return "stored as " + std::to_string(Refusal.Count) +
+               " bytes of text inside its directory entry";
+    case TDateRefusal::Outside:
+        return "stored outside the EXIF segment";
+    }
+    return std::string();
+}
 
 TDiskSync::~TDiskSync() {
     for (const TSystem& S : FSystems)
@@ -148,7 +193,7 @@ bool WriteDateField(TFileHandle& File, std::int32_t Offset, const std::string& T
 }
 
 TWriteResult WriteDates(const TDatenOffset& Rec, const std::string& T, ExifInfo& Info,
-                        TDiskSync* Sync, int* Slot, TDateTexts* ReadBack) {
+                        TDiskSync* Sync, int* Slot, TDateTexts* ReadBack, bool HardLinks) {
     if (Slot)
         *Slot = -1;
     ExifDateTime D;
@@ -168,12 +213,26 @@ TWriteResult WriteDates(const TDatenOffset& Rec, const std::string& T, ExifInfo&
     for (const TField& F : All)
         if (F.Offset >= 0)
             Fields[N++] = F;
-    if (N == 0)
-        return Fail(TWriteStatus::NoDateField, "has no date field to write");
+    std::vector<TWriteResult::TRefused> Refused = RefusedFields(Rec);
+    if (N == 0) {
+        if (Refused.empty())
+            return Fail(TWriteStatus::NoDateField, "has no date field to write");
+        TWriteResult R = Fail(TWriteStatus::NoDateField, RefusedReason(Refused));
+        R.Refused = std::move(Refused);
+        return R;
+    }
 
     TFileHandle File;
     if (!File.Open(Rec.FileName, TFileMode::ReadWrite))
         return OpenFailure(File, Rec.FileName);
+    // Under the lock, so the count is the one the write would meet.
+    if (const std::uint64_t Links = File.LinkCount(); Links > 1 && !HardLinks) {
+        TWriteResult R = Fail(TWriteStatus::HardLinked,
+                              "has " + std::to_string(Links - 1) +
+                                  " other names (hard links); writing would change them too");
+        R.OtherNames = Links - 1;
+        return R;
+    }
 
     // The check, under the lock: every field must still be what the scan
     // saw, a date text and its zero byte. The old bytes are kept to undo a
@@ -225,6 +284,11 @@ TWriteResult WriteDates(const TDatenOffset& Rec, const std::string& T, ExifInfo&
         for (std::size_t I = 0; I < N; ++I)
             (*ReadBack).*Fields[I].Cell =
                 DateCellText(std::string(Now[I].begin(), Now[I].begin() + DateTextLen));
+    }
+    if (!Refused.empty()) {
+        TWriteResult R = Fail(TWriteStatus::PartlyWritten, RefusedReason(Refused));
+        R.Refused = std::move(Refused);
+        return R;
     }
     return TWriteResult{};
 }

@@ -32,6 +32,9 @@ TDatenOffset MakeDatenOffset(const std::string& FileName, const ExifInfo& Info) 
     Rec.OfsDateTime = FileOffset(Info, Info.ModDatePos);
     Rec.OfsOriginal = FileOffset(Info, Info.OrgDatePos);
     Rec.OfsDigitized = FileOffset(Info, Info.DigDatePos);
+    Rec.RefDateTime = Info.ModDateRefusal;
+    Rec.RefOriginal = Info.OrgDateRefusal;
+    Rec.RefDigitized = Info.DigDateRefusal;
     return Rec;
 }
 
@@ -95,12 +98,14 @@ std::string ScanSummaryLine(int Listed, int Found) {
     return Line;
 }
 
-std::string ScanSummaryText(int Listed, int Found) {
+std::string ScanSummaryText(int Listed, int Found, int Unreadable) {
     std::string Text = ScanSummaryLine(Listed, Found) + "\r\r";
     if (Listed > 0)
         Text += "サムネイルクリックで写真を表示.";
     else
         Text += "EXIF JPEGがないので処理できません。\r\n別のフォルダを指定してください。";
+    if (Unreadable > 0)
+        Text += "\r読み込めなかったファイル: " + std::to_string(Unreadable);
     return Text;
 }
 

@@ -38,6 +38,11 @@ struct TDatenOffset {
     std::int32_t OfsDateTime = -1;  // tag 0x0132 DateTime (IFD0), column "更新日"
     std::int32_t OfsOriginal = -1;  // tag 0x9003 DateTimeOriginal, column "作成日"
     std::int32_t OfsDigitized = -1; // tag 0x9004 DateTimeDigitized, never shown
+    // A field the file has but whose position the reader refused (offset
+    // -1): why. A write leaves it alone and says so.
+    TDateTagRefusal RefDateTime;
+    TDateTagRefusal RefOriginal;
+    TDateTagRefusal RefDigitized;
 };
 
 // The dates of one listed file as a list cell shows them: the bytes at the
@@ -87,8 +92,10 @@ bool ReadPhotoFile(const std::string& FileName, ExifInfo& Info, TDatenOffset& Re
 // with the number of listed rows and the number of ".jpg" files found.
 std::string ScanSummaryLine(int Listed, int Found);
 // The whole summary text of the scan, lines broken by CR CR (and CR LF in
-// the text for an empty list).
-std::string ScanSummaryText(int Listed, int Found);
+// the text for an empty list). When Unreadable files or folders were left
+// out (they could not be opened or read), one more line says how many:
+// CR "読み込めなかったファイル: N".
+std::string ScanSummaryText(int Listed, int Found, int Unreadable = 0);
 
 // ---- The date text ----------------------------------------------------
 
@@ -114,15 +121,18 @@ bool IsDateField(std::span<const std::uint8_t> Field);
 // ---- Writing ----------------------------------------------------------
 
 enum class TWriteStatus {
-    Written,     // every recorded field holds the new text
-    NotExifJpeg, // the file is not an EXIF JPEG with a thumbnail (not listed)
-    NoDateField, // the file records none of the three date positions
-    CannotOpen,  // cannot be opened for writing (missing, no permission, ...)
-    Locked,      // another program holds a lock on it
-    ReadOnly,    // no write permission bit, or a read-only file system
-    FieldCheck,  // a date field is no longer a date text at its offset
-    BadDate,     // the text to write is not "YYYY:MM:DD HH:MM:SS"
-    IoError,     // a read, write or sync failed
+    Written,       // every recorded field holds the new text
+    PartlyWritten, // written, but a field the file has was refused by the
+                   // reader and keeps its old date (Refused says which)
+    HardLinked,    // the file has other names (hard links): left alone
+    NotExifJpeg,   // the file is not an EXIF JPEG with a thumbnail (not listed)
+    NoDateField,   // the file records none of the three date positions
+    CannotOpen,    // cannot be opened for writing (missing, no permission, ...)
+    Locked,        // another program holds a lock on it
+    ReadOnly,      // no write permission bit, or a read-only file system
+    FieldCheck,    // a date field is no longer a date text at its offset
+    BadDate,       // the text to write is not "YYYY:MM:DD HH:MM:SS"
+    IoError,       // a read, write or sync failed
 };
 
 // The outcome of one file's write. Reason words it in English for the
@@ -137,8 +147,27 @@ struct TWriteResult {
     std::int32_t Offset = -1;
     // IoError: every field was written, but the sync to disk failed.
     bool Unconfirmed = false;
+    // HardLinked: the number of the file's names besides this one.
+    std::uint64_t OtherNames = 0;
+    // PartlyWritten, and NoDateField for a file whose every date tag was
+    // refused: the fields left as they were, and why.
+    struct TRefused {
+        const char* Field; // "DateTimeOriginal", "DateTime", "DateTimeDigitized"
+        TDateTagRefusal Refusal;
+    };
+    std::vector<TRefused> Refused;
     bool Ok() const { return Status == TWriteStatus::Written; }
+    // The file's bytes were written (wholly or but for refused fields): it
+    // waits for its sync and its fields can be read back.
+    bool Wrote() const {
+        return Status == TWriteStatus::Written || Status == TWriteStatus::PartlyWritten;
+    }
 };
+
+// How a refused date tag is stored, in English: "stored as SHORT, not as
+// text", "stored as 19 bytes of text, 20 needed", "stored inside its
+// directory entry", "stored outside the EXIF segment".
+std::string RefusalText(const TDateTagRefusal& Refusal);
 
 // Puts written files on disk at the end of a run of writes, with one
 // syncfs per file system touched instead of one fdatasync per file. For
@@ -191,6 +220,11 @@ bool WriteDateField(TFileHandle& File, std::int32_t Offset, const std::string& T
 // written, its recorded fields are read back through the same open handle
 // into ReadBack (absent fields keep their texts), which saves the caller
 // the second open of ReloadDates.
+// A file with more than one name (hard link) is not written unless
+// HardLinks is set: a write in place changes it under every name, in a
+// snapshot folder as much as in the one the user pointed at. A field that
+// the file has but the reader refused is left alone; the file's other
+// fields are written and the result is PartlyWritten.
 TWriteResult WriteDates(const TDatenOffset& Rec, const std::string& T, ExifInfo& Info,
                         TDiskSync* Sync = nullptr, int* Slot = nullptr,
-                        TDateTexts* ReadBack = nullptr);
+                        TDateTexts* ReadBack = nullptr, bool HardLinks = false);

@@ -14,7 +14,7 @@ _datrelle_cli_options()
 {
     case $1 in
         list) echo "--depth --help" ;;
-        set) echo "--date --depth --help" ;;
+        set) echo "--date --depth --hard-links --help" ;;
         info) echo "--lang --help" ;;
     esac
 }

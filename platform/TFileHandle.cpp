@@ -8,7 +8,8 @@
 #include <unistd.h>
 
 TFileHandle::TFileHandle(TFileHandle&& Other) noexcept
-    : FFd(Other.FFd), FError(Other.FError), FLockFailed(Other.FLockFailed) {
+    : FFd(Other.FFd), FError(Other.FError), FLockFailed(Other.FLockFailed),
+      FNotRegular(Other.FNotRegular) {
     Other.FFd = -1;
 }
 
@@ -18,55 +19,100 @@ TFileHandle& TFileHandle::operator=(TFileHandle&& Other) noexcept {
         FFd = Other.FFd;
         FError = Other.FError;
         FLockFailed = Other.FLockFailed;
+        FNotRegular = Other.FNotRegular;
         Other.FFd = -1;
     }
     return *this;
+}
+
+namespace {
+
+// Takes Lock (F_RDLCK or F_WRLCK) on the whole file as an open-file-
+// description lock, without waiting. The lock belongs to this descriptor's
+// open file description alone: closing another descriptor of the same file
+// in this process does not drop it (as it would a classic fcntl lock), and
+// another open in this process conflicts with it like another program's.
+// A file system that keeps no record locks (ENOLCK, EOPNOTSUPP) or a kernel
+// without OFD locks (EINVAL) is taken as granting the lock: the flock still
+// stands. -1 with errno for a conflict or another failure, else 0.
+int TakeRecordLock(int Fd, short Lock) {
+    struct flock Fl {};
+    Fl.l_type = Lock;
+    Fl.l_whence = SEEK_SET;
+    Fl.l_start = 0;
+    Fl.l_len = 0; // to the end of the file, however it grows
+    int Rc;
+    do {
+        Rc = ::fcntl(Fd, F_OFD_SETLK, &Fl);
+    } while (Rc != 0 && errno == EINTR);
+    if (Rc != 0 && (errno == ENOLCK || errno == EOPNOTSUPP || errno == EINVAL))
+        return 0;
+    return Rc;
+}
+
+} // namespace
+
+bool TFileHandle::Fail(int Fd, int Error) {
+    FError = Error;
+    if (Fd >= 0)
+        ::close(Fd);
+    return false;
 }
 
 bool TFileHandle::Open(const std::string& FileName, TFileMode Mode) {
     Close();
     FError = 0;
     FLockFailed = false;
-    const int flags = (Mode == TFileMode::ReadWrite ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NOCTTY;
-    int fd;
+    FNotRegular = false;
+    // O_NONBLOCK: the open of a FIFO returns at once instead of waiting for
+    // a writer; the fstat below then refuses it before any read.
+    const int Flags =
+        (Mode == TFileMode::ReadWrite ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+    int Fd;
     do {
-        fd = ::open(FileName.c_str(), flags);
-    } while (fd < 0 && errno == EINTR);
-    if (fd < 0) {
-        FError = errno;
-        return false;
+        Fd = ::open(FileName.c_str(), Flags);
+    } while (Fd < 0 && errno == EINTR);
+    if (Fd < 0)
+        return Fail(-1, errno);
+    struct stat St {};
+    if (::fstat(Fd, &St) != 0)
+        return Fail(Fd, errno);
+    if (S_ISDIR(St.st_mode))
+        return Fail(Fd, EISDIR);
+    if (!S_ISREG(St.st_mode)) {
+        FNotRegular = true;
+        return Fail(Fd, EINVAL);
     }
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) {
-        FError = S_ISDIR(st.st_mode) ? EISDIR : EINVAL;
-        ::close(fd);
-        return false;
-    }
+    // A regular file never blocks; the flag goes so that reads and writes
+    // behave as on any plain descriptor.
+    const int Status = ::fcntl(Fd, F_GETFL);
+    if (Status < 0 || ::fcntl(Fd, F_SETFL, Status & ~O_NONBLOCK) != 0)
+        return Fail(Fd, errno);
     // A photo with no write permission for anyone is read-only, also for
     // root: the user marked it so, and a write would go through anyway.
-    if (Mode == TFileMode::ReadWrite && (st.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
-        FError = EACCES;
-        ::close(fd);
-        return false;
-    }
+    if (Mode == TFileMode::ReadWrite && (St.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
+        return Fail(Fd, EACCES);
     if (Mode == TFileMode::ReadUnlocked) {
-        FFd = fd;
+        FFd = Fd;
         return true;
     }
     // Readers share the file; a writer holds it alone. LOCK_NB: a lock held
     // elsewhere fails the open at once instead of hanging the window.
-    const int lock = (Mode == TFileMode::Read ? LOCK_SH : LOCK_EX) | LOCK_NB;
-    int rc;
+    const int Lock = (Mode == TFileMode::Read ? LOCK_SH : LOCK_EX) | LOCK_NB;
+    int Rc;
     do {
-        rc = ::flock(fd, lock);
-    } while (rc != 0 && errno == EINTR);
-    if (rc != 0) {
-        FError = errno;
+        Rc = ::flock(Fd, Lock);
+    } while (Rc != 0 && errno == EINTR);
+    if (Rc != 0) {
         FLockFailed = errno == EWOULDBLOCK;
-        ::close(fd);
-        return false;
+        return Fail(Fd, errno);
     }
-    FFd = fd;
+    if (TakeRecordLock(Fd, Mode == TFileMode::Read ? F_RDLCK : F_WRLCK) != 0) {
+        // A conflict is EAGAIN or EACCES; both mean "held elsewhere".
+        FLockFailed = errno == EAGAIN || errno == EACCES;
+        return Fail(Fd, FLockFailed ? EWOULDBLOCK : errno);
+    }
+    FFd = Fd;
     return true;
 }
 
@@ -74,6 +120,7 @@ bool TFileHandle::Create(const std::string& FileName) {
     Close();
     FError = 0;
     FLockFailed = false;
+    FNotRegular = false;
     int fd;
     do {
         fd = ::open(FileName.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOCTTY, 0644);
@@ -88,7 +135,7 @@ bool TFileHandle::Create(const std::string& FileName) {
 
 void TFileHandle::Close() {
     if (FFd >= 0) {
-        // Closing the descriptor also releases the flock.
+        // Closing the descriptor also releases both locks.
         ::close(FFd);
         FFd = -1;
     }
@@ -178,6 +225,13 @@ bool TFileHandle::Stamp(TFileStamp& Stamp) const {
     return true;
 }
 
+std::uint64_t TFileHandle::LinkCount() const {
+    struct stat St {};
+    if (FFd < 0 || ::fstat(FFd, &St) != 0)
+        return 0;
+    return std::uint64_t(St.st_nlink);
+}
+
 bool TFileHandle::Sync() {
     if (FFd < 0)
         return false;
@@ -191,6 +245,8 @@ bool TFileHandle::Sync() {
 std::string TFileHandle::ErrorText() const {
     if (FLockFailed)
         return "locked by another program";
+    if (FNotRegular)
+        return "not a regular file";
     if (FError == 0)
         return "unexpected end of file";
     return std::strerror(FError);

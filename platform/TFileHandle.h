@@ -1,9 +1,12 @@
 // An open photo file: RAII over a POSIX descriptor.
 //
-// Photos are opened by name, never created. The open takes an flock on the
-// whole file without waiting: shared for reading, exclusive for writing.
-// This is the nearest Linux relative of an open that shares nothing: a
-// lock held by another program makes the open fail, and the reason says so.
+// Photos are opened by name, never created. The open takes two locks on the
+// whole file without waiting, shared for reading and exclusive for writing:
+// an flock, and an open-file-description record lock (F_OFD_SETLK). On Linux
+// flock and fcntl locks do not see each other, and programs lock with
+// either (lockf and many editors and sync tools use fcntl), so only both
+// together come near an open that shares nothing. A lock of either kind
+// held by another program makes the open fail, and the reason says so.
 // No call throws; every failure is a result with errno kept in LastError().
 #pragma once
 
@@ -37,6 +40,9 @@ public:
     TFileHandle& operator=(TFileHandle&& Other) noexcept;
 
     // Opens an existing regular file (O_CLOEXEC, never O_CREAT) and locks it.
+    // The open does not wait (O_NONBLOCK), and anything that is not a
+    // regular file is refused before a byte is read: a FIFO or a device
+    // named like a photo would otherwise hang the open or the first read.
     // For writing, a file without any write permission bit is refused even
     // when the process could override it.
     bool Open(const std::string& FileName, TFileMode Mode);
@@ -59,14 +65,23 @@ public:
     bool Stamp(TFileStamp& Stamp) const;
     // Data of the file on disk (fdatasync).
     bool Sync();
+    // The number of names (hard links) the open file has now; 0 when it
+    // cannot be read. A write in place changes the file under every name.
+    std::uint64_t LinkCount() const;
 
-    // errno of the last failure, and its text ("locked by another program"
-    // for a lock held elsewhere).
+    // errno of the last failure, and its text: "locked by another program"
+    // for a lock of either kind held elsewhere (LastError() is then
+    // EWOULDBLOCK), "not a regular file" for a FIFO, device or socket.
     int LastError() const { return FError; }
+    bool LockFailed() const { return FLockFailed; }
+    bool NotRegular() const { return FNotRegular; }
     std::string ErrorText() const;
 
 private:
+    bool Fail(int Fd, int Error);
+
     int FFd = -1;
     int FError = 0;
     bool FLockFailed = false;
+    bool FNotRegular = false;
 };

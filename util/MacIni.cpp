@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cerrno>
+#include <climits>
 #include <cstdint>
 #include <fcntl.h>
 #include <new>
@@ -12,10 +13,15 @@
 
 namespace {
 
-// Reads the whole file into Text. False with errno set on failure.
-bool ReadWholeFile(int Fd, std::string& Text) {
+// Reads the whole file into Text, at most Limit bytes. False with errno
+// set on failure, EFBIG when the file holds more.
+bool ReadWholeFile(int Fd, std::string& Text, std::int64_t Limit) {
     char buffer[65536];
     for (;;) {
+        if (std::int64_t(Text.size()) > Limit) {
+            errno = EFBIG;
+            return false;
+        }
         const ssize_t n = read(Fd, buffer, sizeof buffer);
         if (n < 0) {
             if (errno == EINTR)
@@ -51,6 +57,24 @@ std::string FolderOf(const std::string& Path) {
 }
 
 } // namespace
+
+std::string IniSaveTarget(const std::string& Path) {
+    std::string target = Path;
+    // Linux follows at most 40 links in one path name.
+    for (int hops = 0; hops <= 40; ++hops) {
+        struct stat st {};
+        if (lstat(target.c_str(), &st) != 0 || !S_ISLNK(st.st_mode))
+            return target; // the end of the chain, present or not
+        std::string link(PATH_MAX, '\0');
+        const ssize_t n = readlink(target.c_str(), link.data(), link.size());
+        if (n <= 0 || std::size_t(n) >= link.size())
+            return target;
+        link.resize(std::size_t(n));
+        target = link.front() == '/' ? link : FolderOf(target) + "/" + link;
+    }
+    errno = ELOOP;
+    return {};
+}
 
 TMacIni::TMacIni(const std::string& FileName) : FFileName(FileName) {
     FSections = LoadFile(FileName);
@@ -154,15 +178,20 @@ bool TMacIni::UpdateFile() {
         return false;
     }
 
+    // A link stays a link: the file at its end is the one replaced.
+    const std::string target = IniSaveTarget(FFileName);
+    if (target.empty())
+        return false;
+
     // Keep the old file's permissions; a new file gets 0666 less the umask.
     struct stat old {};
-    const bool hadOld = stat(FFileName.c_str(), &old) == 0;
+    const bool hadOld = stat(target.c_str(), &old) == 0;
 
     static std::atomic<unsigned> counter{0};
     std::string temp;
     int fd = -1;
     for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
-        temp = FFileName + ".tmp-" + std::to_string(getpid()) + "-" + std::to_string(++counter);
+        temp = target + ".tmp-" + std::to_string(getpid()) + "-" + std::to_string(++counter);
         fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
         if (fd < 0 && errno != EEXIST)
             return false;
@@ -176,7 +205,7 @@ bool TMacIni::UpdateFile() {
         error = errno;
     if (close(fd) != 0 && error == 0)
         error = errno;
-    if (error == 0 && rename(temp.c_str(), FFileName.c_str()) != 0)
+    if (error == 0 && rename(temp.c_str(), target.c_str()) != 0)
         error = errno;
     if (error != 0) {
         unlink(temp.c_str());
@@ -184,7 +213,7 @@ bool TMacIni::UpdateFile() {
         return false;
     }
     // The rename itself is on disk once the folder is synced.
-    const int dir = open(FolderOf(FFileName).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int dir = open(FolderOf(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
         fsync(dir);
         close(dir);
@@ -195,39 +224,49 @@ bool TMacIni::UpdateFile() {
 
 std::unique_ptr<TIniSections> TMacIni::LoadFile(const std::string& FileName) {
     FLoadFailed = false;
+    FLoadError = 0;
     if (FileName.empty())
         return nullptr;
+    const auto failed = [this](int Error) -> std::unique_ptr<TIniSections> {
+        FLoadFailed = true;
+        FLoadError = Error;
+        return nullptr;
+    };
     struct stat st {};
     if (stat(FileName.c_str(), &st) != 0) {
         // Missing is no error; anything else (no permission on the folder)
         // means a file may be there that must not be overwritten.
-        FLoadFailed = errno != ENOENT && errno != ENOTDIR;
-        return nullptr;
+        if (errno == ENOENT || errno == ENOTDIR)
+            return nullptr;
+        return failed(errno);
     }
     if (S_ISDIR(st.st_mode))
         return nullptr; // a folder is no settings file; writing will fail
     const int fd = open(FileName.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
-    if (fd < 0) {
-        FLoadFailed = true;
-        return nullptr;
-    }
+    if (fd < 0)
+        return failed(errno);
+    // The size is checked before a byte is read, and the read stops at the
+    // limit all the same (a file may grow meanwhile).
     std::string text;
-    bool ok = false;
-    try {
-        ok = ReadWholeFile(fd, text);
-    } catch (const std::bad_alloc&) {
+    bool ok = fstat(fd, &st) == 0;
+    if (ok && st.st_size > MaxIniFileSize) {
+        errno = EFBIG;
         ok = false;
     }
-    close(fd);
-    if (!ok) {
-        FLoadFailed = true;
-        return nullptr;
+    try {
+        ok = ok && ReadWholeFile(fd, text, MaxIniFileSize);
+    } catch (const std::bad_alloc&) {
+        errno = ENOMEM;
+        ok = false;
     }
+    const int error = errno;
+    close(fd);
+    if (!ok)
+        return failed(error);
     try {
         return ParseLines(SplitLines(text));
     } catch (const std::bad_alloc&) {
-        FLoadFailed = true;
-        return nullptr;
+        return failed(ENOMEM);
     }
 }
 

@@ -12,9 +12,15 @@
 //   SearchLevel=3
 #pragma once
 
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
+
+// A settings file is a few lines long. One larger than this is not a
+// settings file this program wrote: it is treated as unreadable (never
+// held in memory, never replaced), so a stray huge file costs nothing.
+constexpr std::int64_t MaxIniFileSize = 1 << 20;
 
 struct TIniEntry {
     std::string Key;
@@ -31,9 +37,10 @@ using TIniSections = std::vector<std::unique_ptr<TIniSection>>;
 class TMacIni {
 public:
     // Reads FileName at once. A missing file is no error: the instance
-    // starts empty. A file that exists but cannot be read leaves the
-    // instance empty too, LoadFailed() true, and the file is then never
-    // replaced (its settings would be lost).
+    // starts empty. A file that exists but cannot be read, or is larger than
+    // MaxIniFileSize, leaves the instance empty too, LoadFailed() true with
+    // the cause in LoadError() (EFBIG for the size), and the file is then
+    // never replaced (its settings would be lost).
     explicit TMacIni(const std::string& FileName);
     // UpdateFile when modified; a failure is not reported from here.
     ~TMacIni();
@@ -57,13 +64,17 @@ public:
 
     // Writes the file now when modified: the lines go to a new file in the
     // same folder, which then replaces the old one by rename, so a crash
-    // leaves either the old file or the new one, never half of one. True
-    // when nothing needed writing or the file is on disk; on false errno
-    // holds the cause (unless LoadFailed(): then nothing was tried).
+    // leaves either the old file or the new one, never half of one. When
+    // the name is a symbolic link (a settings file kept elsewhere, under
+    // version control or synced), the file it leads to is replaced and the
+    // link stays. True when nothing needed writing or the file is on disk;
+    // on false errno holds the cause (unless LoadFailed(): then nothing was
+    // tried).
     bool UpdateFile();
 
     bool Modified() const { return FModified; }
     bool LoadFailed() const { return FLoadFailed; }
+    int LoadError() const { return FLoadError; }
     const std::string& FileName() const { return FFileName; }
 
     // The file's sections; nullptr when it does not exist (or cannot be
@@ -84,4 +95,11 @@ private:
     std::string FFileName;
     bool FModified = false;
     bool FLoadFailed = false;
+    int FLoadError = 0;
 };
+
+// The file a save replaces for Path: Path itself, or, when Path is a
+// symbolic link, the end of its chain of links (relative targets taken
+// from each link's folder). Empty, errno ELOOP, for a chain that does not
+// end within the system's limit of links.
+std::string IniSaveTarget(const std::string& Path);

@@ -43,22 +43,47 @@ struct TFolderEntry {
     unsigned char Type; // d_type: DT_REG, DT_DIR, DT_LNK, or DT_UNKNOWN
 };
 
-// The folder's entries without "." and "..", in NameLess order; empty when
-// the folder cannot be read.
-std::vector<TFolderEntry> ReadFolder(const std::string& Folder) {
-    std::vector<TFolderEntry> entries;
+enum class TFolderRead { Read, OnPath, Failed };
+
+// The folder's entries without "." and "..", in NameLess order, and the
+// folder's identity (device, inode) in Id. OnPath, nothing read, when Id is
+// one of Path; Failed, errno in Error, when the folder cannot be opened or
+// read.
+TFolderRead ReadFolder(const std::string& Folder, const TSearchState& State,
+                       std::vector<TFolderEntry>& Entries,
+                       std::pair<std::uint64_t, std::uint64_t>& Id, int& Error) {
     std::unique_ptr<DIR, TDirCloser> dir(opendir(Folder.c_str()));
-    if (!dir)
-        return entries;
-    while (const dirent* entry = readdir(dir.get())) {
+    if (!dir) {
+        Error = errno;
+        return TFolderRead::Failed;
+    }
+    struct stat st {};
+    if (fstat(dirfd(dir.get()), &st) != 0) {
+        Error = errno;
+        return TFolderRead::Failed;
+    }
+    Id = {std::uint64_t(st.st_dev), std::uint64_t(st.st_ino)};
+    if (std::find(State.Path.begin(), State.Path.end(), Id) != State.Path.end())
+        return TFolderRead::OnPath;
+    for (;;) {
+        errno = 0;
+        const dirent* entry = readdir(dir.get());
+        if (!entry)
+            break;
         std::string name = entry->d_name;
         if (name != "." && name != "..")
-            entries.push_back({std::move(name), entry->d_type});
+            Entries.push_back({std::move(name), entry->d_type});
     }
-    std::sort(entries.begin(), entries.end(), [](const TFolderEntry& A, const TFolderEntry& B) {
+    if (errno != 0) {
+        // Half a folder is no folder: its files would go missing unseen.
+        Error = errno;
+        Entries.clear();
+        return TFolderRead::Failed;
+    }
+    std::sort(Entries.begin(), Entries.end(), [](const TFolderEntry& A, const TFolderEntry& B) {
         return NameLess(A.Name, B.Name);
     });
-    return entries;
+    return TFolderRead::Read;
 }
 
 // The entry's type with links followed: S_IFDIR, S_IFREG, other bits, or 0
@@ -190,37 +215,61 @@ void NowDates(std::uint32_t& Created, std::uint32_t& Written) {
 // ---- Search ------------------------------------------------------------
 
 int SearchFiles(std::vector<std::string>& List, const std::string& Folder,
-                std::vector<std::string> Exts, int Depth) {
+                std::vector<std::string> Exts, int Depth, std::vector<TSearchSkip>* Skipped) {
     // An empty name is no folder; the trailing delimiter would make it the
     // root of the whole file system.
     if (Folder.empty())
         return 0;
-    return SearchFilesIn(List, IncludeTrailingPathDelimiter(Folder), Exts, Depth);
+    TSearchState state;
+    state.Skipped = Skipped;
+    return SearchFilesIn(List, IncludeTrailingPathDelimiter(Folder), Exts, Depth, state);
 }
 
 int SearchFilesIn(std::vector<std::string>& List, const std::string& Folder,
-                  const std::vector<std::string>& Exts, int Depth) {
+                  const std::vector<std::string>& Exts, int Depth, TSearchState& State) {
     if (Depth < 1)
         return 0;
     const std::string f = IncludeTrailingPathDelimiter(Folder);
-    const std::vector<TFolderEntry> entries = ReadFolder(f);
+    std::vector<TFolderEntry> entries;
+    std::pair<std::uint64_t, std::uint64_t> id;
+    int error = 0;
+    switch (ReadFolder(f, State, entries, id, error)) {
+    case TFolderRead::Failed:
+        if (State.Skipped)
+            State.Skipped->push_back({ExcludeTrailingPathDelimiter(f), true, error});
+        return 0;
+    case TFolderRead::OnPath:
+        // Reached through a link back to a folder above: entering it would
+        // walk the same tree again, and again, to the depth limit.
+        return 0;
+    case TFolderRead::Read:
+        break;
+    }
+    State.Path.push_back(id);
     int count = 0;
 
-    // Sub-folders first, depth-first. Links are followed, so a link to a
-    // folder is entered; Depth ends a link that leads back up.
+    // Sub-folders first, depth-first. Links to folders are followed.
     for (const TFolderEntry& entry : entries) {
         if (entry.Name.front() == '.')
             continue; // hidden folders are not entered
         if (TypeOf(f, entry) == S_IFDIR)
-            count += SearchFilesIn(List, f + entry.Name, Exts, Depth - 1);
+            count += SearchFilesIn(List, f + entry.Name, Exts, Depth - 1, State);
     }
+    State.Path.pop_back();
 
     // Then the folder's own files, hidden ones included. Only regular files
-    // count: a FIFO or device named "x.jpg" would block or mislead a reader.
+    // count: a FIFO or device named "x.jpg" would block or mislead a reader,
+    // so it is recorded as skipped, like a link that leads nowhere.
     for (const TFolderEntry& entry : entries) {
-        if (ExtensionMatches(entry.Name, Exts) && TypeOf(f, entry) == S_IFREG) {
+        if (!ExtensionMatches(entry.Name, Exts))
+            continue;
+        errno = 0;
+        const unsigned type = TypeOf(f, entry);
+        if (type == S_IFREG) {
             List.push_back(f + entry.Name);
             ++count;
+        } else if (type != S_IFDIR && State.Skipped) {
+            State.Skipped->push_back({f + entry.Name, false, type == 0 ? errno : 0});
         }
     }
     return count;

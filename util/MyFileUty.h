@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
 
 class TFileHandle;
@@ -17,20 +18,42 @@ constexpr char PathDelim = '/';
 
 // ---- Search ------------------------------------------------------------
 
+// Something a search could not look into: a folder that cannot be opened
+// or read, or a file with a searched extension that is no regular file (a
+// FIFO, a device, a link to nothing). Facts only; each front end words them.
+struct TSearchSkip {
+    std::string Path;    // the full path, as a listed file's would be
+    bool Folder = false; // a folder (else a file)
+    int Error = 0;       // errno of the failure; 0: not a regular file
+};
+
+// What a search carries down: the identity (device, inode) of each folder
+// on the path from the top folder to the current one, and where to record
+// what it could not read (nullptr: nowhere).
+struct TSearchState {
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> Path;
+    std::vector<TSearchSkip>* Skipped = nullptr;
+};
+
 // Appends to List the full paths of the files below Folder whose extension
 // (".jpg", dot included, compared after ASCII lower-casing, so Exts holds
 // lower-case extensions) is one of Exts; Exts = {"*"} takes every file.
 // Depth 1 searches Folder alone, 2 adds its direct sub-folders, and so on;
 // Depth < 1 searches nothing. Folders whose name starts with "." are not
-// entered; such files are listed. Links to folders are followed (the depth
-// bounds a link loop). For every folder, the files of its sub-folders come
-// first, then its own; names are ordered case-insensitively for ASCII
-// letters, ties bytewise. Returns the number of paths appended.
+// entered; such files are listed. Links to folders are followed, but a
+// folder already on the path from Folder down to the current one is not
+// entered again: a link loop ends there. A folder reached by two links
+// that form no loop is searched under both paths. For every folder, the
+// files of its sub-folders come first, then its own; names are ordered
+// case-insensitively for ASCII letters, ties bytewise. Folders that cannot
+// be read and matching names that are not regular files are recorded in
+// Skipped when given. Returns the number of paths appended.
 int SearchFiles(std::vector<std::string>& List, const std::string& Folder,
-                std::vector<std::string> Exts, int Depth);
+                std::vector<std::string> Exts, int Depth,
+                std::vector<TSearchSkip>* Skipped = nullptr);
 // The recursive worker of SearchFiles.
 int SearchFilesIn(std::vector<std::string>& List, const std::string& Folder,
-                  const std::vector<std::string>& Exts, int Depth);
+                  const std::vector<std::string>& Exts, int Depth, TSearchState& State);
 
 // ---- Special folders ---------------------------------------------------
 

@@ -3,8 +3,12 @@
 #include "tests/exif/ExifTestFiles.h"
 
 #include "platform/TJPEGImage.h"
+#include "tests/support/LockHolder.h"
+#include "tests/support/Unprivileged.h"
 #include "util/MyFileUty.h"
 
+#include <cerrno>
+#include <cstring>
 #include <ctime>
 #include <fcntl.h>
 #include <functional>
@@ -268,6 +272,50 @@ TEST_F(ExifFilesTest, MissingJpegSetsErrorAndKeepsKindOne) {
     EXPECT_EQ(LoadExifThumbnail(PathOf("missing.jpg"), Info), nullptr);
 }
 
+// Files the reader cannot open say why, so a scan can name the true
+// reason instead of calling them photos without a thumbnail.
+TEST_F(ExifFilesTest, AFileThatCannotBeOpenedKeepsTheReason) {
+    const std::string Locked = Write("locked.jpg", ExifJpegBuilder());
+    const std::string Fifo = PathOf("fifo.jpg");
+    ASSERT_EQ(::mkfifo(Fifo.c_str(), 0644), 0);
+    const std::string Good = Write("good.jpg", ExifJpegBuilder());
+    TLockHolder Holder(Locked, O_RDWR, TLockHolder::Lockf());
+    ASSERT_TRUE(Holder.Held());
+    struct {
+        std::string Path;
+        int Error;
+        std::string Text;
+    } Cases[] = {
+        {Locked, EWOULDBLOCK, "locked by another program"},
+        {Fifo, EINVAL, "not a regular file"},
+        {PathOf("missing.jpg"), ENOENT, std::strerror(ENOENT)},
+        {Good, 0, ""},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Path);
+        EXPECT_EQ(ReadExifHeader(C.Path, Info), C.Error == 0);
+        EXPECT_EQ(Info.ReadError, C.Error);
+        EXPECT_EQ(Info.ReadErrorText, C.Text);
+    }
+
+    // A file its owner may not read, as an unprivileged user (root reads it).
+    const std::string Closed = Write("closed.jpg", ExifJpegBuilder());
+    ASSERT_TRUE(HandToUnprivileged(Dir));
+    ASSERT_EQ(::chmod(Dir.c_str(), 0755), 0);
+    ASSERT_EQ(::chmod(Closed.c_str(), 0), 0);
+    const int Result = RunUnprivileged([&] {
+        ExifInfo Own;
+        InitExifInfo(Own);
+        return !ReadExifHeader(Closed, Own) && Own.ReadError == EACCES &&
+                       Own.ReadErrorText == std::strerror(EACCES)
+                   ? 0
+                   : 1;
+    });
+    if (Result < 0)
+        GTEST_SKIP() << "cannot run a child process as an unprivileged user here";
+    EXPECT_EQ(Result, 0);
+}
+
 TEST_F(ExifFilesTest, ContextWithoutBufferReadsNothing) {
     ExifInfo Empty;
     Empty.Rec.Kind = 9;
@@ -320,11 +368,15 @@ TEST_F(ExifFilesTest, ImpossibleDateThatPassesTheBadTestGivesDosZero) {
 }
 
 // A date position is recorded only when 19 characters and a zero byte can
-// be rewritten there without touching anything outside the date value.
+// be rewritten there without touching anything outside the date value. A
+// refused one says why, so a write can report the field it leaves alone.
 struct MendCase {
     const char* Name;
     std::function<ExifTag(std::uint32_t TiffBytes)> Make;
     bool Recorded;
+    TDateRefusal Why; // when not recorded
+    std::uint16_t Typ;
+    std::uint32_t Count;
 };
 
 class ExifDatePositionTest : public ExifFilesTest,
@@ -332,8 +384,8 @@ class ExifDatePositionTest : public ExifFilesTest,
 
 TEST_P(ExifDatePositionTest, DateTimeRecordedOnlyWhenSafeToRewrite) {
     const MendCase& C = GetParam();
-    for (ExifDir InDir : {ExifDir::Ifd0, ExifDir::Exif}) {
-        const std::uint16_t Tag = InDir == ExifDir::Ifd0 ? 0x0132 : 0x9003;
+    for (const std::uint16_t Tag : {0x0132, 0x9003, 0x9004}) {
+        const ExifDir InDir = Tag == 0x0132 ? ExifDir::Ifd0 : ExifDir::Exif;
         SCOPED_TRACE(Tag);
         ExifJpegBuilder B;
         B.Tags.push_back(ExifTag::Raw(InDir, Tag, 2, 20, 0)); // learn the layout first
@@ -347,12 +399,28 @@ TEST_P(ExifDatePositionTest, DateTimeRecordedOnlyWhenSafeToRewrite) {
         const std::vector<std::uint8_t> Bytes = B.Build(&L);
         ASSERT_EQ(L.App1Len - 8u, TiffBytes) << "the case changed the layout";
         ReadExifHeader(Write("a.jpg", Bytes), Info);
-        const std::int32_t Pos = InDir == ExifDir::Ifd0 ? Info.ModDatePos : Info.OrgDatePos;
+        const std::int32_t Pos = Tag == 0x0132   ? Info.ModDatePos
+                                 : Tag == 0x9003 ? Info.OrgDatePos
+                                                 : Info.DigDatePos;
+        const TDateTagRefusal& Refusal = Tag == 0x0132   ? Info.ModDateRefusal
+                                         : Tag == 0x9003 ? Info.OrgDateRefusal
+                                                         : Info.DigDateRefusal;
         if (C.Recorded) {
             EXPECT_GE(Pos, 8);
             EXPECT_LE(std::uint64_t(Pos) + 20, TiffBytes);
+            EXPECT_EQ(Refusal, TDateTagRefusal{});
         } else {
             EXPECT_EQ(Pos, -1);
+            EXPECT_EQ(Refusal.Why, C.Why);
+            EXPECT_EQ(Refusal.Typ, C.Typ);
+            EXPECT_EQ(Refusal.Count, C.Count);
+        }
+        // The other two fields are untouched by this one's refusal.
+        for (const TDateTagRefusal* Other :
+             {&Info.ModDateRefusal, &Info.OrgDateRefusal, &Info.DigDateRefusal}) {
+            if (Other != &Refusal) {
+                EXPECT_EQ(Other->Why, TDateRefusal::None);
+            }
         }
     }
 }
@@ -362,26 +430,39 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(
         MendCase{"LastTwentyBytesOfTheSegment",
                  [](std::uint32_t N) { return ExifTag::Raw(ExifDir::Ifd0, 0, 2, 20, N - 20); },
-                 true},
+                 true, TDateRefusal::None, 0, 0},
         MendCase{"OneByteBeyondTheSegment",
                  [](std::uint32_t N) { return ExifTag::Raw(ExifDir::Ifd0, 0, 2, 20, N - 19); },
-                 false},
+                 false, TDateRefusal::Outside, 2, 20},
         MendCase{"OffsetNearFourGigabytes",
                  [](std::uint32_t) { return ExifTag::Raw(ExifDir::Ifd0, 0, 2, 20, 0xFFFFFFF0); },
-                 false},
+                 false, TDateRefusal::Outside, 2, 20},
         MendCase{"CountNearFourGigabytes",
                  [](std::uint32_t) { return ExifTag::Raw(ExifDir::Ifd0, 0, 2, 0xFFFFFFF0, 16); },
-                 false},
+                 false, TDateRefusal::Outside, 2, 0xFFFFFFF0},
         MendCase{"TypeShortCountTen",
-                 [](std::uint32_t) { return ExifTag::Raw(ExifDir::Ifd0, 0, 3, 10, 16); }, false},
+                 [](std::uint32_t) { return ExifTag::Raw(ExifDir::Ifd0, 0, 3, 10, 16); }, false,
+                 TDateRefusal::NotAscii, 3, 10},
         MendCase{"TypeUndefinedCountTwenty",
-                 [](std::uint32_t) { return ExifTag::Raw(ExifDir::Ifd0, 0, 7, 20, 16); }, false},
+                 [](std::uint32_t) { return ExifTag::Raw(ExifDir::Ifd0, 0, 7, 20, 16); }, false,
+                 TDateRefusal::NotAscii, 7, 20},
+        // As a real Kodak camera stores DateTimeOriginal.
         MendCase{"AsciiCountNineteen",
-                 [](std::uint32_t) { return ExifTag::Raw(ExifDir::Ifd0, 0, 2, 19, 16); }, false},
+                 [](std::uint32_t) { return ExifTag::Raw(ExifDir::Ifd0, 0, 2, 19, 16); }, false,
+                 TDateRefusal::Short, 2, 19},
         MendCase{"AsciiInsideTheEntry",
                  [](std::uint32_t) { return ExifTag::Raw(ExifDir::Ifd0, 0, 2, 4, 0x32303139); },
-                 false}),
+                 false, TDateRefusal::Inline, 2, 4}),
     [](const auto& P) { return std::string(P.param.Name); });
+
+TEST(TiffTypeNameTest, NamesTheTwelveTypesAndNothingElse) {
+    EXPECT_STREQ(TiffTypeName(2), "ASCII");
+    EXPECT_STREQ(TiffTypeName(3), "SHORT");
+    EXPECT_STREQ(TiffTypeName(7), "UNDEFINED");
+    EXPECT_STREQ(TiffTypeName(12), "DOUBLE");
+    EXPECT_EQ(TiffTypeName(0), nullptr);
+    EXPECT_EQ(TiffTypeName(13), nullptr);
+}
 
 TEST_F(ExifFilesTest, RejectedDatePositionStillParsesTheDateText) {
     ExifJpegBuilder B;
@@ -417,7 +498,11 @@ TEST_F(ExifFilesTest, SecondReadNeverShowsTheFirstFilesValues) {
     Bare.DateTime.reset();
     Bare.DateTimeOriginal.reset();
     Bare.DateTimeDigitized.reset();
+    Full.Tags.push_back(ExifTag::Ascii(ExifDir::Exif, 0x9003, "2018:01:02 03:04:0", 19));
+    ASSERT_TRUE(ReadExifHeader(Write("a2.jpg", Full), Info));
+    ASSERT_EQ(Info.OrgDateRefusal.Why, TDateRefusal::Short);
     ReadExifHeader(Write("b.jpg", Bare), Info);
+    EXPECT_EQ(Info.OrgDateRefusal, TDateTagRefusal{});
     EXPECT_EQ(Info.ModDatePos, -1);
     EXPECT_EQ(Info.OrgDatePos, -1);
     EXPECT_EQ(Info.DigDatePos, -1);

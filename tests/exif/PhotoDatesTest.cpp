@@ -6,6 +6,7 @@
 #include "platform/TFileHandle.h"
 #include "platform/TJPEGImage.h"
 #include "tests/exif/ExifTestFiles.h"
+#include "tests/support/LockHolder.h"
 
 #include <gtest/gtest.h>
 
@@ -239,20 +240,28 @@ TEST_F(PhotoDatesTest, AWriteChangesExactlyTheNineteenBytesOfEachRecordedField) 
 
 TEST_F(PhotoDatesTest, FieldsTheReaderDidNotRecordAreNeverWritten) {
     // DateTimeOriginal made unusable in each way the reader refuses; the
-    // other two fields are still written, and no other byte changes.
+    // other two fields are still written, no other byte changes, and the
+    // result says which field was left alone and why: the file was not
+    // written whole.
     struct Case {
         const char* Name;
         ExifTag Original;
+        std::string Reason; // empty: the file lacks the tag, nothing to say
     };
     const Case Cases[] = {
-        {"absent", ExifTag{}},
+        {"absent", ExifTag{}, ""},
         {"SHORT instead of ASCII",
-         ExifTag::Short(ExifDir::Exif, 0x9003, {2019, 6, 15, 10, 20}).WithCount(10)},
-        {"count 19, no room for the zero byte",
-         ExifTag::Ascii(ExifDir::Exif, 0x9003, "2019:06:15 10:20:3", 19)},
-        {"count 4, stored inside the entry", ExifTag::Ascii(ExifDir::Exif, 0x9003, "201", 4)},
-        {"offset beyond the segment", ExifTag::Raw(ExifDir::Exif, 0x9003, 2, 20, 0xFF00)},
-        {"offset running over the segment's end", ExifTag::Raw(ExifDir::Exif, 0x9003, 2, 20, 0)},
+         ExifTag::Short(ExifDir::Exif, 0x9003, {2019, 6, 15, 10, 20}).WithCount(10),
+         "DateTimeOriginal not written (stored as SHORT, not as text)"},
+        {"count 19, no room for the zero byte (as a Kodak camera stores it)",
+         ExifTag::Ascii(ExifDir::Exif, 0x9003, "2019:06:15 10:20:3", 19),
+         "DateTimeOriginal not written (stored as 19 bytes of text, 20 needed)"},
+        {"count 4, stored inside the entry", ExifTag::Ascii(ExifDir::Exif, 0x9003, "201", 4),
+         "DateTimeOriginal not written (stored as 4 bytes of text inside its directory entry)"},
+        {"offset beyond the segment", ExifTag::Raw(ExifDir::Exif, 0x9003, 2, 20, 0xFF00),
+         "DateTimeOriginal not written (stored outside the EXIF segment)"},
+        {"offset running over the segment's end", ExifTag::Raw(ExifDir::Exif, 0x9003, 2, 20, 0),
+         "DateTimeOriginal not written (stored outside the EXIF segment)"},
     };
     for (const Case& C : Cases) {
         SCOPED_TRACE(C.Name);
@@ -273,11 +282,59 @@ TEST_F(PhotoDatesTest, FieldsTheReaderDidNotRecordAreNeverWritten) {
         ASSERT_TRUE(ReadPhotoFile(Path, Info, Rec, Texts));
         EXPECT_EQ(Rec.OfsOriginal, -1);
 
-        ASSERT_TRUE(WriteDates(Rec, T, Info).Ok());
+        TDateTexts Back;
+        const TWriteResult R = WriteDates(Rec, T, Info, nullptr, nullptr, &Back);
+        EXPECT_TRUE(R.Wrote());
+        EXPECT_EQ(R.Status, C.Reason.empty() ? TWriteStatus::Written : TWriteStatus::PartlyWritten);
+        EXPECT_EQ(R.Reason, C.Reason);
+        if (!C.Reason.empty()) {
+            ASSERT_EQ(R.Refused.size(), 1u);
+            EXPECT_STREQ(R.Refused[0].Field, "DateTimeOriginal");
+        }
+        EXPECT_EQ(Back.DateTime, T) << "the written fields are read back";
         EXPECT_EQ(FirstDifference(ReadBytes(Path),
                                   WithDates(Bytes, {L.DateTimeOfs, L.DateTimeDigitizedOfs})),
                   "");
     }
+
+    // Every date tag refused: nothing can be written, and the file says why.
+    ExifJpegBuilder B;
+    B.Tags = {ExifTag::Ascii(ExifDir::Ifd0, 0x0132, "2019:06:15 10:20:3", 19),
+              ExifTag::Short(ExifDir::Exif, 0x9003, {1}).WithCount(1)};
+    B.DateTimeDigitized.reset();
+    const std::vector<std::uint8_t> Bytes = B.Build();
+    const std::string Path = Write("b.jpg", Bytes);
+    ASSERT_TRUE(ReadPhotoFile(Path, Info, Rec, Texts));
+    const TWriteResult R = WriteDates(Rec, T, Info);
+    EXPECT_EQ(R.Status, TWriteStatus::NoDateField);
+    EXPECT_EQ(R.Reason, "DateTimeOriginal not written (stored as SHORT, not as text); "
+                        "DateTime not written (stored as 19 bytes of text, 20 needed)");
+    EXPECT_EQ(ReadBytes(Path), Bytes);
+}
+
+// A file with other names changes under every name when written in place:
+// it is left alone unless the caller asks for it.
+TEST_F(PhotoDatesTest, AFileWithOtherNamesIsNotWrittenUnlessAskedFor) {
+    ExifJpegLayout L;
+    const std::string Path = Scan("a.jpg", ExifJpegBuilder(), L);
+    const std::vector<std::uint8_t> Bytes = ReadBytes(Path);
+    ASSERT_EQ(::link(Path.c_str(), PathOf("snapshot.jpg").c_str()), 0);
+    TWriteResult R = WriteDates(Rec, T, Info);
+    EXPECT_EQ(R.Status, TWriteStatus::HardLinked);
+    EXPECT_EQ(R.OtherNames, 1u);
+    EXPECT_EQ(R.Reason, "has 1 other names (hard links); writing would change them too");
+    EXPECT_EQ(ReadBytes(PathOf("snapshot.jpg")), Bytes);
+
+    ASSERT_EQ(::link(Path.c_str(), PathOf("snapshot2.jpg").c_str()), 0);
+    EXPECT_EQ(WriteDates(Rec, T, Info).OtherNames, 2u);
+    EXPECT_EQ(ReadBytes(Path), Bytes);
+
+    R = WriteDates(Rec, T, Info, nullptr, nullptr, nullptr, true);
+    EXPECT_TRUE(R.Ok()) << R.Reason;
+    EXPECT_EQ(FirstDifference(
+                  ReadBytes(PathOf("snapshot.jpg")),
+                  WithDates(Bytes, {L.DateTimeOfs, L.DateTimeOriginalOfs, L.DateTimeDigitizedOfs})),
+              "");
 }
 
 TEST_F(PhotoDatesTest, BlankDateFieldsAreWritten) {
@@ -423,6 +480,14 @@ TEST_F(PhotoDatesTest, LockedReadOnlyAndMissingFilesAreReportedAndUntouched) {
         EXPECT_EQ(WriteDates(Rec, T, Info).Status, TWriteStatus::Locked);
     }
     {
+        SCOPED_TRACE("a record lock (lockf, fcntl) in another process");
+        TLockHolder Lock(Path, O_RDWR, TLockHolder::Lockf());
+        ASSERT_TRUE(Lock.Held());
+        const TWriteResult R = WriteDates(Rec, T, Info);
+        EXPECT_EQ(R.Status, TWriteStatus::Locked);
+        EXPECT_EQ(R.Reason, "locked by another program");
+    }
+    {
         SCOPED_TRACE("another writer in this process");
         TFileHandle Other;
         ASSERT_TRUE(Other.Open(Path, TFileMode::ReadWrite));
@@ -552,7 +617,15 @@ TEST_F(PhotoDatesTest, RealCameraFilesChangeOnlyInTheirDateBytes) {
             EXPECT_EQ(FirstDifference(ReadBytes(Path), Before), "");
             continue;
         }
-        ASSERT_TRUE(R.Ok()) << R.Reason;
+        // A field the reader refused (Kodak's DateTimeOriginal of 19 bytes)
+        // is left alone and named; the others are written.
+        ASSERT_TRUE(R.Wrote()) << R.Reason;
+        if (Entry.path().filename() == "Kodak_CX7530.jpg") {
+            EXPECT_EQ(R.Status, TWriteStatus::PartlyWritten);
+            EXPECT_EQ(R.Reason,
+                      "DateTimeOriginal not written (stored as 19 bytes of text, 20 needed); "
+                      "DateTimeDigitized not written (stored as 19 bytes of text, 20 needed)");
+        }
         EXPECT_EQ(FirstDifference(
                       ReadBytes(Path),
                       WithDates(Before, {Rec.OfsDateTime, Rec.OfsOriginal, Rec.OfsDigitized})),

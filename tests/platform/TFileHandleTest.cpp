@@ -1,12 +1,22 @@
 #include "platform/TFileHandle.h"
 
+#include "tests/support/LockHolder.h"
+#include "tests/support/Unprivileged.h"
+
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <fcntl.h>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <time.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 
@@ -92,4 +102,127 @@ TEST_F(TFileHandleTest, AnUnlockedReadTakesNoLockAndTheStampShowsAChange) {
     EXPECT_EQ(after.Size, 10);
     TFileHandle closed;
     EXPECT_FALSE(closed.Stamp(after));
+}
+
+namespace {
+
+int RecordLock(int Fd, int Command, short Type) {
+    struct flock Fl {};
+    Fl.l_type = Type;
+    Fl.l_whence = SEEK_SET;
+    return ::fcntl(Fd, Command, &Fl);
+}
+
+} // namespace
+
+// What another program may hold on a photo, and which opens it leaves: a
+// lock of either family (flock, or fcntl record locks as lockf, editors and
+// sync tools take them) makes a conflicting open fail at once.
+TEST_F(TFileHandleTest, LocksOfEitherKindHeldElsewhereRefuseConflictingOpens) {
+    struct {
+        const char* Name;
+        int OpenFlags;
+        std::function<int(int)> Take;
+        bool ReadOpens; // a reader shares the lock
+    } Cases[] = {
+        {"lockf (fcntl write lock)", O_RDWR, [](int Fd) { return ::lockf(Fd, F_TLOCK, 0); }, false},
+        {"fcntl read lock", O_RDONLY, [](int Fd) { return RecordLock(Fd, F_SETLK, F_RDLCK); },
+         true},
+        {"OFD write lock", O_RDWR, [](int Fd) { return RecordLock(Fd, F_OFD_SETLK, F_WRLCK); },
+         false},
+        {"OFD read lock", O_RDONLY, [](int Fd) { return RecordLock(Fd, F_OFD_SETLK, F_RDLCK); },
+         true},
+        {"exclusive flock", O_RDONLY, [](int Fd) { return ::flock(Fd, LOCK_EX | LOCK_NB); }, false},
+        {"shared flock", O_RDONLY, [](int Fd) { return ::flock(Fd, LOCK_SH | LOCK_NB); }, true},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        {
+            TLockHolder Holder(Path, C.OpenFlags, C.Take);
+            ASSERT_TRUE(Holder.Held());
+            TFileHandle Reader, Writer;
+            EXPECT_EQ(Reader.Open(Path, TFileMode::Read), C.ReadOpens);
+            if (!C.ReadOpens) {
+                EXPECT_EQ(Reader.ErrorText(), "locked by another program");
+                EXPECT_EQ(Reader.LastError(), EWOULDBLOCK);
+            }
+            Reader.Close();
+            EXPECT_FALSE(Writer.Open(Path, TFileMode::ReadWrite));
+            EXPECT_EQ(Writer.ErrorText(), "locked by another program");
+            EXPECT_TRUE(Writer.LockFailed());
+        }
+        // Once the other program lets go, the file opens for writing.
+        TFileHandle After;
+        EXPECT_TRUE(After.Open(Path, TFileMode::ReadWrite));
+    }
+}
+
+// The locks this handle takes are seen by programs that use fcntl locks.
+TEST_F(TFileHandleTest, AWriterHoldsAnFcntlLockThatOtherProgramsSee) {
+    TFileHandle Writer;
+    ASSERT_TRUE(Writer.Open(Path, TFileMode::ReadWrite));
+    const pid_t Pid = ::fork();
+    if (Pid == 0) {
+        const int Fd = ::open(Path.c_str(), O_RDWR);
+        ::_exit(Fd >= 0 && ::lockf(Fd, F_TLOCK, 0) != 0 && (errno == EACCES || errno == EAGAIN)
+                    ? 0
+                    : 1);
+    }
+    int Status = -1;
+    ASSERT_EQ(::waitpid(Pid, &Status, 0), Pid);
+    EXPECT_TRUE(WIFEXITED(Status) && WEXITSTATUS(Status) == 0) << "lockf was granted";
+}
+
+// Files that are not regular files are refused at the open, before any
+// read: a FIFO would otherwise wait for a writer for ever.
+TEST_F(TFileHandleTest, NonRegularFilesAreRefusedWithoutWaiting) {
+    const std::string Fifo = (Dir / "fifo.jpg").string();
+    ASSERT_EQ(::mkfifo(Fifo.c_str(), 0644), 0);
+    struct {
+        std::string Path;
+        std::string Reason;
+    } Cases[] = {
+        {Fifo, "not a regular file"},
+        {"/dev/null", "not a regular file"},
+        {Dir.string(), std::strerror(EISDIR)},
+    };
+    for (const auto& C : Cases) {
+        for (const TFileMode Mode : {TFileMode::Read, TFileMode::ReadWrite}) {
+            SCOPED_TRACE(C.Path + (Mode == TFileMode::Read ? " read" : " write"));
+            TFileHandle F;
+            EXPECT_FALSE(F.Open(C.Path, Mode));
+            EXPECT_EQ(F.ErrorText(), C.Reason);
+            EXPECT_FALSE(F.IsOpen());
+        }
+    }
+}
+
+TEST_F(TFileHandleTest, LinkCountCountsEveryNameOfTheFile) {
+    TFileHandle F;
+    EXPECT_EQ(F.LinkCount(), 0u); // not open
+    ASSERT_TRUE(F.Open(Path, TFileMode::Read));
+    EXPECT_EQ(F.LinkCount(), 1u);
+    ASSERT_EQ(::link(Path.c_str(), (Dir / "second.jpg").c_str()), 0);
+    ASSERT_EQ(::link(Path.c_str(), (Dir / "third.jpg").c_str()), 0);
+    EXPECT_EQ(F.LinkCount(), 3u);
+    ASSERT_EQ(::unlink((Dir / "third.jpg").c_str()), 0);
+    EXPECT_EQ(F.LinkCount(), 2u);
+}
+
+// A file its owner may not read fails with the system's reason. Run as an
+// unprivileged user: root would read it anyway.
+TEST_F(TFileHandleTest, AnUnreadableFileFailsWithPermissionDenied) {
+    ASSERT_TRUE(HandToUnprivileged(Dir.string()));
+    fs::permissions(Path, fs::perms::none, fs::perm_options::replace);
+    const int Result = RunUnprivileged([this] {
+        TFileHandle F;
+        if (F.Open(Path, TFileMode::Read) || F.LastError() != EACCES)
+            return 1;
+        if (F.Open(Path, TFileMode::ReadWrite) || F.ErrorText() != std::strerror(EACCES))
+            return 2;
+        return 0;
+    });
+    if (Result < 0)
+        GTEST_SKIP() << "cannot run a child process as an unprivileged user here";
+    EXPECT_EQ(Result, 0);
 }

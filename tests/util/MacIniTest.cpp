@@ -1,12 +1,15 @@
 #include "util/MacIni.h"
 
+#include "tests/support/Unprivileged.h"
 #include "tests/util/TempFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <dirent.h>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <sys/stat.h>
@@ -236,19 +239,110 @@ TEST_F(MacIniTest, ANameThatCannotBeResolvedIsNeverReplaced) {
     EXPECT_EQ(Names(), std::vector<std::string>{"datrelle.ini"});
 }
 
+// Run as an unprivileged user: root reads every file.
 TEST_F(MacIniTest, AFileThatCannotBeReadIsNeverOverwritten) {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "root reads every file";
     Write("[s]\nk=precious\n");
+    ASSERT_TRUE(HandToUnprivileged(Folder.Path()));
     ASSERT_EQ(chmod(File.c_str(), 0200), 0);
-    {
-        TMacIni ini(File);
-        EXPECT_TRUE(ini.LoadFailed());
+    const std::string file = File;
+    const int result = RunUnprivileged([&file] {
+        TMacIni ini(file);
+        if (!ini.LoadFailed() || ini.LoadError() != EACCES)
+            return 1;
         ini.WriteString("s", "other", "v");
-        EXPECT_FALSE(ini.UpdateFile());
-    }
+        return ini.UpdateFile() ? 2 : 0;
+    });
+    if (result < 0)
+        GTEST_SKIP() << "cannot run a child process as an unprivileged user here";
+    EXPECT_EQ(result, 0);
     ASSERT_EQ(chmod(File.c_str(), 0600), 0);
     EXPECT_EQ(Read(), "[s]\nk=precious\n");
+}
+
+TEST_F(MacIniTest, AFileOverTheSizeLimitIsUnreadableAndNeverRewritten) {
+    struct {
+        const char* Name;
+        std::int64_t Size;
+        bool Fails;
+    } cases[] = {
+        {"exactly the limit", MaxIniFileSize, false},
+        {"one byte over", MaxIniFileSize + 1, true},
+        {"200 MB", std::int64_t(200) << 20, true}, // sparse: costs no disk
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Write("[setting]\r\nSearchLevel=3\r\n");
+        ASSERT_EQ(truncate(File.c_str(), c.Size), 0);
+        {
+            TMacIni ini(File);
+            EXPECT_EQ(ini.LoadFailed(), c.Fails);
+            EXPECT_EQ(ini.LoadError(), c.Fails ? EFBIG : 0);
+            EXPECT_EQ(ini.ReadInteger("setting", "SearchLevel", 1), c.Fails ? 1 : 3);
+            if (c.Fails) {
+                ini.WriteInteger("setting", "SearchLevel", 4);
+                EXPECT_FALSE(ini.UpdateFile());
+            }
+        } // nor at destruction
+        struct stat st {};
+        ASSERT_EQ(stat(File.c_str(), &st), 0);
+        EXPECT_EQ(st.st_size, c.Size);
+    }
+}
+
+// A settings file kept elsewhere behind a link is saved where the link
+// leads; the link stays.
+TEST_F(MacIniTest, ASymbolicLinkIsSavedThroughToItsTarget) {
+    ASSERT_EQ(mkdir((Folder / "real").c_str(), 0755), 0);
+    struct {
+        const char* Name;
+        std::vector<std::pair<std::string, std::string>> Links; // name, target
+        std::string Target;                                     // relative to Folder
+        bool TargetExists;
+    } cases[] = {
+        {"relative link", {{"datrelle.ini", "real/a.ini"}}, "real/a.ini", true},
+        {"absolute link", {{"datrelle.ini", Folder / "real/b.ini"}}, "real/b.ini", true},
+        {"chain of two links",
+         {{"datrelle.ini", "real/mid.ini"}, {"real/mid.ini", "c.ini"}},
+         "real/c.ini",
+         true},
+        {"link to a file not made yet", {{"datrelle.ini", "real/d.ini"}}, "real/d.ini", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        for (const auto& [name, target] : c.Links) {
+            unlink((Folder / name).c_str());
+            ASSERT_EQ(symlink(target.c_str(), (Folder / name).c_str()), 0);
+        }
+        const std::string target = Folder / c.Target;
+        if (c.TargetExists) {
+            std::ofstream(target, std::ios::binary) << "[setting]\r\nSearchLevel=2\r\n";
+            ASSERT_EQ(chmod(target.c_str(), 0640), 0);
+        }
+        EXPECT_EQ(IniSaveTarget(File), target);
+        {
+            TMacIni ini(File);
+            EXPECT_FALSE(ini.LoadFailed());
+            EXPECT_EQ(ini.ReadInteger("setting", "SearchLevel", 1), c.TargetExists ? 2 : 1);
+            ini.WriteInteger("setting", "SearchLevel", 7);
+            EXPECT_TRUE(ini.UpdateFile());
+        }
+        struct stat st {};
+        ASSERT_EQ(lstat(File.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISLNK(st.st_mode));
+        std::ifstream in(target, std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()),
+                  "[setting]\r\nSearchLevel=7\r\n");
+        ASSERT_EQ(stat(target.c_str(), &st), 0);
+        if (c.TargetExists) {
+            EXPECT_EQ(st.st_mode & 0777, 0640u); // the target keeps its permissions
+        }
+        // No temporary file stays behind, neither here nor beside the target.
+        std::vector<std::string> names = Names();
+        std::sort(names.begin(), names.end());
+        EXPECT_EQ(names, (std::vector<std::string>{"datrelle.ini", "real"}));
+        for (const auto& entry : std::filesystem::directory_iterator(Folder / "real"))
+            EXPECT_EQ(entry.path().filename().string().find(".tmp-"), std::string::npos);
+    }
 }
 
 TEST(MacIniLinesTest, SplitLinesAtEveryKindOfLineEnd) {

@@ -1,10 +1,12 @@
 #include "util/MyFileUty.h"
 
 #include "platform/TFileHandle.h"
+#include "tests/support/Unprivileged.h"
 #include "tests/util/TempFolder.h"
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdlib>
 #include <ctime>
 #include <fcntl.h>
@@ -85,11 +87,13 @@ TEST_F(SearchFilesTest, SubFoldersComeFirstDepthFirstThenTheFolderOwnFiles) {
     EXPECT_EQ(Search({".jpg"}, 2),
               (std::vector<std::string>{"link/s1.jpg", "sub/s1.jpg", "x.jpg/inner.jpg",
                                         ".hidden.jpg", "a.jpg", "B.JPG", "b.jpg"}));
+    // loop/back leads back to the top folder, which is on its path: not
+    // entered. link and sub are one folder reached by two paths without a
+    // loop: searched under both.
     EXPECT_EQ(Search({".jpg"}, 3),
-              (std::vector<std::string>{"link/deeper/d.jpg", "link/s1.jpg", "loop/back/.hidden.jpg",
-                                        "loop/back/a.jpg", "loop/back/B.JPG", "loop/back/b.jpg",
-                                        "sub/deeper/d.jpg", "sub/s1.jpg", "x.jpg/inner.jpg",
-                                        ".hidden.jpg", "a.jpg", "B.JPG", "b.jpg"}));
+              (std::vector<std::string>{"link/deeper/d.jpg", "link/s1.jpg", "sub/deeper/d.jpg",
+                                        "sub/s1.jpg", "x.jpg/inner.jpg", ".hidden.jpg", "a.jpg",
+                                        "B.JPG", "b.jpg"}));
 }
 
 TEST_F(SearchFilesTest, DepthBelowOneSearchesNothing) {
@@ -136,33 +140,103 @@ TEST_F(SearchFilesTest, MissingOrEmptyFolderGivesNothing) {
     EXPECT_TRUE(list.empty());
 }
 
-TEST(SearchFilesLoopTest, DepthBoundsALinkToItself) {
-    TTempFolder root;
-    ASSERT_TRUE(root.Valid());
-    Touch(root / "a.jpg");
-    Link(".", root / "me");
+TEST_F(SearchFilesTest, NamesThatAreNoRegularFilesAreRecordedAsSkipped) {
     std::vector<std::string> list;
-    EXPECT_EQ(SearchFiles(list, root.Path(), {".jpg"}, 20), 20);
-    EXPECT_EQ(list.back(), root / "a.jpg");
-    std::string deepest = root.Path() + "/";
-    for (int i = 0; i < 19; ++i)
-        deepest += "me/";
-    EXPECT_EQ(list.front(), deepest + "a.jpg");
-    EXPECT_EQ(list[18], root / "me/a.jpg");
+    std::vector<TSearchSkip> skipped;
+    SearchFiles(list, Root.Path(), {".jpg"}, 3, &skipped);
+    // The FIFO and the dangling link; not the folder x.jpg, not the hidden
+    // folder, not the loop (it ends in silence).
+    ASSERT_EQ(skipped.size(), 2u);
+    EXPECT_EQ(skipped[0].Path, Root / "broken.jpg");
+    EXPECT_FALSE(skipped[0].Folder);
+    EXPECT_EQ(skipped[0].Error, ENOENT);
+    EXPECT_EQ(skipped[1].Path, Root / "fifo.jpg");
+    EXPECT_FALSE(skipped[1].Folder);
+    EXPECT_EQ(skipped[1].Error, 0); // not a regular file
 }
 
-TEST(SearchFilesLoopTest, UnreadableFolderContributesNothing) {
-    if (geteuid() == 0)
-        GTEST_SKIP() << "root reads every folder";
+// Link loops end where a folder comes round again on its own path, however
+// deep the search may go; one photo gives one row.
+TEST(SearchFilesLoopTest, LinkLoopsEndWhereTheyComeRound) {
+    struct {
+        const char* Name;
+        std::vector<std::string> Files;                         // folders end with '/'
+        std::vector<std::pair<std::string, std::string>> Links; // path, target
+        std::vector<std::string> Expected;
+    } cases[] = {
+        {"a link to itself", {}, {{"me", "."}}, {"p.jpg"}},
+        // 2^20 rows for one file before: each level doubled the walk.
+        {"two links to itself", {}, {{"l1", "."}, {"l2", "."}}, {"p.jpg"}},
+        {"three links to itself", {}, {{"l1", "."}, {"l2", "."}, {"l3", "."}}, {"p.jpg"}},
+        {"a link to the parent", {"d/"}, {{"d/up", ".."}}, {"p.jpg"}},
+        // a <-> b: each is entered once from the other, then the loop ends.
+        {"a and b lead to each other",
+         {"a/", "a/a.jpg", "b/", "b/b.jpg"},
+         {{"a/tob", "../b"}, {"b/toa", "../a"}},
+         {"a/tob/b.jpg", "a/a.jpg", "b/toa/a.jpg", "b/b.jpg", "p.jpg"}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        TTempFolder root;
+        ASSERT_TRUE(root.Valid());
+        Touch(root / "p.jpg");
+        for (const std::string& file : c.Files) {
+            if (file.back() == '/')
+                MakeDir(root / file);
+            else
+                Touch(root / file);
+        }
+        for (const auto& [path, target] : c.Links)
+            Link(target, root / path);
+        std::vector<std::string> list;
+        std::vector<TSearchSkip> skipped;
+        EXPECT_EQ(SearchFiles(list, root.Path(), {".jpg"}, 20, &skipped), int(c.Expected.size()));
+        std::vector<std::string> relative;
+        for (const std::string& path : list)
+            relative.push_back(path.substr(root.Path().size() + 1));
+        EXPECT_EQ(relative, c.Expected);
+        EXPECT_TRUE(skipped.empty());
+    }
+}
+
+// A folder that cannot be opened contributes nothing and is recorded with
+// the system's reason; the rest is still searched. Run as an unprivileged
+// user: root enters every folder.
+TEST(SearchFilesLoopTest, UnreadableFoldersAreRecordedAsSkipped) {
     TTempFolder root;
     ASSERT_TRUE(root.Valid());
     MakeDir(root / "closed");
     Touch(root / "closed/in.jpg");
+    MakeDir(root / "sub");
+    MakeDir(root / "sub/closed2");
     Touch(root / "out.jpg");
+    ASSERT_EQ(chmod(root.Path().c_str(), 0755), 0);
+    ASSERT_TRUE(HandToUnprivileged(root.Path()));
     ASSERT_EQ(chmod((root / "closed").c_str(), 0), 0);
-    std::vector<std::string> list;
-    EXPECT_EQ(SearchFiles(list, root.Path(), {".jpg"}, 3), 1);
-    EXPECT_EQ(list, std::vector<std::string>{root / "out.jpg"});
+    ASSERT_EQ(chmod((root / "sub/closed2").c_str(), 0), 0);
+    const std::string top = root.Path();
+    const int result = RunUnprivileged([&top] {
+        std::vector<std::string> list;
+        std::vector<TSearchSkip> skipped;
+        if (SearchFiles(list, top, {".jpg"}, 3, &skipped) != 1 ||
+            list != std::vector<std::string>{top + "/out.jpg"})
+            return 1;
+        if (skipped.size() != 2 || skipped[0].Path != top + "/closed" || !skipped[0].Folder ||
+            skipped[0].Error != EACCES || skipped[1].Path != top + "/sub/closed2")
+            return 2;
+        // Too deep to be opened at all: not recorded.
+        skipped.clear();
+        SearchFiles(list, top, {".jpg"}, 2, &skipped);
+        if (skipped.size() != 1)
+            return 3;
+        // The top folder itself.
+        skipped.clear();
+        SearchFiles(list, top + "/closed", {".jpg"}, 1, &skipped);
+        return skipped.size() == 1 && skipped[0].Path == top + "/closed" ? 0 : 4;
+    });
+    if (result < 0)
+        GTEST_SKIP() << "cannot run a child process as an unprivileged user here";
+    EXPECT_EQ(result, 0);
 }
 
 // ---- Path names --------------------------------------------------------

@@ -2,6 +2,7 @@
 
 #include "tools/cli/Commands.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <unistd.h>
@@ -50,6 +51,10 @@ bool ParseCliArgs(int argc, char** argv, bool AllowDate, TCliArgs& Args) {
             Args.Help = true;
             continue;
         }
+        if (AllowDate && Arg == "--hard-links") {
+            Args.HardLinks = true;
+            continue;
+        }
         // --name VALUE or --name=VALUE
         std::string Name = Arg, Value;
         bool HasValue = false;
@@ -83,8 +88,40 @@ bool ParseCliArgs(int argc, char** argv, bool AllowDate, TCliArgs& Args) {
     return true;
 }
 
+std::string EscapePath(std::string_view Path) {
+    static constexpr char Hex[] = "0123456789ABCDEF";
+    std::string Out;
+    Out.reserve(Path.size());
+    for (const char C : Path) {
+        const auto B = static_cast<unsigned char>(C);
+        switch (C) {
+        case '\\':
+            Out += "\\\\";
+            break;
+        case '\t':
+            Out += "\\t";
+            break;
+        case '\n':
+            Out += "\\n";
+            break;
+        case '\r':
+            Out += "\\r";
+            break;
+        default:
+            if (B < 0x20 || B == 0x7F) {
+                Out += "\\x";
+                Out += Hex[B >> 4];
+                Out += Hex[B & 0x0F];
+            } else {
+                Out += C;
+            }
+        }
+    }
+    return Out;
+}
+
 void TLineOutput::Row(const std::string& Path, const TDateTexts& Texts) {
-    FBuf += Path;
+    FBuf += EscapePath(Path);
     for (const std::string* Date : {&Texts.Original, &Texts.DateTime, &Texts.Digitized}) {
         FBuf += '\t';
         for (const char C : *Date)
@@ -96,10 +133,21 @@ void TLineOutput::Row(const std::string& Path, const TDateTexts& Texts) {
 }
 
 void TLineOutput::Flush() {
-    if (!FBuf.empty())
-        std::fwrite(FBuf.data(), 1, FBuf.size(), stdout);
+    if (FError == 0 && !FBuf.empty() &&
+        std::fwrite(FBuf.data(), 1, FBuf.size(), stdout) != FBuf.size())
+        FError = errno != 0 ? errno : EIO;
     FBuf.clear();
-    std::fflush(stdout);
+    if (FError == 0 && std::fflush(stdout) != 0)
+        FError = errno != 0 ? errno : EIO;
+}
+
+bool ReportOutputError(TLineOutput& Out) {
+    Out.Flush();
+    if (!Out.Failed())
+        return false;
+    std::fprintf(stderr, "datrelle-cli: cannot write standard output: %s\n",
+                 std::strerror(Out.Error()));
+    return true;
 }
 
 TProgress::TProgress(const char* Verb, std::size_t Total)
@@ -128,9 +176,16 @@ void TProgress::Clear() {
     }
 }
 
+std::string SearchSkipText(const TSearchSkip& Skip) {
+    if (Skip.Error == 0)
+        return "not a regular file";
+    return (Skip.Folder ? "folder cannot be read (" : "cannot be opened (") +
+           std::string(std::strerror(Skip.Error)) + ")";
+}
+
 void ReportFile(TProgress& Progress, TLineOutput& Out, const std::string& Path,
                 const std::string& Reason) {
     Progress.Clear();
     Out.Flush();
-    std::fprintf(stderr, "%s: %s\n", Path.c_str(), Reason.c_str());
+    std::fprintf(stderr, "%s: %s\n", EscapePath(Path).c_str(), Reason.c_str());
 }

@@ -3,9 +3,11 @@
 #pragma once
 
 #include "exif/PhotoDates.h"
+#include "util/MyFileUty.h"
 
 #include <chrono>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // The arguments of a subcommand: options by name, then the operands.
@@ -14,32 +16,51 @@ struct TCliArgs {
     bool HasDate = false;
     std::string Date;
     bool Help = false;
+    bool HardLinks = false; // set: write files that have other names too
     std::vector<std::string> Operands;
 };
 
-// Parses "--depth N", "--date TEXT" (also "--name=value"), "--help" and
-// "--" (ends the options); AllowDate says whether --date belongs to the
-// command. False after printing a usage error on standard error.
+// Parses "--depth N", "--date TEXT" (also "--name=value"), "--hard-links",
+// "--help" and "--" (ends the options); AllowDate says whether --date and
+// --hard-links belong to the command. False after printing a usage error on
+// standard error.
 bool ParseCliArgs(int argc, char** argv, bool AllowDate, TCliArgs& Args);
 
 // Prints "datrelle-cli: Message" and the usage hint on standard error;
 // returns the usage error status 2.
 int UsageError(const std::string& Message);
 
+// A path as one field of a line: a backslash becomes \\, a tab \t, a line
+// feed \n, a carriage return \r and every other control byte (below 0x20,
+// and 0x7F) \xHH with two upper-case hex digits. A file name can then
+// neither forge a field or a line nor send an escape sequence to the
+// terminal, and the bytes can be recovered exactly. Other bytes (UTF-8
+// included) are kept, so a path that needs none of this prints as it is.
+std::string EscapePath(std::string_view Path);
+
 // Standard output, buffered in large blocks: a listing of many thousand
-// lines costs a handful of writes.
+// lines costs a handful of writes. A failed write or flush is remembered
+// (and nothing more is written): see ReportOutputError.
 class TLineOutput {
 public:
     ~TLineOutput() { Flush(); }
-    // PATH<TAB>ORIGINAL<TAB>DATETIME<TAB>DIGITIZED. Control characters from
-    // the file's date bytes are shown as '?', so a damaged field cannot
-    // break the line format or forge a line.
+    // PATH<TAB>ORIGINAL<TAB>DATETIME<TAB>DIGITIZED, the path escaped by
+    // EscapePath. Control characters from the file's date bytes are shown as
+    // '?', so a damaged field cannot break the line format or forge a line.
     void Row(const std::string& Path, const TDateTexts& Texts);
     void Flush();
+    bool Failed() const { return FError != 0; }
+    int Error() const { return FError; }
 
 private:
     std::string FBuf;
+    int FError = 0;
 };
+
+// After a failed write to standard output: "datrelle-cli: cannot write
+// standard output: REASON" on standard error, and true (the command then
+// exits 1). False, nothing printed, when every write succeeded.
+bool ReportOutputError(TLineOutput& Out);
 
 // A one-line progress indicator on standard error, shown only when it is
 // a terminal and standard output is not (never in pipes or captures), and
@@ -61,7 +82,11 @@ private:
     std::chrono::steady_clock::time_point FLast;
 };
 
-// "PATH: reason" on standard error, after clearing the progress line and
-// flushing standard output (so a terminal shows both in order).
+// What a search could not look into, as "PATH: reason" shows it.
+std::string SearchSkipText(const TSearchSkip& Skip);
+
+// "PATH: reason" on standard error, the path escaped as in the rows, after
+// clearing the progress line and flushing standard output (so a terminal
+// shows both in order).
 void ReportFile(TProgress& Progress, TLineOutput& Out, const std::string& Path,
                 const std::string& Reason);

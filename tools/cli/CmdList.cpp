@@ -1,4 +1,6 @@
-// datrelle-cli list: the main window's folder scan, printed.
+// datrelle-cli list: the main window's folder scan, printed. What the scan
+// could not read is named on standard error ("PATH: reason") and makes the
+// exit status 1.
 #include "tools/cli/CliCommon.h"
 #include "tools/cli/Commands.h"
 #include "util/MyFileUty.h"
@@ -22,26 +24,40 @@ int RunList(int argc, char** argv) {
         return UsageError("'" + Folder + "' is not a folder");
 
     std::vector<std::string> Paths;
-    SearchFiles(Paths, Folder, {".jpg"}, Args.Depth);
+    std::vector<TSearchSkip> Skipped;
+    SearchFiles(Paths, Folder, {".jpg"}, Args.Depth, &Skipped);
 
     // One context and its work buffer for every file, as in the window.
     ExifInfo Info;
     InitExifInfo(Info);
     TLineOutput Out;
     TProgress Progress("list", Paths.size());
+    // Nothing is left out in silence: what the search could not look into,
+    // and every file that could not be opened or read, is named with its
+    // reason, and the exit status says the listing is not whole.
+    int Unread = 0;
+    for (const TSearchSkip& Skip : Skipped) {
+        ReportFile(Progress, Out, Skip.Path, SearchSkipText(Skip));
+        ++Unread;
+    }
     int Listed = 0;
     TDatenOffset Rec;
     TDateTexts Texts;
     for (std::size_t I = 0; I < Paths.size(); ++I) {
         Progress.Step(I);
-        if (!ReadPhotoFile(Paths[I], Info, Rec, Texts))
+        if (!ReadPhotoFile(Paths[I], Info, Rec, Texts)) {
+            if (Info.ReadError != 0) {
+                ReportFile(Progress, Out, Paths[I], Info.ReadErrorText);
+                ++Unread;
+            }
             continue;
+        }
         Out.Row(Paths[I], Texts);
         ++Listed;
     }
     Progress.Clear();
-    Out.Flush();
+    const bool OutputFailed = ReportOutputError(Out);
     DoneExifInfo(Info);
     std::fprintf(stderr, "%s\n", ScanSummaryLine(Listed, int(Paths.size())).c_str());
-    return 0;
+    return OutputFailed || Unread > 0 ? 1 : 0;
 }

@@ -57,7 +57,12 @@ int RunSet(int argc, char** argv) {
                 ++Failed;
             } else if (S_ISDIR(St.st_mode)) {
                 std::vector<std::string> Found;
-                SearchFiles(Found, Path, {".jpg"}, Args.Depth);
+                std::vector<TSearchSkip> Skipped;
+                SearchFiles(Found, Path, {".jpg"}, Args.Depth, &Skipped);
+                for (const TSearchSkip& Skip : Skipped) {
+                    ReportFile(Quiet, Out, Skip.Path, SearchSkipText(Skip));
+                    ++Failed;
+                }
                 for (std::string& F : Found)
                     Targets.push_back(TTarget{std::move(F), false});
             } else {
@@ -77,8 +82,13 @@ int RunSet(int argc, char** argv) {
         Progress.Step(I);
         const TTarget& Target = Targets[I];
         if (!ReadPhotoFile(Target.Path, Info, Rec, Texts)) {
-            // Files of a folder that the scan would not list are not ours.
-            if (Target.Named) {
+            // A file that could not be opened or read is named with the
+            // true reason, from a folder too. Files of a folder that the
+            // scan reads but would not list are not ours.
+            if (Info.ReadError != 0) {
+                ReportFile(Progress, Out, Target.Path, Info.ReadErrorText);
+                ++Failed;
+            } else if (Target.Named) {
                 ReportFile(Progress, Out, Target.Path, "not an EXIF JPEG with a thumbnail");
                 ++Failed;
             }
@@ -88,10 +98,15 @@ int RunSet(int argc, char** argv) {
         // What the file holds after the write: read back through the
         // writer's handle, or, for a file not written, read again (a file
         // that cannot be opened keeps the dates read before).
-        const TWriteResult R = WriteDates(Rec, T, Info, &Sync, &Slot, &Texts);
-        if (R.Ok()) {
+        const TWriteResult R = WriteDates(Rec, T, Info, &Sync, &Slot, &Texts, Args.HardLinks);
+        if (R.Wrote())
             Written.push_back(TWritten{Target.Path, Slot});
-        } else {
+        if (R.Status == TWriteStatus::PartlyWritten) {
+            // The other fields are written and read back; the one left
+            // alone is named, and the exit status says the work is not whole.
+            ReportFile(Progress, Out, Target.Path, R.Reason);
+            ++Failed;
+        } else if (!R.Ok()) {
             ReportFile(Progress, Out, Target.Path, R.Reason);
             ++Failed;
             ReloadDates(Rec, Info, Texts);
@@ -113,5 +128,7 @@ int RunSet(int argc, char** argv) {
         }
     }
     DoneExifInfo(Info);
+    if (ReportOutputError(Out))
+        ++Failed;
     return Failed == 0 ? 0 : 1;
 }

@@ -16,6 +16,7 @@
 #include <QUrl>
 
 #include <fstream>
+#include <unistd.h>
 
 namespace {
 
@@ -106,7 +107,9 @@ TEST_F(MainWindowTest, SettingsFileWithOddContentIsReadAsWrittenAndKeepsItsOther
          "/srv/photos", 5, "https://example.org/x"},
         {"a level that is not a number reads its leading digits",
          "[setting]\r\nSearchLevel=12abc\r\n", "", 12, ""},
-        {"no digits read as 0, shown as read", "[setting]\r\nSearchLevel=abc\r\n", "", 0, ""},
+        {"no digits read as 0, taken as 1", "[setting]\r\nSearchLevel=abc\r\n", "", 1, ""},
+        {"a level above 20 is taken as 20", "[setting]\r\nSearchLevel=999\r\n", "", 20, ""},
+        {"a negative level is taken as 1", "[setting]\r\nSearchLevel=-5\r\n", "", 1, ""},
         {"entries before any section are not settings", "PictFolder=/nowhere\r\nSearchLevel=7\r\n",
          "", 1, ""},
         {"binary junk", std::string("\xff\xfe\0\x01[\x80\r\n=\n", 11), "", 1, ""},
@@ -140,6 +143,66 @@ TEST_F(MainWindowTest, ASettingsFileThatCannotBeWrittenIsReportedOnceAndTheWindo
     EXPECT_FALSE(F.isVisible());
     ASSERT_EQ(Messages.size(), 1u);
     EXPECT_TRUE(Messages[0].contains(QStringLiteral("datrelle.ini")));
+}
+
+TEST_F(MainWindowTest, TheDepthIsUsedAndSavedWithinOneToTwenty) {
+    // A photo at the top and one 20 folder levels below it (depth 21).
+    AddPhoto("top.jpg", 1);
+    std::string Deep;
+    for (int I = 0; I < 20; ++I)
+        Deep += "d/";
+    AddPhoto(Deep + "deep.jpg", 2);
+    AddPhoto(Deep.substr(2) + "d19.jpg", 3); // depth 20
+    struct {
+        std::int64_t Typed;
+        int Rows;
+        int Saved;
+    } Cases[] = {{999, 2, 20}, {-5, 1, 1}, {0, 1, 1}, {20, 2, 20}};
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Typed);
+        TForm1& F = MakeForm();
+        F.SearchLevel->SetValue(C.Typed);
+        F.ScanFolder(Photos);
+        EXPECT_EQ(F.FileLS->topLevelItemCount(), C.Rows);
+        EXPECT_TRUE(F.close());
+        EXPECT_EQ(ReadText(Config + "/datrelle/datrelle.ini"),
+                  "[setting]\r\nPictFolder=" + Photos +
+                      "\r\nSearchLevel=" + std::to_string(C.Saved) + "\r\n");
+    }
+}
+
+TEST_F(MainWindowTest, AnUnreadableSettingsFileIsReportedOnceAndNeverRewritten) {
+    // 200 MB of one line (sparse on disk).
+    const std::string Ini = Config + "/datrelle/datrelle.ini";
+    WriteText(Ini, "[setting]\r\nSearchLevel=5\r\nPictFolder=");
+    const std::int64_t Size = std::int64_t(200) << 20;
+    ASSERT_EQ(::truncate(Ini.c_str(), Size), 0);
+    TForm1& F = MakeForm();
+    EXPECT_EQ(F.SearchLevel->Value(), 1);
+    EXPECT_EQ(F.FPictFolder, GetSpecialFolderDir("My Pictures"));
+    ASSERT_EQ(Messages.size(), 1u);
+    EXPECT_TRUE(Messages[0].contains(QString::fromStdString(Ini)));
+    EXPECT_TRUE(Messages[0].contains(QStringLiteral("1 MiB")));
+    AddPhoto("a.jpg", 1);
+    F.ScanFolder(Photos);
+    EXPECT_TRUE(F.close());
+    EXPECT_EQ(Messages.size(), 1u) << "said once, not again on close";
+    EXPECT_EQ(std::filesystem::file_size(Ini), std::uintmax_t(Size));
+}
+
+TEST_F(MainWindowTest, ASettingsFileThatIsALinkIsSavedThroughToItsTarget) {
+    const std::string Target = Root.filePath("dotfiles/datrelle.ini").toStdString();
+    WriteText(Target, "[setting]\r\nSearchLevel=4\r\n");
+    std::filesystem::create_directories(Config + "/datrelle");
+    std::filesystem::create_symlink(Target, Config + "/datrelle/datrelle.ini");
+    TForm1& F = MakeForm();
+    EXPECT_EQ(F.SearchLevel->Value(), 4);
+    F.SearchLevel->SetValue(6);
+    EXPECT_TRUE(F.close());
+    EXPECT_TRUE(std::filesystem::is_symlink(Config + "/datrelle/datrelle.ini"));
+    EXPECT_EQ(ReadText(Target), "[setting]\r\nSearchLevel=6\r\nPictFolder=" +
+                                    GetSpecialFolderDir("My Pictures") + "\r\n");
+    EXPECT_TRUE(Messages.empty());
 }
 
 // ---- Dropped folders -----------------------------------------------------

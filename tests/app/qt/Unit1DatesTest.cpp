@@ -5,6 +5,7 @@
 
 #include "exif/PhotoDates.h"
 #include "platform/TFileHandle.h"
+#include "tests/support/LockHolder.h"
 
 #include <QCalendarWidget>
 #include <QLabel>
@@ -13,7 +14,9 @@
 #include <QTest>
 #include <QTreeWidget>
 
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <utility>
@@ -253,6 +256,48 @@ TEST_F(DateWriteTest, FilesThatCannotBeWrittenAreUntouchedAndShownInTheWarningCo
         EXPECT_FALSE(Failed(Row));
 }
 
+// What the issue of hostile and unlucky input found: a file with other
+// names, a lock taken with lockf, a date field the reader refused.
+TEST_F(DateWriteTest, HardLinksFcntlLocksAndRefusedFieldsAreNamedOnTheirRows) {
+    Files.push_back(AddPhoto("a_linked.jpg", 1));
+    Files.push_back(AddPhoto("b_lockf.jpg", 2));
+    ExifJpegBuilder Kodak; // DateTimeOriginal of 19 bytes, as a Kodak camera stores it
+    Kodak.DateTimeOriginal.reset();
+    Kodak.Tags.push_back(ExifTag::Ascii(ExifDir::Exif, 0x9003, "2019:06:15 10:20:3", 19));
+    Files.push_back(AddPhoto("c_kodak.jpg", 3, Kodak));
+    Files.back().Layout.DateTimeOriginalOfs = -1; // must not be written
+    Files.push_back(AddPhoto("d_ok.jpg", 4));
+    const std::string Snap = Root.filePath("snap.jpg").toStdString();
+    ASSERT_EQ(::link(Files[0].Path.c_str(), Snap.c_str()), 0);
+    TForm1& F = MakeForm();
+    F.ScanFolder(Photos);
+    ASSERT_EQ(F.FileLS->topLevelItemCount(), 4);
+    TLockHolder Lock(Files[1].Path, O_RDWR, TLockHolder::Lockf());
+    ASSERT_TRUE(Lock.Held());
+    Snapshot();
+    const TBytes SnapBefore = ReadBytes(Snap);
+
+    SetCalendar(QDate(2011, 11, 11), 11, 11, 11);
+    const std::string T = "2011:11:11 11:11:11";
+    Select({0, 1, 2, 3});
+    PressOk();
+    ExpectOnly({2, 3}, T); // the Kodak file: every field but the refused one
+    EXPECT_EQ(Difference(ReadBytes(Snap), SnapBefore), "");
+    auto Tip = [&](int Row) { return F.FileLS->topLevelItem(Row)->toolTip(0); };
+    EXPECT_TRUE(Failed(0));
+    EXPECT_EQ(Tip(0), QStringLiteral("書き込めませんでした: ほかに1個の名前（ハードリンク）"
+                                     "があり、書き込むとそれらも変わります"));
+    EXPECT_TRUE(Failed(1));
+    EXPECT_EQ(Tip(1), QStringLiteral("書き込めませんでした: ほかのプログラムが使用中です"));
+    EXPECT_TRUE(Failed(2));
+    EXPECT_EQ(Tip(2), QStringLiteral("一部を書き込めませんでした: DateTimeOriginalは書き換えて"
+                                     "いません（19バイトの文字列で記録されていて、20バイト必要"
+                                     "です）"));
+    EXPECT_EQ(Cell(2, 2).toStdString(), T) << "its DateTime is written and read back";
+    EXPECT_FALSE(Failed(3));
+    EXPECT_TRUE(Messages.empty());
+}
+
 TEST_F(DateWriteTest, AFileWithoutAnyDateFieldIsLeftUnmarked) {
     ExifJpegBuilder NoDates;
     NoDates.DateTimeOriginal.reset();
@@ -286,6 +331,13 @@ TEST(WriteFailureTextTest, EveryReasonIsWordedInJapaneseFromTheStatusAndFacts) {
     Field.Offset = 1234;
     TWriteResult Unconfirmed = Result(TWriteStatus::IoError, EIO);
     Unconfirmed.Unconfirmed = true;
+    TWriteResult Linked = Result(TWriteStatus::HardLinked);
+    Linked.OtherNames = 3;
+    TWriteResult Partly = Result(TWriteStatus::PartlyWritten);
+    Partly.Refused = {{"DateTimeOriginal", {TDateRefusal::NotAscii, 3, 10, 0}},
+                      {"DateTimeDigitized", {TDateRefusal::Outside, 2, 20, 0xFF00}}};
+    TWriteResult Refused = Result(TWriteStatus::NoDateField);
+    Refused.Refused = {{"DateTime", {TDateRefusal::Inline, 2, 4, 0}}};
     const std::pair<TWriteResult, const char*> Cases[] = {
         {Result(TWriteStatus::Written), ""},
         {Result(TWriteStatus::NotExifJpeg), "サムネイル付きのEXIF JPEGではありません"},
@@ -305,6 +357,11 @@ TEST(WriteFailureTextTest, EveryReasonIsWordedInJapaneseFromTheStatusAndFacts) {
         {Unconfirmed,
          "書き込みがディスク上で確認できませんでした（ディスクの読み書きに失敗しました）"},
         {Result(TWriteStatus::IoError), "作業用のメモリがありません"},
+        {Linked, "ほかに3個の名前（ハードリンク）があり、書き込むとそれらも変わります"},
+        {Partly, "DateTimeOriginalは書き換えていません（文字列ではなくSHORT型で記録されています）"
+                 "\rDateTimeDigitizedは書き換えていません（EXIFセグメントの外に記録されています）"},
+        {Refused, "DateTimeは書き換えていません（ディレクトリ項目の中に4バイトの文字列で記録されて"
+                  "います）"},
     };
     for (const auto& [R, Expected] : Cases) {
         SCOPED_TRACE(Expected);

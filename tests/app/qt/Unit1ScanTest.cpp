@@ -6,6 +6,7 @@
 #include "controls/qt/MacCustom.h"
 #include "controls/qt/MacFrame.h"
 #include "controls/qt/WinSpinEdit.h"
+#include "tests/support/LockHolder.h"
 
 #include <QAction>
 #include <QApplication>
@@ -20,6 +21,11 @@
 #include <QSpinBox>
 #include <QTest>
 #include <QTreeWidget>
+
+#include <fcntl.h>
+#include <filesystem>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -208,6 +214,46 @@ TEST_F(MainWindowTest, StopEndsTheScanBeforeTheNextFile) {
     OnMessages = nullptr;
     F.ScanFolder(Photos);
     EXPECT_EQ(F.FileLS->topLevelItemCount(), 4);
+}
+
+// Nothing is left out in silence: files and folders the scan could not
+// read get one more line in the summary.
+TEST_F(MainWindowTest, FilesAndFoldersThatCannotBeReadAreCountedInTheSummary) {
+    AddPhoto("a.jpg", 1);
+    const TPhoto Locked = AddPhoto("b_locked.jpg", 2);
+    ASSERT_EQ(::mkfifo((Photos + "/c_fifo.jpg").c_str(), 0644), 0);
+    AddPhoto("sub/d.jpg", 4);
+    TLockHolder Lock(Locked.Path, O_RDWR, TLockHolder::Lockf());
+    ASSERT_TRUE(Lock.Held());
+    TForm1& F = MakeForm();
+    F.SearchLevel->SetValue(2);
+    F.ScanFolder(Photos);
+    EXPECT_EQ(F.FileLS->topLevelItemCount(), 2);
+    // The FIFO is no file to read; the locked file is found but not read.
+    EXPECT_EQ(F.LbNum->text(), QStringLiteral("EXIF JPEG数/ファイル数 = 2/3") + ListedSummary +
+                                   QStringLiteral("\n読み込めなかったファイル: 2"));
+    SaveScreenshot("main_window_unreadable.png");
+
+    // A folder that cannot be opened, where permissions bind (not as root).
+    if (::geteuid() != 0) {
+        ASSERT_EQ(::chmod((Photos + "/sub").c_str(), 0), 0);
+        F.ScanFolder(Photos);
+        EXPECT_EQ(F.LbNum->text(), QStringLiteral("EXIF JPEG数/ファイル数 = 1/2") + ListedSummary +
+                                       QStringLiteral("\n読み込めなかったファイル: 3"));
+        ASSERT_EQ(::chmod((Photos + "/sub").c_str(), 0755), 0);
+    }
+}
+
+// Two links of a folder to itself made 2^20 rows of one photo at depth 20.
+TEST_F(MainWindowTest, LinkLoopsEndWithOneRowPerPhoto) {
+    AddPhoto("p.jpg", 1);
+    std::filesystem::create_directory_symlink(".", Photos + "/l1");
+    std::filesystem::create_directory_symlink(".", Photos + "/l2");
+    TForm1& F = MakeForm();
+    F.SearchLevel->SetValue(20);
+    F.ScanFolder(Photos);
+    EXPECT_EQ(F.FileLS->topLevelItemCount(), 1);
+    EXPECT_EQ(F.LbNum->text(), QStringLiteral("EXIF JPEG数/ファイル数 = 1/1") + ListedSummary);
 }
 
 TEST_F(MainWindowTest, SearchDepthOneSearchesTheFolderTwoAddsItsSubFolders) {
