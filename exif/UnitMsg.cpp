@@ -192,7 +192,7 @@ TInfoValues BuildInfoValues(const std::string& FileName) {
         V[4] = Item ? *Item : std::string();
     }
     V[5] = D.ExpTimeNum == 0 ? "NA" : ShutterText(D.ExpTimeNum, D.ExpTimeDen) + " sec.";
-    V[6] = "F" + RationalText(D.FNumberNum, D.FNumberDen);
+    V[6] = std::string("F").append(RationalText(D.FNumberNum, D.FNumberDen));
     V[7] = (D.Flags & EF_ExposureBias) ? RationalText(D.BiasNum, D.BiasDen) : "NA";
     {
         const std::string* Item = (D.Flags & EF_ExposureProgram) && D.ExpProgram != 0

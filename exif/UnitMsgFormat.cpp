@@ -48,7 +48,11 @@ std::string FixedText(std::int64_t A, std::int64_t B, int Decimals) {
     Text += std::to_string(Q / Scale);
     if (Decimals > 0) {
         std::string Frac = std::to_string(Q % Scale);
-        Text += "." + std::string(static_cast<std::size_t>(Decimals) - Frac.size(), '0') + Frac;
+        // Appended piece by piece: GCC 12 raises a false -Wrestrict alarm on
+        // a literal added to a temporary string in Release builds.
+        Text += '.';
+        Text.append(static_cast<std::size_t>(Decimals) - Frac.size(), '0');
+        Text += Frac;
     }
     return Text;
 }
@@ -219,9 +223,9 @@ std::string DateTimeText(std::uint32_t FileDate, int SubSec) {
     if (!Midnight && SubSec > 0)
         TimeFormat = WithFraction(TimeFormat, AmPmFormat, std::to_string(SubSec));
     if (!Midnight)
-        Text += " " + FormatTm(TimeFormat.c_str(), T, Loc);
+        Text.append(" ").append(FormatTm(TimeFormat.c_str(), T, Loc));
     else if (SubSec > 0)
-        Text += "." + std::to_string(SubSec);
+        Text.append(".").append(std::to_string(SubSec));
     if (Loc)
         freelocale(Loc);
     return Text;
