@@ -9,6 +9,7 @@
 #include "controls/qt/MacCustom.h"
 #include "controls/qt/MacFrame.h"
 #include "controls/qt/WinSpinEdit.h"
+#include "exif/PhotoScan.h"
 #include "platform/qt/ErrorGuard.h"
 #include "platform/qt/ShellOpen.h"
 #include "util/MyFileUty.h"
@@ -40,7 +41,7 @@
 #include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTimer>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <QUrl>
 #include <QVBoxLayout>
 #include <QWindow>
@@ -135,8 +136,8 @@ void TForm1::CreateControls() {
     Label7 = MakeLabel(Central, QStringLiteral("検索するフォルダの深さ"), 13, false);
 
     SearchLevel = new TWinSpinEdit(Central);
-    SearchLevel->MinValue = 1;
-    SearchLevel->MaxValue = 20;
+    SearchLevel->MinValue = MinSearchDepth;
+    SearchLevel->MaxValue = MaxSearchDepth;
     SearchLevel->Increment = 1;
     SearchLevel->SetValue(1);
     SearchLevel->SetHint("普通は、このままで構いません");
@@ -180,10 +181,9 @@ void TForm1::CreateControls() {
         MakeLabel(Central, QStringLiteral("Step2 変更するファイルを選択してください"), 16, true);
     Label8 = new QLabel(QStringLiteral("(Shift/Ctrlクリックで複数選択）"), Central);
 
-    FileLS = new QTreeWidget(Central);
-    FileLS->setColumnCount(3);
-    FileLS->setHeaderLabels(
-        {QStringLiteral("ファイル"), QStringLiteral("作成日"), QStringLiteral("更新日")});
+    FFileList = new TFileListModel(this);
+    FileLS = new QTreeView(Central);
+    FileLS->setModel(FFileList);
     {
         // The date columns are at least as wide as a date in this font, so
         // no date is ever cut (the designed 120 pixels were measured for a
@@ -196,6 +196,8 @@ void TForm1::CreateControls() {
     }
     FileLS->header()->setMinimumSectionSize(ColumnMin[0]);
     FileLS->header()->setStretchLastSection(false);
+    // As a plain list view's: the columns do not sort.
+    FileLS->header()->setSectionsClickable(false);
     FileLS->setRootIsDecorated(false);
     FileLS->setUniformRowHeights(true);
     FileLS->setItemsExpandable(false);
@@ -398,8 +400,7 @@ void TForm1::FormCreate() {
     BtFolder->setFocus();
     LoadSettings();
     FPreview.reset();
-    FCurItem = nullptr;
-    FDatenList.reset();
+    FCurItem = QPersistentModelIndex();
 
     DateTimeToExifDate(NewDate, Now());
     SpinHour->setValue(NewDate.Hour);
@@ -414,7 +415,7 @@ void TForm1::FormCreate() {
 }
 
 void TForm1::FormDestroy() {
-    FreeDatenList();
+    FFileList->Clear();
     DoneExifInfo(FExifInfo);
     FPreview.reset();
 }

@@ -7,21 +7,22 @@
 //          (the time is taken when the calendar is clicked)
 //   Step4  "日付を変更" writes the date into every selected file in place
 //
-// The per-file reading and the verified writing live in the photo date core
-// (exif/PhotoDates.h); this class keeps the controls, the rows and their
-// records, and the message handling around those calls.
+// The scan and the verified writing live in the core (exif/PhotoScan.h,
+// exif/WriteBatch.h); this class keeps the controls, the row model and the
+// message handling around those calls, and words their results.
 //
 // Everything runs on the user-interface thread. The scan lets pending
 // messages run once per file (through ProcessMessages), so the other
 // commands can run in the middle of a scan against the rows listed so far:
-// a row and its record are always appended together, which keeps
-// FDatenList and FileLS the same length at every such point.
+// a row holds its record, so every row listed can be written.
 #pragma once
 
+#include "app/FileListModel.h"
 #include "exif/MyExif.h"
 #include "exif/PhotoDates.h"
 
 #include <QMainWindow>
+#include <QPersistentModelIndex>
 
 #include <functional>
 #include <memory>
@@ -37,8 +38,7 @@ class QMenu;
 class QPushButton;
 class QScrollArea;
 class QSpinBox;
-class QTreeWidget;
-class QTreeWidgetItem;
+class QTreeView;
 class TBitmap;
 class TMacFrame;
 class TMacImage;
@@ -78,16 +78,12 @@ inline constexpr const char* SettingsFileName = "datrelle.ini";
 // or the same pair under any other prefix). Empty when neither exists.
 std::string FindHelpPage(const std::string& ProgramFolder);
 
-// Item data of a FileLS row whose file could not be written by the last
-// "日付を変更": true while the row shows the warning colour.
-inline constexpr int WriteFailedRole = 0x0100 + 1; // Qt::UserRole + 1
-
 // A message of this program as a Qt label shows it: the texts break lines
 // with CR and CR LF, a label breaks them at LF only.
 QString DisplayText(const std::string& Text);
 
 // Why a file was not written, in the window's Japanese, from the status and
-// facts of its result (the result's Reason is the command line's English).
+// facts of its result (datrelle-cli words the same facts in English).
 std::string WriteFailureText(const TWriteResult& R);
 // Written, but the sync to disk failed with errno Error.
 std::string SyncFailureText(int Error);
@@ -116,9 +112,9 @@ public:
     QLabel* LbFileName = nullptr;
     QLabel* Label4 = nullptr; // Step2
     QLabel* Label8 = nullptr;
-    QTreeWidget* FileLS = nullptr;
-    QLabel* Label2 = nullptr; // Step3
-    QLabel* Label3 = nullptr; // the date text that will be written
+    QTreeView* FileLS = nullptr; // shows FFileList
+    QLabel* Label2 = nullptr;    // Step3
+    QLabel* Label3 = nullptr;    // the date text that will be written
     QSpinBox* SpinHour = nullptr;
     QSpinBox* SpinMin = nullptr;
     QSpinBox* SpinSec = nullptr;
@@ -145,14 +141,16 @@ public:
     QAction* AboutDatrelle1 = nullptr;
 
     // ---- State ----
-    // The row whose thumbnail is shown and which the preview shows; not owned.
-    QTreeWidgetItem* FCurItem = nullptr;
+    // The rows of FileLS: one per listed file, in scan order, each with its
+    // record. Owned by the window.
+    TFileListModel* FFileList = nullptr;
+    // The row whose thumbnail is shown and which the preview shows; invalid
+    // when none (a new scan's rows invalidate it by themselves).
+    QPersistentModelIndex FCurItem;
     // The current photo folder (settings).
     std::string FPictFolder;
     // The window's reading context; its work buffer serves every scan.
     ExifInfo FExifInfo;
-    // One record per FileLS row, in row order; null until the first scan.
-    std::unique_ptr<std::vector<TDatenOffset>> FDatenList;
     // The pending date and time; Label3 always shows its text.
     ExifDateTime NewDate;
     // The web page address (settings; never written back); empty when the
@@ -175,20 +173,23 @@ public:
     // ---- Operations ----
     void ScanFolder(const std::string& Folder);
     bool LoadThumbnail(const std::string& FileName, bool Force);
-    void SelectListItem(QTreeWidgetItem* Item, bool Force);
-    void ShowItem(QTreeWidgetItem* Item);
+    // Row: a row of FFileList; -1 or a row that does not exist is none.
+    void SelectListItem(int Row, bool Force);
+    void ShowItem(int Row);
+    // The row of FCurItem, -1 when none.
+    int CurrentRow() const;
     // Direction -1 previous, +1 next, wrapping; the row reached joins the
     // selection and becomes current.
     void StepItem(int Direction);
-    void FreeDatenList();
     bool Scanning() const { return FScanning; }
     TPreviewWindow* Preview() const { return FPreview.get(); }
 
     void MonthCal1Click();
     void ShowNewDate();
     std::string NewDateText() const;
+    // Writes the date text into every selected row's file and refreshes
+    // those rows from what the writer read back.
     void WriteDates();
-    void ReloadDates();
 
     // The help page beside the program: <ProgramFolder>/help/index.html.
     std::string HelpFileName() const;
@@ -241,16 +242,11 @@ private:
     void FileLSSelectionChanged(const QList<int>& NewlySelected);
     void FileLSSectionResized(int Column, int NewSize);
     void SetScanning(bool On);
-    void ScanLoop(const std::string& Folder, std::vector<std::string>& Paths);
-    void SetRowDates(QTreeWidgetItem* Item, const std::string& Original,
-                     const std::string& DateTime);
-    // Partly: the file was written but for a field the reader refused.
-    void MarkWriteFailed(QTreeWidgetItem* Item, const std::string& Reason, bool Partly = false);
-    void ClearWriteFailed(QTreeWidgetItem* Item);
-    std::string RowFileName(QTreeWidgetItem* Item) const;
+    void ScanLoop(const std::string& Folder, std::size_t& Found);
+    std::string RowFileName(int Row) const;
     // The row one step from the current one in the direction of the last
-    // step, wrapping; nullptr with fewer than two rows.
-    QTreeWidgetItem* RowAfterStep() const;
+    // step, wrapping; -1 with fewer than two rows.
+    int RowAfterStep() const;
 
     std::unique_ptr<TBitmap> FProgBase;
     std::unique_ptr<TBitmap> FProgBlue;

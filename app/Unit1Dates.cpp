@@ -1,34 +1,28 @@
 // The main window's pending date and "日付を変更": the date text is written
-// into every selected file by the photo date core, which checks each field
-// before it writes and puts the file on disk; the rows are then read back.
+// into every selected file by the core's write batch, which checks each
+// field before it writes, puts the files on disk and reads the fields back;
+// the rows then show what was read back. The words for a file that could
+// not be written are made here, from the status and facts of its result.
 #include "app/Unit1.h"
 
-#include <QBrush>
+#include "exif/WriteBatch.h"
+
 #include <QCalendarWidget>
-#include <QColor>
 #include <QDate>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QSpinBox>
-#include <QTreeWidget>
+#include <QTreeView>
 
 #include <cerrno>
 #include <cstring>
-
-namespace {
-
-// Item data of a row whose file no longer holds dates at the recorded
-// offsets (until the next scan).
-constexpr int StaleOffsetsRole = WriteFailedRole + 1;
-
-// The warning colours of a row whose file was not written (the selected
-// look is in the list's delegate).
-const QColor WarningBack(0xFF, 0xDD, 0xD2);
-const QColor WarningText(0x9C, 0x1C, 0x00);
-
-} // namespace
+#include <vector>
 
 std::string SystemErrorText(int Error) {
     switch (Error) {
+    case 0:
+        // A transfer that ended early, without an error of the system.
+        return "ファイルが途中で終わっています";
     case ENOENT:
         return "ファイルが見つかりません";
     case EACCES:
@@ -140,7 +134,7 @@ std::string WriteFailureText(const TWriteResult& R) {
     case TWriteStatus::IoError:
         if (R.Unconfirmed)
             return SyncFailureText(R.Error);
-        if (R.Error != 0)
+        if (R.Error != 0 || !R.Field.empty())
             return "書き込みに失敗しました（" + SystemErrorText(R.Error) +
                    "）。ファイルは元のままです";
         return "作業用のメモリがありません";
@@ -169,91 +163,43 @@ void TForm1::ShowNewDate() {
 
 void TForm1::BtOkClick() {
     WriteDates();
-    ReloadDates();
-}
-
-void TForm1::MarkWriteFailed(QTreeWidgetItem* Item, const std::string& Reason, bool Partly) {
-    const QString Head = Partly ? QStringLiteral("一部を書き込めませんでした: ")
-                                : QStringLiteral("書き込めませんでした: ");
-    for (int C = 0; C < FileLS->columnCount(); ++C) {
-        Item->setBackground(C, WarningBack);
-        Item->setForeground(C, WarningText);
-        Item->setToolTip(C, Head + DisplayText(Reason));
-    }
-    Item->setData(0, WriteFailedRole, true);
-}
-
-void TForm1::ClearWriteFailed(QTreeWidgetItem* Item) {
-    if (!Item->data(0, WriteFailedRole).toBool())
-        return;
-    for (int C = 0; C < FileLS->columnCount(); ++C) {
-        Item->setData(C, Qt::BackgroundRole, QVariant());
-        Item->setData(C, Qt::ForegroundRole, QVariant());
-        Item->setData(C, Qt::ToolTipRole, QVariant());
-    }
-    Item->setData(0, WriteFailedRole, QVariant());
 }
 
 void TForm1::WriteDates() {
-    if (FDatenList == nullptr || FileLS->topLevelItemCount() != int(FDatenList->size()))
+    // The selected rows in list order.
+    std::vector<int> Rows;
+    for (int I = 0; I < FFileList->Count(); ++I)
+        if (FileLS->selectionModel()->isSelected(FFileList->index(I, 0)))
+            Rows.push_back(I);
+    if (Rows.empty())
         return;
-    const std::string T = NewDateText();
 
-    // Written files reach the disk through one syncfs per file system at the
-    // end; a row counts as written only once that has succeeded.
-    TDiskSync Sync;
-    struct TWritten {
-        QTreeWidgetItem* Item;
-        int Slot;
-        std::string Partly; // the fields left alone, when any
-    };
-    std::vector<TWritten> Written;
-    for (std::size_t I = 0; I < FDatenList->size(); ++I) {
-        QTreeWidgetItem* Item = FileLS->topLevelItem(int(I));
-        if (!Item->isSelected())
-            continue;
-        int Slot = -1;
-        const TWriteResult R = ::WriteDates((*FDatenList)[I], T, FExifInfo, &Sync, &Slot);
-        if (R.Wrote()) {
-            Written.push_back(
-                {Item, Slot,
-                 R.Status == TWriteStatus::PartlyWritten ? WriteFailureText(R) : std::string()});
-        } else if (R.Status == TWriteStatus::NoDateField && R.Refused.empty()) {
-            // Nothing was asked of this file that it could not do: it holds
-            // no date field to change. The row stays as it is.
-        } else {
-            MarkWriteFailed(Item, WriteFailureText(R));
-            // The field check failed: the file changed since the scan, so its
-            // recorded offsets no longer point at dates and must not be read
-            // back into the cells either.
-            if (R.Status == TWriteStatus::FieldCheck)
-                Item->setData(0, StaleOffsetsRole, true);
+    TWriteBatch Batch(NewDateText(), FExifInfo);
+    std::vector<std::size_t> Files;
+    Files.reserve(Rows.size());
+    for (const int Row : Rows)
+        Files.push_back(Batch.Write(FFileList->Row(Row).Rec));
+    // A row counts as written only once its file is on disk.
+    Batch.Finish();
+
+    std::vector<TRowWrite> Writes;
+    Writes.reserve(Rows.size());
+    for (std::size_t K = 0; K < Rows.size(); ++K) {
+        const TBatchFile& File = Batch.File(Files[K]);
+        TRowWrite W;
+        W.Row = Rows[K];
+        W.File = &File;
+        const TWriteResult& R = File.Result;
+        // A file without any date field is left unmarked: nothing was asked
+        // of it that it could not do.
+        const bool Nothing = R.Status == TWriteStatus::NoDateField && R.Refused.empty();
+        if (R.Status == TWriteStatus::PartlyWritten) {
+            W.Failure =
+                QStringLiteral("一部を書き込めませんでした: ") + DisplayText(WriteFailureText(R));
+        } else if (!R.Ok() && !Nothing) {
+            W.Failure = QStringLiteral("書き込めませんでした: ") + DisplayText(WriteFailureText(R));
         }
+        Writes.push_back(std::move(W));
     }
-    Sync.Commit();
-    for (const TWritten& W : Written) {
-        if (W.Slot >= 0 && Sync.Failed(W.Slot))
-            MarkWriteFailed(W.Item, SyncFailureText(Sync.Error(W.Slot)));
-        else if (!W.Partly.empty())
-            MarkWriteFailed(W.Item, W.Partly, true);
-        else
-            ClearWriteFailed(W.Item);
-    }
-}
-
-void TForm1::ReloadDates() {
-    if (FDatenList == nullptr || FileLS->topLevelItemCount() != int(FDatenList->size()))
-        return;
-    for (std::size_t I = 0; I < FDatenList->size(); ++I) {
-        QTreeWidgetItem* Item = FileLS->topLevelItem(int(I));
-        if (!Item->isSelected() || Item->columnCount() < 3 ||
-            Item->data(0, StaleOffsetsRole).toBool())
-            continue;
-        // An absent field, or a file that cannot be opened, keeps its cell.
-        TDateTexts Texts;
-        Texts.Original = Item->text(1).toStdString();
-        Texts.DateTime = Item->text(2).toStdString();
-        ::ReloadDates((*FDatenList)[I], FExifInfo, Texts);
-        SetRowDates(Item, Texts.Original, Texts.DateTime);
-    }
+    FFileList->ApplyWrites(Writes);
 }

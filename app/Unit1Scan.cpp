@@ -5,6 +5,7 @@
 #include "controls/qt/MacCustom.h"
 #include "controls/qt/MacFrame.h"
 #include "controls/qt/WinSpinEdit.h"
+#include "exif/PhotoScan.h"
 #include "platform/TJPEGImage.h"
 #include "util/MyFileUty.h"
 
@@ -12,9 +13,10 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QFile>
+#include <QItemSelectionModel>
 #include <QLabel>
 #include <QPushButton>
-#include <QTreeWidget>
+#include <QTreeView>
 
 #include <QTimer>
 
@@ -24,11 +26,7 @@
 
 namespace {
 
-QString FromBytes(const std::string& Text) {
-    return QString::fromUtf8(Text);
-}
-
-// Text that names a file on disk, for labels and list cells.
+// Text that names a file on disk, for labels.
 QString FromFileName(const std::string& Name) {
     return QFile::decodeName(QByteArray::fromStdString(Name));
 }
@@ -51,14 +49,14 @@ void TForm1::ScanFolder(const std::string& Folder) {
 
     SetScanning(true);
     FPictFolder = Folder;
-    FCurItem = nullptr;
+    FCurItem = QPersistentModelIndex();
 
-    std::vector<std::string> Paths;
+    std::size_t Found = 0;
     // The closing steps run however the loop ends; an error then goes on
     // to the default error report.
     std::exception_ptr Error;
     try {
-        ScanLoop(Folder, Paths);
+        ScanLoop(Folder, Found);
     } catch (...) {
         Error = std::current_exception();
     }
@@ -66,19 +64,17 @@ void TForm1::ScanFolder(const std::string& Folder) {
     BtStop->hide();
     MacProgress1->hide();
     LbFileName->show();
-    LbNum->setText(
-        DisplayText(ScanSummaryText(FileLS->topLevelItemCount(), int(Paths.size()), FUnreadable)));
-    Paths.clear();
-    if (FileLS->topLevelItemCount() > 0) {
-        SelectListItem(FileLS->topLevelItem(0), true);
+    LbNum->setText(DisplayText(ScanSummaryText(FFileList->Count(), int(Found), FUnreadable)));
+    if (FFileList->Count() > 0) {
+        SelectListItem(0, true);
         // The next thing to do is choosing rows; the depth box keeps no
         // focus in which a typed digit would change the depth.
         FileLS->setFocus();
     }
     // An open preview follows the new list: its current row, or nothing.
     if (FPreview != nullptr && FPreview->PreviewVisible()) {
-        if (FCurItem != nullptr)
-            FPreview->ShowPicture(RowFileName(FCurItem));
+        if (CurrentRow() >= 0)
+            FPreview->ShowPicture(RowFileName(CurrentRow()));
         else
             FPreview->HidePreview();
     }
@@ -91,60 +87,48 @@ void TForm1::ScanFolder(const std::string& Folder) {
         std::rethrow_exception(Error);
 }
 
-void TForm1::ScanLoop(const std::string& Folder, std::vector<std::string>& Paths) {
+void TForm1::ScanLoop(const std::string& Folder, std::size_t& Found) {
     ProcessMessages();
-    FreeDatenList();
-    FDatenList = std::make_unique<std::vector<TDatenOffset>>();
+    // The rows of the last scan go. A row made current while messages ran
+    // above goes with them: the model's reset invalidates FCurItem.
+    FFileList->Clear();
 
     // Folders that cannot be read and names that are no regular files are
     // left out by the search; files that cannot be opened or read, by the
-    // loop. The summary counts them, so nothing is left out in silence.
-    std::vector<TSearchSkip> Skipped;
-    SearchFiles(Paths, Folder, {".jpg"}, SearchDepth(), &Skipped);
-    FUnreadable = int(Skipped.size());
-    const int N = int(Paths.size());
-
-    FileLS->clear();
-    // A row selected while messages ran above became current; it is gone.
-    FCurItem = nullptr;
-    LbFileName->hide();
-    BtStop->show();
-    MacProgress1->show();
-    MacProgress1->StartProgress(0, N - 1);
-
-    for (int K = 0; K < N; ++K) {
+    // scan. The summary counts them, so nothing is left out in silence.
+    FUnreadable = 0;
+    TScanHooks Hooks;
+    Hooks.Unsearched = [&](const TSearchSkip&) { ++FUnreadable; };
+    Hooks.Started = [&](std::size_t N) {
+        Found = N;
+        LbFileName->hide();
+        BtStop->show();
+        MacProgress1->show();
+        MacProgress1->StartProgress(0, int(N) - 1);
+    };
+    Hooks.Pump = [&](std::size_t Done) {
         ProcessMessages();
         if (MacProgress1->StopRequested)
-            break;
-        MacProgress1->SetPosition(K + 1);
-
-        const std::string& Path = Paths[std::size_t(K)];
-        TDatenOffset Rec;
-        TDateTexts Texts;
-        std::unique_ptr<TJPEGImage> Thumb;
-        if (!ReadPhotoFile(Path, FExifInfo, Rec, Texts, &Thumb)) {
-            if (FExifInfo.ReadError != 0)
-                ++FUnreadable;
-            continue;
-        }
-        LbFileName->setText(FromFileName(LastPathName(Path)));
+            return false;
+        MacProgress1->SetPosition(int(Done) + 1);
+        return true;
+    };
+    Hooks.Skipped = [&](const TScanSkip& Skip) {
+        if (Skip.Outcome == TScanOutcome::Unreadable)
+            ++FUnreadable;
+    };
+    Hooks.Row = [&](TScanRow& Row) {
+        LbFileName->setText(FromFileName(LastPathName(Row.Rec.FileName)));
         if (ChShow->isChecked())
-            MacFrame1->ShowJpeg(Thumb.get());
-        Thumb.reset();
-
-        // Row and record are appended together, with no message in between.
-        auto* Item = new QTreeWidgetItem;
-        Item->setText(0, FromFileName(Path));
-        SetRowDates(Item, Texts.Original, Texts.DateTime);
-        FileLS->addTopLevelItem(Item);
-        FDatenList->push_back(std::move(Rec));
-    }
-}
-
-void TForm1::SetRowDates(QTreeWidgetItem* Item, const std::string& Original,
-                         const std::string& DateTime) {
-    Item->setText(1, FromBytes(Original));
-    Item->setText(2, FromBytes(DateTime));
+            MacFrame1->ShowJpeg(Row.Thumb.get());
+        Row.Thumb.reset();
+        TFileRow R;
+        R.Rec = std::move(Row.Rec);
+        R.Original = std::move(Row.Texts.Original);
+        R.DateTime = std::move(Row.Texts.DateTime);
+        FFileList->Append(std::move(R));
+    };
+    ScanPhotoFolder(Folder, SearchDepth(), FExifInfo, Hooks);
 }
 
 void TForm1::BtStopClick() {
@@ -152,16 +136,12 @@ void TForm1::BtStopClick() {
     ProcessMessages();
 }
 
-void TForm1::FreeDatenList() {
-    FDatenList.reset();
+int TForm1::CurrentRow() const {
+    return FCurItem.isValid() ? FCurItem.row() : -1;
 }
 
-std::string TForm1::RowFileName(QTreeWidgetItem* Item) const {
-    const int I = FileLS->indexOfTopLevelItem(Item);
-    // Record i belongs to row i; its path keeps the file system's bytes.
-    if (FDatenList != nullptr && I >= 0 && I < int(FDatenList->size()))
-        return (*FDatenList)[std::size_t(I)].FileName;
-    return QFile::encodeName(Item->text(0)).toStdString();
+std::string TForm1::RowFileName(int Row) const {
+    return FFileList->Row(Row).Rec.FileName;
 }
 
 bool TForm1::LoadThumbnail(const std::string& FileName, bool Force) {
@@ -174,30 +154,32 @@ bool TForm1::LoadThumbnail(const std::string& FileName, bool Force) {
     return true;
 }
 
-void TForm1::SelectListItem(QTreeWidgetItem* Item, bool Force) {
-    if (Item == nullptr) {
-        FCurItem = nullptr;
+void TForm1::SelectListItem(int Row, bool Force) {
+    if (Row < 0 || Row >= FFileList->Count()) {
+        FCurItem = QPersistentModelIndex();
         return;
     }
-    FCurItem = LoadThumbnail(RowFileName(Item), Force) ? Item : nullptr;
+    FCurItem = LoadThumbnail(RowFileName(Row), Force)
+                   ? QPersistentModelIndex(FFileList->index(Row, 0))
+                   : QPersistentModelIndex();
 }
 
-void TForm1::ShowItem(QTreeWidgetItem* Item) {
-    SelectListItem(Item, true);
-    if (FCurItem != nullptr && FPreview != nullptr && FPreview->PreviewVisible()) {
-        FPreview->ShowPicture(RowFileName(FCurItem));
+void TForm1::ShowItem(int Row) {
+    SelectListItem(Row, true);
+    if (CurrentRow() >= 0 && FPreview != nullptr && FPreview->PreviewVisible()) {
+        FPreview->ShowPicture(RowFileName(CurrentRow()));
         // While the user looks at this photo, the next one's bytes are read.
-        if (QTreeWidgetItem* Next = RowAfterStep(); Next != nullptr && FPreview->PreviewVisible())
+        if (const int Next = RowAfterStep(); Next >= 0 && FPreview->PreviewVisible())
             FPreview->ReadAhead(RowFileName(Next));
     }
 }
 
-QTreeWidgetItem* TForm1::RowAfterStep() const {
-    const int Count = FileLS->topLevelItemCount();
-    const int Cur = FCurItem != nullptr ? FileLS->indexOfTopLevelItem(FCurItem) : -1;
+int TForm1::RowAfterStep() const {
+    const int Count = FFileList->Count();
+    const int Cur = CurrentRow();
     if (Count < 2 || Cur < 0)
-        return nullptr;
-    return FileLS->topLevelItem((Cur + FStepDirection + Count) % Count);
+        return -1;
+    return (Cur + FStepDirection + Count) % Count;
 }
 
 void TForm1::FileLSSelectionChanged(const QList<int>& NewlySelected) {
@@ -212,19 +194,17 @@ void TForm1::FileLSSelectionChanged(const QList<int>& NewlySelected) {
     if (!NewlySelected.contains(Current))
         Row = *std::max_element(NewlySelected.begin(), NewlySelected.end());
     // Moving up the list (an arrow key, a click above) reads ahead upward.
-    const int Before = FCurItem != nullptr ? FileLS->indexOfTopLevelItem(FCurItem) : -1;
+    const int Before = CurrentRow();
     if (Before >= 0 && Row != Before)
         FStepDirection = Row < Before ? -1 : 1;
-    ShowItem(FileLS->topLevelItem(Row));
+    ShowItem(Row);
 }
 
 void TForm1::StepItem(int Direction) {
-    if (FCurItem == nullptr)
-        return;
-    const int Count = FileLS->topLevelItemCount();
-    const int Cur = FileLS->indexOfTopLevelItem(FCurItem);
+    const int Cur = CurrentRow();
     if (Cur < 0)
         return;
+    const int Count = FFileList->Count();
     int I = Cur;
     if (Direction == -1) {
         I = I - 1;
@@ -238,18 +218,18 @@ void TForm1::StepItem(int Direction) {
     if (I == Cur)
         return;
     FStepDirection = Direction == -1 ? -1 : 1;
-    QTreeWidgetItem* Item = FileLS->topLevelItem(I);
+    const QModelIndex Item = FFileList->index(I, 0);
     // Selecting the row would show it through the selection handler, and
     // ShowItem below shows it again; one load is enough.
     FSelectHandlerOff = true;
-    Item->setSelected(true);
+    FileLS->selectionModel()->select(Item, QItemSelectionModel::Select | QItemSelectionModel::Rows);
     FSelectHandlerOff = false;
-    FileLS->scrollToItem(Item);
-    ShowItem(Item);
+    FileLS->scrollTo(Item);
+    ShowItem(I);
 }
 
 void TForm1::MacFrame1Click() {
-    if (FCurItem == nullptr)
+    if (CurrentRow() < 0)
         return;
     if (FPreview == nullptr) {
         if (!PreviewFactory)
@@ -258,5 +238,5 @@ void TForm1::MacFrame1Click() {
         if (FPreview == nullptr)
             return;
     }
-    FPreview->ShowPicture(RowFileName(FCurItem));
+    FPreview->ShowPicture(RowFileName(CurrentRow()));
 }

@@ -1,8 +1,7 @@
-// The scan's per-file steps and the date texts. Writing is in
-// PhotoDateWrite.cpp.
+// The scan's per-file steps and the date texts. The loop around them is in
+// PhotoScan.cpp, writing in WriteBatch.cpp.
 #include "exif/PhotoDates.h"
 
-#include "platform/TFileHandle.h"
 #include "platform/TJPEGImage.h"
 #include "util/MyCommon.h"
 
@@ -38,34 +37,8 @@ TDatenOffset MakeDatenOffset(const std::string& FileName, const ExifInfo& Info) 
     return Rec;
 }
 
-bool ReadDateField(TFileHandle& File, std::int32_t Offset, ExifInfo& Info, std::string& Text) {
-    Text.clear();
-    const std::span<std::uint8_t> Buf = Info.Buffer();
-    if (Offset < 0 || Buf.size() < std::size_t(DateTextLen))
-        return false;
-    if (!File.ReadAt(Offset, Buf.data(), std::size_t(DateTextLen)))
-        return false;
-    BytesToStr(Buf, 0, DateTextLen, Text);
-    return true;
-}
-
 std::string DateCellText(const std::string& Field) {
     return Field.substr(0, std::min(Field.find('\0'), std::size_t(DateTextLen)));
-}
-
-bool ReloadDates(const TDatenOffset& Rec, ExifInfo& Info, TDateTexts& Texts) {
-    TFileHandle File;
-    if (!File.Open(Rec.FileName, TFileMode::Read))
-        return false;
-    std::string Field;
-    const auto Read = [&](std::int32_t Offset, std::string& Cell) {
-        if (ReadDateField(File, Offset, Info, Field))
-            Cell = DateCellText(Field);
-    };
-    Read(Rec.OfsOriginal, Texts.Original);
-    Read(Rec.OfsDateTime, Texts.DateTime);
-    Read(Rec.OfsDigitized, Texts.Digitized);
-    return true;
 }
 
 void SegmentDates(const ExifInfo& Info, TDateTexts& Texts) {

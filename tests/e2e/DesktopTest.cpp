@@ -30,7 +30,7 @@
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QTextLayout>
-#include <QTreeWidget>
+#include <QTreeView>
 
 #include <filesystem>
 
@@ -59,10 +59,11 @@ std::vector<TShownText> ShownTexts(TForm1& F) {
                 if (!Item->isSeparator())
                     Texts.push_back({QStringLiteral("menu"), Item->text(), M->font()});
     }
-    QTreeWidgetItem* Header = F.FileLS->headerItem();
-    for (int C = 0; C < Header->columnCount(); ++C)
-        Texts.push_back(
-            {QStringLiteral("list header"), Header->text(C), F.FileLS->header()->font()});
+    QAbstractItemModel* List = F.FileLS->model();
+    for (int C = 0; C < List->columnCount(); ++C)
+        Texts.push_back({QStringLiteral("list header"),
+                         List->headerData(C, Qt::Horizontal).toString(),
+                         F.FileLS->header()->font()});
     for (const QString& Tip : {F.SearchLevel->toolTip(), F.SpinHour->toolTip()})
         if (!Tip.isEmpty())
             Texts.push_back({QStringLiteral("tool tip"), Tip, QFont()});
@@ -150,7 +151,7 @@ TEST_F(E2eTest, TitleIconAndJapaneseTextsOnTheDesktop) {
 
     // The preview's information panel: field names and values of a photo.
     F.ScanFolder(Photos);
-    ASSERT_GT(F.FileLS->topLevelItemCount(), 0);
+    ASSERT_GT(RowCount(F), 0);
     QTest::mouseClick(F.MacFrame1, Qt::LeftButton, {}, F.MacFrame1->rect().center());
     TFrmPict* P = Preview();
     ASSERT_NE(P, nullptr);
@@ -168,7 +169,7 @@ TEST_F(E2eTest, NothingIsCutOffAndTheWindowsFitTheScreen) {
     // A scan fills the summary and the list; the preview opens beside.
     F.SearchLevel->SetValue(3);
     F.ScanFolder(Photos);
-    ASSERT_EQ(F.FileLS->topLevelItemCount(), ListedCount);
+    ASSERT_EQ(RowCount(F), ListedCount);
     QTest::mouseClick(F.MacFrame1, Qt::LeftButton, {}, F.MacFrame1->rect().center());
     TFrmPict* P = Preview();
     ASSERT_NE(P, nullptr);
@@ -223,13 +224,14 @@ TEST_F(E2eTest, NothingIsCutOffAndTheWindowsFitTheScreen) {
     }
     // The list's header texts fit their columns; the dates fit theirs.
     QHeaderView* Header = F.FileLS->header();
-    QTreeWidgetItem* First = F.FileLS->topLevelItem(0);
     for (int C = 0; C < 3; ++C) {
         SCOPED_TRACE(C);
-        EXPECT_LE(Header->fontMetrics().horizontalAdvance(F.FileLS->headerItem()->text(C)) + 8,
+        EXPECT_LE(Header->fontMetrics().horizontalAdvance(
+                      F.FileLS->model()->headerData(C, Qt::Horizontal).toString()) +
+                      8,
                   Header->sectionSize(C));
         if (C > 0) {
-            EXPECT_LE(F.FileLS->fontMetrics().horizontalAdvance(First->text(C)) + 8,
+            EXPECT_LE(F.FileLS->fontMetrics().horizontalAdvance(CellText(F, 0, C)) + 8,
                       Header->sectionSize(C));
         }
     }
@@ -298,11 +300,12 @@ TEST_F(E2eTest, KeyboardReachesEveryControlAndCommand) {
     // Enter on the focused "日付を変更" writes the selected file.
     F.SearchLevel->SetValue(1);
     F.ScanFolder(Photos);
-    ASSERT_GT(F.FileLS->topLevelItemCount(), 0);
-    F.FileLS->topLevelItem(0)->setSelected(true);
+    ASSERT_GT(RowCount(F), 0);
+    F.FileLS->selectionModel()->select(F.FileLS->model()->index(0, 0),
+                                       QItemSelectionModel::Select | QItemSelectionModel::Rows);
     F.BtOk->setFocus();
     QTest::keyClick(F.BtOk, Qt::Key_Return);
-    EXPECT_EQ(F.FileLS->topLevelItem(0)->text(1).toStdString(), F.NewDateText())
+    EXPECT_EQ(CellText(F, 0, 1).toStdString(), F.NewDateText())
         << "Enter on the focused button did not write the date";
 
     // Ctrl+G opens the maker's page, Ctrl+I the About box. (Without a

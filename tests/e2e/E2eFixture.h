@@ -31,6 +31,7 @@
 #include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
+#include <QTreeView>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -40,6 +41,17 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+// The file list as the user sees it: the rows of the view's model.
+inline int RowCount(const TForm1& F) {
+    return F.FileLS->model()->rowCount();
+}
+inline QString CellText(const TForm1& F, int Row, int Column) {
+    return F.FileLS->model()->index(Row, Column).data().toString();
+}
+inline std::string RowPath(const TForm1& F, int Row) {
+    return CellText(F, Row, 0).toStdString();
+}
 
 // One photo the fixture wrote and what it knows of it.
 struct TE2ePhoto {

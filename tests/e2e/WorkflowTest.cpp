@@ -21,7 +21,7 @@
 #include <QSpinBox>
 #include <QTableView>
 #include <QToolButton>
-#include <QTreeWidget>
+#include <QTreeView>
 
 #include <algorithm>
 #include <filesystem>
@@ -29,17 +29,15 @@
 
 namespace {
 
-std::string RowPath(QTreeWidgetItem* Item) {
-    return Item->text(0).toStdString();
-}
-
 // Clicks a row of the list where the user sees it.
-void ClickRow(QTreeWidget* List, int Row, Qt::KeyboardModifiers Modifiers = {}) {
-    QTreeWidgetItem* Item = List->topLevelItem(Row);
-    ASSERT_NE(Item, nullptr);
-    List->scrollToItem(Item);
+void ClickRow(QTreeView* List, int Row, Qt::KeyboardModifiers Modifiers = {}) {
+    const QModelIndex Item = List->model()->index(Row, 0);
+    ASSERT_TRUE(Item.isValid());
+    List->scrollTo(Item);
     QCoreApplication::processEvents();
-    const QRect Box = List->visualItemRect(Item);
+    QRect Box;
+    for (int C = 0; C < List->model()->columnCount(); ++C)
+        Box |= List->visualRect(Item.siblingAtColumn(C));
     ASSERT_FALSE(Box.isEmpty());
     QTest::mouseClick(List->viewport(), Qt::LeftButton, Modifiers, Box.center());
 }
@@ -110,17 +108,17 @@ TEST_F(E2eTest, WholeWorkflowFromFolderToPreviewAndBack) {
     ASSERT_TRUE(WaitFor([&] { return !F.Scanning(); }));
     Screenshot("scanned");
 
-    ASSERT_EQ(F.FileLS->topLevelItemCount(), ListedCount);
+    ASSERT_EQ(RowCount(F), ListedCount);
     EXPECT_EQ(F.LbNum->text().section('\n', 0, 0),
               QStringLiteral("EXIF JPEG数/ファイル数 = %1/%1").arg(ListedCount));
     std::set<std::string> Listed;
-    for (int R = 0; R < F.FileLS->topLevelItemCount(); ++R)
-        Listed.insert(RowPath(F.FileLS->topLevelItem(R)));
+    for (int R = 0; R < RowCount(F); ++R)
+        Listed.insert(RowPath(F, R));
     for (const auto& [Path, Photo] : PhotosByPath)
         EXPECT_EQ(Listed.count(Path), Photo.Depth <= 3 ? 1u : 0u) << Path;
     // After the scan the first row is current, none is selected.
-    EXPECT_TRUE(F.FileLS->selectedItems().isEmpty());
-    ASSERT_NE(F.FCurItem, nullptr);
+    EXPECT_TRUE(F.FileLS->selectionModel()->selectedRows().isEmpty());
+    ASSERT_EQ(F.CurrentRow(), 0);
 
     // ---- Step 2: rows 2 to 6 by a click and a Shift click, then rows 10
     // and 40 added with Ctrl clicks.
@@ -130,13 +128,13 @@ TEST_F(E2eTest, WholeWorkflowFromFolderToPreviewAndBack) {
     ClickRow(F.FileLS, 40, Qt::ControlModifier);
     std::set<int> Expected = {2, 3, 4, 5, 6, 10, 40};
     std::set<int> Selected;
-    for (QTreeWidgetItem* Item : F.FileLS->selectedItems())
-        Selected.insert(F.FileLS->indexOfTopLevelItem(Item));
+    for (const QModelIndex& Item : F.FileLS->selectionModel()->selectedRows())
+        Selected.insert(Item.row());
     ASSERT_EQ(Selected, Expected);
     // The row clicked last is current, its name under the thumbnail.
-    ASSERT_EQ(F.FCurItem, F.FileLS->topLevelItem(40));
+    ASSERT_EQ(F.CurrentRow(), 40);
     EXPECT_EQ(F.LbFileName->text().toStdString(),
-              std::filesystem::path(RowPath(F.FCurItem)).filename().string());
+              std::filesystem::path(RowPath(F, 40)).filename().string());
     Screenshot("selected");
 
     // ---- Step 3: the time first (the calendar click takes it), then the
@@ -168,10 +166,9 @@ TEST_F(E2eTest, WholeWorkflowFromFolderToPreviewAndBack) {
     QTest::mouseClick(F.BtOk, Qt::LeftButton);
     std::set<std::string> Written;
     for (int R : Expected) {
-        QTreeWidgetItem* Item = F.FileLS->topLevelItem(R);
-        Written.insert(RowPath(Item));
-        EXPECT_EQ(Item->text(1).toStdString(), NewText) << RowPath(Item);
-        EXPECT_EQ(Item->text(2).toStdString(), NewText) << RowPath(Item);
+        Written.insert(RowPath(F, R));
+        EXPECT_EQ(CellText(F, R, 1).toStdString(), NewText) << RowPath(F, R);
+        EXPECT_EQ(CellText(F, R, 2).toStdString(), NewText) << RowPath(F, R);
     }
     EXPECT_TRUE(Messages.empty());
     Screenshot("written");
@@ -181,7 +178,7 @@ TEST_F(E2eTest, WholeWorkflowFromFolderToPreviewAndBack) {
     TFrmPict* P = Preview();
     ASSERT_NE(P, nullptr);
     ASSERT_TRUE(QTest::qWaitForWindowExposed(P));
-    EXPECT_EQ(P->windowTitle().toStdString(), RowPath(F.FileLS->topLevelItem(40)));
+    EXPECT_EQ(P->windowTitle().toStdString(), RowPath(F, 40));
     // On the screen, and beside the main window where the screen has room
     // for both.
     const QRect Screen = P->screen()->geometry();
@@ -214,20 +211,20 @@ TEST_F(E2eTest, WholeWorkflowFromFolderToPreviewAndBack) {
     QWidget* Photo = P->MacPict1;
     const QPoint Middle = Photo->rect().center() + QPoint(Photo->width() / 4, 0);
     QTest::mouseClick(Photo, Qt::LeftButton, {}, Middle);
-    EXPECT_EQ(P->windowTitle().toStdString(), RowPath(F.FileLS->topLevelItem(41)));
+    EXPECT_EQ(P->windowTitle().toStdString(), RowPath(F, 41));
     Screenshot("preview_next");
     QTest::mouseClick(Photo, Qt::LeftButton, {}, Middle);
-    EXPECT_EQ(P->windowTitle().toStdString(), RowPath(F.FileLS->topLevelItem(42)));
+    EXPECT_EQ(P->windowTitle().toStdString(), RowPath(F, 42));
     QTest::mouseClick(Photo, Qt::RightButton, {}, Middle);
-    EXPECT_EQ(P->windowTitle().toStdString(), RowPath(F.FileLS->topLevelItem(41)));
-    EXPECT_EQ(F.FCurItem, F.FileLS->topLevelItem(41));
-    EXPECT_TRUE(F.FileLS->topLevelItem(42)->isSelected());
+    EXPECT_EQ(P->windowTitle().toStdString(), RowPath(F, 41));
+    EXPECT_EQ(F.CurrentRow(), 41);
+    EXPECT_TRUE(F.FileLS->selectionModel()->isSelected(F.FileLS->model()->index(42, 0)));
     Screenshot("preview_back");
     // From the last row a left click wraps to the first.
     ClickRow(F.FileLS, ListedCount - 1);
-    EXPECT_EQ(P->windowTitle().toStdString(), RowPath(F.FileLS->topLevelItem(ListedCount - 1)));
+    EXPECT_EQ(P->windowTitle().toStdString(), RowPath(F, ListedCount - 1));
     QTest::mouseClick(Photo, Qt::LeftButton, {}, Middle);
-    EXPECT_EQ(P->windowTitle().toStdString(), RowPath(F.FileLS->topLevelItem(0)));
+    EXPECT_EQ(P->windowTitle().toStdString(), RowPath(F, 0));
     Screenshot("preview_wrapped");
 
     // ---- Closing the preview hides it; selecting rows does not reopen it.
@@ -253,7 +250,7 @@ TEST_F(E2eTest, WholeWorkflowFromFolderToPreviewAndBack) {
                                 }));
     EXPECT_EQ(StartDir.toStdString(), Photos);
     // Cancelling the dialog changed nothing.
-    EXPECT_EQ(Again.FileLS->topLevelItemCount(), 0);
+    EXPECT_EQ(RowCount(Again), 0);
     QuitProgram();
 
     // ---- Byte for byte: the selected files differ from what was written

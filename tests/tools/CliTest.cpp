@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <vector>
 
@@ -191,6 +192,29 @@ TEST_F(CliTest, SetWritesOnlyTheDateBytesAndListShowsThemAfterwards) {
 
     const TRun L = RunCli(Dir, {"list", "top"});
     EXPECT_EQ(L.Out, Line("top/a.jpg", NewT, NewT, NewT) + Line("top/B.JPG", Old, Old, ""));
+}
+
+TEST_F(CliTest, SetReportsEachFileItDidNotWriteInTheOrderOfThePaths) {
+    ExifJpegBuilder B;
+    ASSERT_TRUE(B.WriteFile(Dir + "/ro.jpg"));
+    ASSERT_EQ(::chmod((Dir + "/ro.jpg").c_str(), 0444), 0);
+    // A reader's shared lock: the scan reads the file, the write is refused.
+    const int Fd = ::open((Dir + "/top/a.jpg").c_str(), O_RDONLY | O_CLOEXEC);
+    ASSERT_GE(Fd, 0);
+    ASSERT_EQ(::flock(Fd, LOCK_SH), 0);
+    const std::vector<std::uint8_t> Before = ReadBytes(Dir + "/top/a.jpg");
+
+    const TRun R = RunCli(
+        Dir, {"set", "--date", NewT, "top/a.jpg", "top/plain.jpg", "ro.jpg", "top/sub/c.jpg"});
+    ::close(Fd);
+    EXPECT_EQ(R.Status, 1);
+    EXPECT_EQ(R.Out, Line("top/a.jpg", Old, Old, Old) + Line("ro.jpg", Old, Old, Old) +
+                         Line("top/sub/c.jpg", NewT, NewT, NewT));
+    EXPECT_EQ(R.Err, "top/a.jpg: locked by another program\n"
+                     "top/plain.jpg: not an EXIF JPEG with a thumbnail\n"
+                     "ro.jpg: read-only\n");
+    EXPECT_EQ(ReadBytes(Dir + "/top/a.jpg"), Before);
+    ::chmod((Dir + "/ro.jpg").c_str(), 0644);
 }
 
 TEST_F(CliTest, HelpAndVersion) {

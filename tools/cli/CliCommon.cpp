@@ -1,5 +1,6 @@
 #include "tools/cli/CliCommon.h"
 
+#include "exif/PhotoScan.h"
 #include "tools/cli/Commands.h"
 
 #include <cerrno>
@@ -8,10 +9,6 @@
 #include <unistd.h>
 
 namespace {
-
-// The search depth a user may give: the main window's range.
-constexpr int MinDepth = 1;
-constexpr int MaxDepth = 20;
 
 bool ParseDepth(const std::string& Text, int& Depth) {
     if (Text.empty() || Text.size() > 3)
@@ -22,7 +19,7 @@ bool ParseDepth(const std::string& Text, int& Depth) {
             return false;
         Value = Value * 10 + (C - '0');
     }
-    if (Value < MinDepth || Value > MaxDepth)
+    if (Value < MinSearchDepth || Value > MaxSearchDepth)
         return false;
     Depth = Value;
     return true;
@@ -77,7 +74,8 @@ bool ParseCliArgs(int argc, char** argv, bool AllowDate, TCliArgs& Args) {
         }
         if (Name == "--depth") {
             if (!ParseDepth(Value, Args.Depth)) {
-                UsageError("--depth must be a whole number from 1 to 20, not '" + Value + "'");
+                UsageError("--depth must be a whole number from " + std::to_string(MinSearchDepth) +
+                           " to " + std::to_string(MaxSearchDepth) + ", not '" + Value + "'");
                 return false;
             }
         } else {
@@ -188,4 +186,83 @@ void ReportFile(TProgress& Progress, TLineOutput& Out, const std::string& Path,
     Progress.Clear();
     Out.Flush();
     std::fprintf(stderr, "%s: %s\n", EscapePath(Path).c_str(), Reason.c_str());
+}
+
+namespace {
+
+std::string ErrnoText(int Error) {
+    return Error == 0 ? std::string("unexpected end of file") : std::string(std::strerror(Error));
+}
+
+} // namespace
+
+std::string RefusalText(const TDateTagRefusal& Refusal) {
+    switch (Refusal.Why) {
+    case TDateRefusal::None:
+        break;
+    case TDateRefusal::NotAscii: {
+        const char* Name = TiffTypeName(Refusal.Typ);
+        return std::string("stored as ") +
+               (Name != nullptr ? Name : "type " + std::to_string(Refusal.Typ)) + ", not as text";
+    }
+    case TDateRefusal::Short:
+        return "stored as " + std::to_string(Refusal.Count) + " bytes of text, " +
+               std::to_string(DateFieldLen) + " needed";
+    case TDateRefusal::Inline:
+        return "stored as " + std::to_string(Refusal.Count) +
+               " bytes of text inside its directory entry";
+    case TDateRefusal::Outside:
+        return "stored outside the EXIF segment";
+    }
+    return std::string();
+}
+
+namespace {
+
+// "DateTimeOriginal not written (stored as ...)", one per refused field.
+std::string RefusedText(const std::vector<TWriteResult::TRefused>& Refused) {
+    std::string Text;
+    for (const TWriteResult::TRefused& F : Refused) {
+        if (!Text.empty())
+            Text += "; ";
+        Text += std::string(F.Field) + " not written (" + RefusalText(F.Refusal) + ")";
+    }
+    return Text;
+}
+
+} // namespace
+
+std::string WriteFailureText(const TWriteResult& R, const std::string& T) {
+    switch (R.Status) {
+    case TWriteStatus::Written:
+        break;
+    case TWriteStatus::PartlyWritten:
+        return RefusedText(R.Refused);
+    case TWriteStatus::HardLinked:
+        return "has " + std::to_string(R.OtherNames) +
+               " other names (hard links); writing would change them too";
+    case TWriteStatus::NotExifJpeg:
+        return "not an EXIF JPEG with a thumbnail";
+    case TWriteStatus::NoDateField:
+        return R.Refused.empty() ? "has no date field to write" : RefusedText(R.Refused);
+    case TWriteStatus::CannotOpen:
+        return "cannot be opened for writing (" + ErrnoText(R.Error) + ")";
+    case TWriteStatus::Locked:
+        return "locked by another program";
+    case TWriteStatus::ReadOnly:
+        return R.Error == EROFS ? "read-only (the file system is mounted read-only)" : "read-only";
+    case TWriteStatus::FieldCheck:
+        return "a date field failed the check (" + R.Field + " at offset " +
+               std::to_string(R.Offset) + ")";
+    case TWriteStatus::BadDate:
+        return "not a date and time in the form YYYY:MM:DD HH:MM:SS: \"" + T + "\"";
+    case TWriteStatus::IoError:
+        if (R.Unconfirmed)
+            return "I/O error (written, but not confirmed on disk: " + ErrnoText(R.Error) + ")";
+        // Neither a field nor an errno: there was no work buffer.
+        if (R.Field.empty() && R.Error == 0)
+            return "I/O error (no work buffer)";
+        return "I/O error (" + ErrnoText(R.Error) + ")";
+    }
+    return {};
 }

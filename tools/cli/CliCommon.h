@@ -3,6 +3,7 @@
 #pragma once
 
 #include "exif/PhotoDates.h"
+#include "exif/WriteBatch.h"
 #include "util/MyFileUty.h"
 
 #include <chrono>
@@ -90,3 +91,14 @@ std::string SearchSkipText(const TSearchSkip& Skip);
 // shows both in order).
 void ReportFile(TProgress& Progress, TLineOutput& Out, const std::string& Path,
                 const std::string& Reason);
+
+// How a refused date tag is stored: "stored as SHORT, not as text",
+// "stored as 19 bytes of text, 20 needed", "stored as 4 bytes of text inside
+// its directory entry", "stored outside the EXIF segment".
+std::string RefusalText(const TDateTagRefusal& Refusal);
+
+// Why a file was not written (wholly), as "PATH: reason" shows it; T is the
+// text that was to be written. Empty for a file written whole. (A file
+// partly written and then not confirmed on disk has the fields left alone
+// in R.Refused as well: the caller names them first.)
+std::string WriteFailureText(const TWriteResult& R, const std::string& T);

@@ -1,11 +1,12 @@
 // datrelle-cli list: the main window's folder scan, printed. What the scan
 // could not read is named on standard error ("PATH: reason") and makes the
 // exit status 1.
+#include "exif/PhotoScan.h"
 #include "tools/cli/CliCommon.h"
 #include "tools/cli/Commands.h"
-#include "util/MyFileUty.h"
 
 #include <cstdio>
+#include <memory>
 #include <sys/stat.h>
 
 int RunList(int argc, char** argv) {
@@ -23,41 +24,37 @@ int RunList(int argc, char** argv) {
     if (::stat(Folder.c_str(), &St) != 0 || !S_ISDIR(St.st_mode))
         return UsageError("'" + Folder + "' is not a folder");
 
-    std::vector<std::string> Paths;
-    std::vector<TSearchSkip> Skipped;
-    SearchFiles(Paths, Folder, {".jpg"}, Args.Depth, &Skipped);
-
     // One context and its work buffer for every file, as in the window.
     ExifInfo Info;
     InitExifInfo(Info);
     TLineOutput Out;
-    TProgress Progress("list", Paths.size());
+    // Shown from the first file on; until then (while what the search could
+    // not look into is named) it has nothing to count.
+    TProgress Quiet("list", 0);
+    std::unique_ptr<TProgress> Progress;
     // Nothing is left out in silence: what the search could not look into,
     // and every file that could not be opened or read, is named with its
     // reason, and the exit status says the listing is not whole.
-    int Unread = 0;
-    for (const TSearchSkip& Skip : Skipped) {
-        ReportFile(Progress, Out, Skip.Path, SearchSkipText(Skip));
-        ++Unread;
-    }
-    int Listed = 0;
-    TDatenOffset Rec;
-    TDateTexts Texts;
-    for (std::size_t I = 0; I < Paths.size(); ++I) {
-        Progress.Step(I);
-        if (!ReadPhotoFile(Paths[I], Info, Rec, Texts)) {
-            if (Info.ReadError != 0) {
-                ReportFile(Progress, Out, Paths[I], Info.ReadErrorText);
-                ++Unread;
-            }
-            continue;
-        }
-        Out.Row(Paths[I], Texts);
-        ++Listed;
-    }
-    Progress.Clear();
+    TScanHooks Hooks;
+    Hooks.Unsearched = [&](const TSearchSkip& Skip) {
+        ReportFile(Quiet, Out, Skip.Path, SearchSkipText(Skip));
+    };
+    Hooks.Started = [&](std::size_t Found) {
+        Progress = std::make_unique<TProgress>("list", Found);
+    };
+    Hooks.Pump = [&](std::size_t Done) {
+        Progress->Step(Done);
+        return true;
+    };
+    Hooks.Row = [&](TScanRow& Row) { Out.Row(Row.Rec.FileName, Row.Texts); };
+    Hooks.Skipped = [&](const TScanSkip& Skip) {
+        if (Skip.Outcome == TScanOutcome::Unreadable)
+            ReportFile(*Progress, Out, std::string(Skip.Path), std::string(Skip.ErrorText));
+    };
+    const TScanResult Scan = ScanPhotoFolder(Folder, Args.Depth, Info, Hooks);
+    Progress->Clear();
     const bool OutputFailed = ReportOutputError(Out);
     DoneExifInfo(Info);
-    std::fprintf(stderr, "%s\n", ScanSummaryLine(Listed, int(Paths.size())).c_str());
-    return OutputFailed || Unread > 0 ? 1 : 0;
+    std::fprintf(stderr, "%s\n", ScanSummaryLine(int(Scan.Listed), int(Scan.Found)).c_str());
+    return OutputFailed || Scan.Unreadable > 0 ? 1 : 0;
 }

@@ -1,5 +1,6 @@
 // datrelle-cli: lists and rewrites the EXIF dates of camera JPEGs with the
 // same core as the Datrelle window, for scripts and for the terminal.
+#include "exif/PhotoScan.h"
 #include "tools/cli/Commands.h"
 
 #include <cstdio>
@@ -66,6 +67,9 @@ const char* const HelpText =
     "Exit status: 0 done; 1 some file or folder was not read or not wholly\n"
     "written (list, set) or does not exist (info), or standard output could\n"
     "not be written; 2 usage error, in which case nothing was written.\n";
+
+// The help text names the search depths in words.
+static_assert(MinSearchDepth == 1 && MaxSearchDepth == 20, "update the --depth help text");
 
 int main(int argc, char** argv) {
     if (argc < 2)

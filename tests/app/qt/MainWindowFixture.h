@@ -8,9 +8,11 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QItemSelectionModel>
 #include <QPixmap>
 #include <QString>
 #include <QTemporaryDir>
+#include <QTreeView>
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -29,6 +31,42 @@ struct TPhoto {
     std::string DateTime;  // DateTime
     std::string Digitized; // DateTimeDigitized
 };
+
+// The file list as the user sees it: rows of the view's model, the
+// selection of the view.
+inline int RowCount(const TForm1& F) {
+    return F.FileLS->model()->rowCount();
+}
+inline QModelIndex RowIndex(const TForm1& F, int Row, int Column = 0) {
+    return F.FileLS->model()->index(Row, Column);
+}
+inline QString CellText(const TForm1& F, int Row, int Column) {
+    return RowIndex(F, Row, Column).data().toString();
+}
+inline QStringList ColumnTexts(const TForm1& F, int Column) {
+    QStringList Out;
+    for (int I = 0; I < RowCount(F); ++I)
+        Out << CellText(F, I, Column);
+    return Out;
+}
+inline void SelectRow(TForm1& F, int Row, bool On = true) {
+    F.FileLS->selectionModel()->select(
+        RowIndex(F, Row), (On ? QItemSelectionModel::Select : QItemSelectionModel::Deselect) |
+                              QItemSelectionModel::Rows);
+}
+inline bool IsRowSelected(const TForm1& F, int Row) {
+    return F.FileLS->selectionModel()->isSelected(RowIndex(F, Row));
+}
+inline int SelectedRowCount(const TForm1& F) {
+    return int(F.FileLS->selectionModel()->selectedRows().size());
+}
+// The row's rectangle in the viewport, all columns.
+inline QRect RowRect(const TForm1& F, int Row) {
+    QRect R;
+    for (int C = 0; C < F.FileLS->model()->columnCount(); ++C)
+        R |= F.FileLS->visualRect(RowIndex(F, Row, C));
+    return R;
+}
 
 class MainWindowTest : public ::testing::Test {
 protected:

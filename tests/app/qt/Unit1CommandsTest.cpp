@@ -12,7 +12,7 @@
 #include <QMimeData>
 #include <QPushButton>
 #include <QTest>
-#include <QTreeWidget>
+#include <QTreeView>
 #include <QUrl>
 
 #include <fstream>
@@ -163,7 +163,7 @@ TEST_F(MainWindowTest, TheDepthIsUsedAndSavedWithinOneToTwenty) {
         TForm1& F = MakeForm();
         F.SearchLevel->SetValue(C.Typed);
         F.ScanFolder(Photos);
-        EXPECT_EQ(F.FileLS->topLevelItemCount(), C.Rows);
+        EXPECT_EQ(RowCount(F), C.Rows);
         EXPECT_TRUE(F.close());
         EXPECT_EQ(ReadText(Config + "/datrelle/datrelle.ini"),
                   "[setting]\r\nPictFolder=" + Photos +
@@ -213,18 +213,19 @@ TEST_F(MainWindowTest, ADropScansTheFirstFolderOnly) {
     AddPhoto("two/c.jpg", 3);
     TForm1& F = MakeForm();
     Drop(F, {Local(Photos + "/one"), Local(Photos + "/two")});
-    ASSERT_EQ(F.FileLS->topLevelItemCount(), 1);
-    EXPECT_EQ(F.FileLS->topLevelItem(0)->text(0).toStdString(), A.Path);
+    ASSERT_EQ(RowCount(F), 1);
+    EXPECT_EQ(CellText(F, 0, 0).toStdString(), A.Path);
     EXPECT_EQ(F.FPictFolder, Photos + "/one");
 }
 
 TEST_F(MainWindowTest, ADroppedFileOrAWebAddressDoesNothing) {
     const TPhoto A = AddPhoto("a.jpg", 1);
     TForm1& F = MakeForm();
+    const std::string Folder = F.FPictFolder;
     Drop(F, {Local(A.Path)});
     Drop(F, {QUrl(QStringLiteral("https://example.com/photos/"))});
-    EXPECT_EQ(F.FDatenList, nullptr);
-    EXPECT_EQ(F.FileLS->topLevelItemCount(), 0);
+    EXPECT_EQ(RowCount(F), 0);
+    EXPECT_EQ(F.FPictFolder, Folder) << "no scan ran";
     EXPECT_TRUE(F.LbNum->text().isEmpty());
 }
 
@@ -241,8 +242,8 @@ TEST_F(MainWindowTest, DropsAndFolderCommandsAreRefusedWhileAScanRuns) {
         }
     };
     F.ScanFolder(Photos + "/one");
-    EXPECT_EQ(F.FileLS->topLevelItemCount(), 2);
-    EXPECT_EQ(F.FDatenList->size(), 2u);
+    EXPECT_EQ(RowCount(F), 2);
+    EXPECT_EQ(F.FFileList->Row(1).Rec.FileName, Photos + "/one/b.jpg");
     EXPECT_EQ(F.FPictFolder, Photos + "/one");
 }
 
@@ -335,7 +336,7 @@ TEST_F(MainWindowTest, ClosingDuringAScanTakesEffectWhenTheScanEnds) {
     };
     F.ScanFolder(Photos);
     EXPECT_TRUE(VisibleAfterClose);
-    EXPECT_EQ(F.FileLS->topLevelItemCount(), 3);
+    EXPECT_EQ(RowCount(F), 3);
     QCoreApplication::processEvents();
     EXPECT_FALSE(F.isVisible());
     EXPECT_TRUE(std::filesystem::exists(Config + "/datrelle/datrelle.ini"));
@@ -348,41 +349,40 @@ TEST_F(MainWindowTest, SteppingWrapsAndAddsEachVisitedRowToTheSelection) {
         AddPhoto("p" + std::to_string(I) + ".jpg", I);
     TForm1& F = MakeForm();
     F.StepItem(1); // no current row yet: nothing happens
-    EXPECT_EQ(F.FCurItem, nullptr);
+    EXPECT_EQ(F.CurrentRow(), -1);
     F.ScanFolder(Photos);
-    auto Row = [&](int I) { return F.FileLS->topLevelItem(I); };
-    Row(0)->setSelected(true); // shows row 0
-    F.ShowItem(Row(2));
-    ASSERT_EQ(F.FCurItem, Row(2));
+    SelectRow(F, 0); // shows row 0
+    F.ShowItem(2);
+    ASSERT_EQ(F.CurrentRow(), 2);
 
     std::vector<int> Visited;
     for (int I = 0; I < 3; ++I) {
         F.StepItem(1);
-        Visited.push_back(F.FileLS->indexOfTopLevelItem(F.FCurItem));
+        Visited.push_back(F.CurrentRow());
     }
     EXPECT_EQ(Visited, (std::vector<int>{3, 4, 0}));
     for (int I : {0, 3, 4})
-        EXPECT_TRUE(Row(I)->isSelected()) << I;
-    EXPECT_FALSE(Row(1)->isSelected());
-    EXPECT_FALSE(Row(2)->isSelected()) << "the starting row was not selected";
+        EXPECT_TRUE(IsRowSelected(F, I)) << I;
+    EXPECT_FALSE(IsRowSelected(F, 1));
+    EXPECT_FALSE(IsRowSelected(F, 2)) << "the starting row was not selected";
 
     F.StepItem(-1);
-    EXPECT_EQ(F.FCurItem, Row(4));
+    EXPECT_EQ(F.CurrentRow(), 4);
     F.StepItem(-1);
-    EXPECT_EQ(F.FCurItem, Row(3));
+    EXPECT_EQ(F.CurrentRow(), 3);
     F.StepItem(0); // any other direction stays
-    EXPECT_EQ(F.FCurItem, Row(3));
+    EXPECT_EQ(F.CurrentRow(), 3);
 }
 
 TEST_F(MainWindowTest, SteppingInAOneRowListChangesNothing) {
     AddPhoto("a.jpg", 1);
     TForm1& F = MakeForm();
     F.ScanFolder(Photos);
-    ASSERT_EQ(F.FCurItem, F.FileLS->topLevelItem(0));
+    ASSERT_EQ(F.CurrentRow(), 0);
     F.StepItem(1);
     F.StepItem(-1);
-    EXPECT_EQ(F.FCurItem, F.FileLS->topLevelItem(0));
-    EXPECT_TRUE(F.FileLS->selectedItems().isEmpty());
+    EXPECT_EQ(F.CurrentRow(), 0);
+    EXPECT_EQ(SelectedRowCount(F), 0);
 }
 
 TEST_F(MainWindowTest, TheThumbnailClickOpensThePreviewWhichThenFollowsTheCurrentRow) {
@@ -411,7 +411,7 @@ TEST_F(MainWindowTest, TheThumbnailClickOpensThePreviewWhichThenFollowsTheCurren
     EXPECT_EQ(Shown, (std::vector<std::string>{A.Path, B.Path}));
 
     Fake->Visible = false; // the user closed it: selecting rows leaves it closed
-    F.FileLS->topLevelItem(0)->setSelected(true);
+    SelectRow(F, 0);
     EXPECT_EQ(Shown.size(), 2u);
     F.MacFrame1Click(); // a click shows it again, without a second window
     EXPECT_EQ(Created, 1);

@@ -12,7 +12,7 @@
 #include <QPushButton>
 #include <QSpinBox>
 #include <QTest>
-#include <QTreeWidget>
+#include <QTreeView>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -80,13 +80,11 @@ protected:
     void Select(const std::vector<int>& Rows) {
         Form->FileLS->clearSelection();
         for (int R : Rows)
-            Form->FileLS->topLevelItem(R)->setSelected(true);
+            SelectRow(*Form, R);
     }
     void PressOk() { QTest::mouseClick(Form->BtOk, Qt::LeftButton); }
-    bool Failed(int Row) const {
-        return Form->FileLS->topLevelItem(Row)->data(0, WriteFailedRole).toBool();
-    }
-    QString Cell(int Row, int C) const { return Form->FileLS->topLevelItem(Row)->text(C); }
+    bool Failed(int Row) const { return RowIndex(*Form, Row).data(WriteFailedRole).toBool(); }
+    QString Cell(int Row, int C) const { return CellText(*Form, Row, C); }
 
     std::vector<TPhoto> Files;
     std::map<std::string, TBytes> Before;
@@ -102,7 +100,7 @@ TEST_F(DateWriteTest, ExactlyTheDateBytesOfTheSelectedFilesChange) {
     }
     TForm1& F = MakeForm();
     F.ScanFolder(Photos);
-    ASSERT_EQ(F.FileLS->topLevelItemCount(), 5);
+    ASSERT_EQ(RowCount(F), 5);
     Snapshot();
 
     SetCalendar(QDate(2001, 2, 3), 7, 8, 9);
@@ -194,7 +192,7 @@ TEST_F(DateWriteTest, FilesThatCannotBeWrittenAreUntouchedAndShownInTheWarningCo
     Files.push_back(AddPhoto("d_changed.jpg", 4));
     TForm1& F = MakeForm();
     F.ScanFolder(Photos);
-    ASSERT_EQ(F.FileLS->topLevelItemCount(), 4);
+    ASSERT_EQ(RowCount(F), 4);
 
     ASSERT_EQ(::chmod(Files[1].Path.c_str(), 0444), 0);
     auto Lock = std::make_unique<TFileHandle>();
@@ -222,7 +220,7 @@ TEST_F(DateWriteTest, FilesThatCannotBeWrittenAreUntouchedAndShownInTheWarningCo
         EXPECT_NE(Cell(Row, 1).toStdString(), T);
     }
     // The reasons in the window's language.
-    auto Tip = [&](int Row) { return F.FileLS->topLevelItem(Row)->toolTip(0); };
+    auto Tip = [&](int Row) { return RowIndex(F, Row).data(Qt::ToolTipRole).toString(); };
     EXPECT_EQ(Tip(1), QStringLiteral("書き込めませんでした: 読み取り専用のファイルです"));
     EXPECT_EQ(Tip(2), QStringLiteral("書き込めませんでした: ほかのプログラムが使用中です"));
     EXPECT_EQ(Tip(3),
@@ -271,7 +269,7 @@ TEST_F(DateWriteTest, HardLinksFcntlLocksAndRefusedFieldsAreNamedOnTheirRows) {
     ASSERT_EQ(::link(Files[0].Path.c_str(), Snap.c_str()), 0);
     TForm1& F = MakeForm();
     F.ScanFolder(Photos);
-    ASSERT_EQ(F.FileLS->topLevelItemCount(), 4);
+    ASSERT_EQ(RowCount(F), 4);
     TLockHolder Lock(Files[1].Path, O_RDWR, TLockHolder::Lockf());
     ASSERT_TRUE(Lock.Held());
     Snapshot();
@@ -283,7 +281,7 @@ TEST_F(DateWriteTest, HardLinksFcntlLocksAndRefusedFieldsAreNamedOnTheirRows) {
     PressOk();
     ExpectOnly({2, 3}, T); // the Kodak file: every field but the refused one
     EXPECT_EQ(Difference(ReadBytes(Snap), SnapBefore), "");
-    auto Tip = [&](int Row) { return F.FileLS->topLevelItem(Row)->toolTip(0); };
+    auto Tip = [&](int Row) { return RowIndex(F, Row).data(Qt::ToolTipRole).toString(); };
     EXPECT_TRUE(Failed(0));
     EXPECT_EQ(Tip(0), QStringLiteral("書き込めませんでした: ほかに1個の名前（ハードリンク）"
                                      "があり、書き込むとそれらも変わります"));
@@ -307,14 +305,14 @@ TEST_F(DateWriteTest, AFileWithoutAnyDateFieldIsLeftUnmarked) {
     Files.push_back(AddPhoto("b_nodates.jpg", 2, NoDates));
     TForm1& F = MakeForm();
     F.ScanFolder(Photos);
-    ASSERT_EQ(F.FileLS->topLevelItemCount(), 2);
+    ASSERT_EQ(RowCount(F), 2);
     Snapshot();
     SetCalendar(QDate(2012, 12, 12), 12, 12, 12);
     Select({0, 1});
     PressOk();
     ExpectOnly({0}, "2012:12:12 12:12:12");
     EXPECT_FALSE(Failed(1));
-    EXPECT_TRUE(F.FileLS->topLevelItem(1)->toolTip(0).isEmpty());
+    EXPECT_FALSE(RowIndex(F, 1).data(Qt::ToolTipRole).isValid());
     EXPECT_EQ(Cell(1, 1), QString());
 }
 
@@ -322,13 +320,15 @@ TEST(WriteFailureTextTest, EveryReasonIsWordedInJapaneseFromTheStatusAndFacts) {
     auto Result = [](TWriteStatus Status, int Error = 0) {
         TWriteResult R;
         R.Status = Status;
-        R.Reason = "the English words of the command line";
         R.Error = Error;
         return R;
     };
     TWriteResult Field = Result(TWriteStatus::FieldCheck);
     Field.Field = "DateTime";
     Field.Offset = 1234;
+    TWriteResult ShortWrite = Result(TWriteStatus::IoError);
+    ShortWrite.Field = "DateTime";
+    ShortWrite.Offset = 1234;
     TWriteResult Unconfirmed = Result(TWriteStatus::IoError, EIO);
     Unconfirmed.Unconfirmed = true;
     TWriteResult Linked = Result(TWriteStatus::HardLinked);
@@ -356,6 +356,8 @@ TEST(WriteFailureTextTest, EveryReasonIsWordedInJapaneseFromTheStatusAndFacts) {
          "書き込みに失敗しました（ディスクの空きがありません）。ファイルは元のままです"},
         {Unconfirmed,
          "書き込みがディスク上で確認できませんでした（ディスクの読み書きに失敗しました）"},
+        {ShortWrite,
+         "書き込みに失敗しました（ファイルが途中で終わっています）。ファイルは元のままです"},
         {Result(TWriteStatus::IoError), "作業用のメモリがありません"},
         {Linked, "ほかに3個の名前（ハードリンク）があり、書き込むとそれらも変わります"},
         {Partly, "DateTimeOriginalは書き換えていません（文字列ではなくSHORT型で記録されています）"
@@ -369,7 +371,7 @@ TEST(WriteFailureTextTest, EveryReasonIsWordedInJapaneseFromTheStatusAndFacts) {
     }
 }
 
-TEST_F(DateWriteTest, NothingIsWrittenWithoutSelectionOrWhenRowsAndRecordsDisagree) {
+TEST_F(DateWriteTest, NothingIsWrittenWithoutSelection) {
     for (int I = 0; I < 3; ++I)
         Files.push_back(AddPhoto("p" + std::to_string(I) + ".jpg", I));
     TForm1& F = MakeForm();
@@ -380,11 +382,29 @@ TEST_F(DateWriteTest, NothingIsWrittenWithoutSelectionOrWhenRowsAndRecordsDisagr
     F.ScanFolder(Photos);
     PressOk(); // no row selected
     ExpectOnly({}, "");
+}
 
-    Select({0, 1, 2});
-    delete F.FileLS->takeTopLevelItem(2);
-    const QString Cell0 = Cell(0, 1);
-    PressOk(); // two rows, three records: the count guard refuses
-    ExpectOnly({}, "");
-    EXPECT_EQ(Cell(0, 1), Cell0);
+TEST_F(DateWriteTest, AWriteInTheMiddleOfAScanWritesTheSelectedRowsListedSoFar) {
+    for (int I = 0; I < 4; ++I)
+        Files.push_back(AddPhoto("p" + std::to_string(I) + ".jpg", I));
+    TForm1& F = MakeForm();
+    Snapshot();
+    const std::string T = F.NewDateText();
+    // Point 1 is the scan's start, point k + 2 comes before file k: before
+    // file 2, rows 0 and 1 are listed.
+    int RowsAtWrite = -1;
+    OnMessages = [&](int Point) {
+        if (Point == 4) {
+            RowsAtWrite = RowCount(F);
+            Select({0, 1});
+            PressOk();
+        }
+    };
+    F.ScanFolder(Photos);
+    OnMessages = nullptr;
+    EXPECT_EQ(RowsAtWrite, 2);
+    ExpectOnly({0, 1}, T);
+    ASSERT_EQ(RowCount(F), 4);
+    EXPECT_EQ(Cell(1, 1).toStdString(), T);
+    EXPECT_EQ(Cell(2, 1).toStdString(), Files[2].Original);
 }

@@ -6,6 +6,7 @@
 #include "controls/qt/MacCustom.h"
 #include "controls/qt/MacFrame.h"
 #include "controls/qt/WinSpinEdit.h"
+#include "exif/PhotoScan.h"
 #include "tests/support/LockHolder.h"
 
 #include <QAction>
@@ -20,7 +21,7 @@
 #include <QScrollBar>
 #include <QSpinBox>
 #include <QTest>
-#include <QTreeWidget>
+#include <QTreeView>
 
 #include <fcntl.h>
 #include <filesystem>
@@ -28,13 +29,6 @@
 #include <unistd.h>
 
 namespace {
-
-QStringList Column(const QTreeWidget& List, int C) {
-    QStringList Out;
-    for (int I = 0; I < List.topLevelItemCount(); ++I)
-        Out << List.topLevelItem(I)->text(C);
-    return Out;
-}
 
 // The card's centre pixel, where a fitted thumbnail always lands.
 QColor CardCentre(TMacFrame& Frame) {
@@ -70,29 +64,29 @@ TEST_F(MainWindowTest, ScanListsExifJpegsInSearchOrderWithTheirDates) {
     TForm1& F = MakeForm();
     F.ScanFolder(Photos);
 
-    EXPECT_EQ(Column(*F.FileLS, 0),
+    EXPECT_EQ(ColumnTexts(F, 0),
               QStringList({QString::fromStdString(A.Path), QString::fromStdString(B.Path),
                            QString::fromStdString(C.Path)}));
-    EXPECT_EQ(Column(*F.FileLS, 1), QStringList({QString::fromStdString(A.Original),
-                                                 QString::fromStdString(B.Original), QString()}))
+    EXPECT_EQ(ColumnTexts(F, 1), QStringList({QString::fromStdString(A.Original),
+                                              QString::fromStdString(B.Original), QString()}))
         << "an absent DateTimeOriginal leaves its cell empty";
-    EXPECT_EQ(Column(*F.FileLS, 2),
+    EXPECT_EQ(ColumnTexts(F, 2),
               QStringList({QString::fromStdString(A.DateTime), QString::fromStdString(B.DateTime),
                            QString::fromStdString(C.DateTime)}));
     EXPECT_EQ(F.LbNum->text(), QStringLiteral("EXIF JPEG数/ファイル数 = 3/5") + ListedSummary);
 
-    ASSERT_NE(F.FDatenList, nullptr);
-    ASSERT_EQ(F.FDatenList->size(), 3u);
-    const TDatenOffset& R = (*F.FDatenList)[0];
+    // Each row holds the record of its file.
+    ASSERT_EQ(F.FFileList->Count(), 3);
+    const TDatenOffset& R = F.FFileList->Row(0).Rec;
     EXPECT_EQ(R.FileName, A.Path);
     EXPECT_EQ(R.OfsOriginal, A.Layout.DateTimeOriginalOfs);
     EXPECT_EQ(R.OfsDateTime, A.Layout.DateTimeOfs);
     EXPECT_EQ(R.OfsDigitized, A.Layout.DateTimeDigitizedOfs);
-    EXPECT_EQ((*F.FDatenList)[2].OfsOriginal, -1);
+    EXPECT_EQ(F.FFileList->Row(2).Rec.OfsOriginal, -1);
 
     // The first row is current, not selected; the label shows its name only.
-    EXPECT_EQ(F.FCurItem, F.FileLS->topLevelItem(0));
-    EXPECT_TRUE(F.FileLS->selectedItems().isEmpty());
+    EXPECT_EQ(F.CurrentRow(), 0);
+    EXPECT_EQ(SelectedRowCount(F), 0);
     EXPECT_EQ(F.LbFileName->text(), QStringLiteral("A.JPG"));
     EXPECT_TRUE(F.LbFileName->isVisible());
     EXPECT_FALSE(F.BtStop->isVisible());
@@ -119,9 +113,9 @@ TEST_F(MainWindowTest, SummaryOfAScanThatListsNothing) {
         TForm1& F = MakeForm();
         const QImage Before = F.MacFrame1->grab().toImage();
         F.ScanFolder(Folder);
-        EXPECT_EQ(F.FileLS->topLevelItemCount(), 0);
+        EXPECT_EQ(RowCount(F), 0);
         EXPECT_EQ(F.LbNum->text(), QString::fromUtf8(C.FirstLine) + EmptySummary);
-        EXPECT_EQ(F.FCurItem, nullptr);
+        EXPECT_EQ(F.CurrentRow(), -1);
         EXPECT_EQ(F.MacFrame1->grab().toImage(), Before) << "the card keeps its picture";
     }
 }
@@ -132,17 +126,17 @@ TEST_F(MainWindowTest, ARowSelectedAsTheScanStartsIsNotLeftCurrentOnceTheRowsAre
     std::filesystem::create_directories(Photos + "/empty");
     TForm1& F = MakeForm();
     F.ScanFolder(Photos);
-    ASSERT_EQ(F.FileLS->topLevelItemCount(), 2);
+    ASSERT_EQ(RowCount(F), 2);
     // A click still queued when the next scan starts selects an old row in
     // the moment before the rows are removed.
     OnMessages = [&](int Point) {
         if (Point == 1)
-            F.FileLS->topLevelItem(1)->setSelected(true);
+            SelectRow(F, 1);
     };
     MessagePoints = 0;
     F.ScanFolder(Photos + "/empty");
-    EXPECT_EQ(F.FileLS->topLevelItemCount(), 0);
-    EXPECT_EQ(F.FCurItem, nullptr);
+    EXPECT_EQ(RowCount(F), 0);
+    EXPECT_EQ(F.CurrentRow(), -1);
     F.StepItem(1);
     F.MacFrame1Click();
 }
@@ -158,7 +152,7 @@ TEST_F(MainWindowTest, AScanThatListsRowsLeavesTheFocusInTheList) {
 
     F.ScanFolder(Photos);
     EXPECT_TRUE(F.FileLS->hasFocus());
-    EXPECT_TRUE(F.FileLS->selectedItems().isEmpty());
+    EXPECT_EQ(SelectedRowCount(F), 0);
     // A digit typed now goes to the list, not into the depth box.
     QTest::keyClick(QApplication::focusWidget(), Qt::Key_5);
     EXPECT_EQ(F.SearchLevel->Value(), 1);
@@ -168,11 +162,11 @@ TEST_F(MainWindowTest, AFolderThatDoesNotExistChangesNothing) {
     AddPhoto("a.jpg", 1);
     TForm1& F = MakeForm();
     F.ScanFolder(Photos);
-    ASSERT_EQ(F.FileLS->topLevelItemCount(), 1);
+    ASSERT_EQ(RowCount(F), 1);
     const QString Summary = F.LbNum->text();
     F.ScanFolder(Photos + "/missing");
     F.ScanFolder(Photos + "/a.jpg");
-    EXPECT_EQ(F.FileLS->topLevelItemCount(), 1);
+    EXPECT_EQ(RowCount(F), 1);
     EXPECT_EQ(F.LbNum->text(), Summary);
     EXPECT_EQ(F.FPictFolder, Photos);
 }
@@ -203,8 +197,7 @@ TEST_F(MainWindowTest, StopEndsTheScanBeforeTheNextFile) {
     F.ScanFolder(Photos);
     EXPECT_TRUE(CommandsOffDuringScan);
     EXPECT_TRUE(NumberOnTheBar);
-    EXPECT_EQ(F.FileLS->topLevelItemCount(), 1);
-    EXPECT_EQ(F.FDatenList->size(), 1u);
+    EXPECT_EQ(RowCount(F), 1);
     EXPECT_EQ(F.LbNum->text(), QStringLiteral("EXIF JPEG数/ファイル数 = 1/4") + ListedSummary);
     EXPECT_TRUE(F.BtFolder->isEnabled());
     EXPECT_TRUE(F.N1->isEnabled());
@@ -213,7 +206,7 @@ TEST_F(MainWindowTest, StopEndsTheScanBeforeTheNextFile) {
     // The next scan starts afresh.
     OnMessages = nullptr;
     F.ScanFolder(Photos);
-    EXPECT_EQ(F.FileLS->topLevelItemCount(), 4);
+    EXPECT_EQ(RowCount(F), 4);
 }
 
 // Nothing is left out in silence: files and folders the scan could not
@@ -228,7 +221,7 @@ TEST_F(MainWindowTest, FilesAndFoldersThatCannotBeReadAreCountedInTheSummary) {
     TForm1& F = MakeForm();
     F.SearchLevel->SetValue(2);
     F.ScanFolder(Photos);
-    EXPECT_EQ(F.FileLS->topLevelItemCount(), 2);
+    EXPECT_EQ(RowCount(F), 2);
     // The FIFO is no file to read; the locked file is found but not read.
     EXPECT_EQ(F.LbNum->text(), QStringLiteral("EXIF JPEG数/ファイル数 = 2/3") + ListedSummary +
                                    QStringLiteral("\n読み込めなかったファイル: 2"));
@@ -252,7 +245,7 @@ TEST_F(MainWindowTest, LinkLoopsEndWithOneRowPerPhoto) {
     TForm1& F = MakeForm();
     F.SearchLevel->SetValue(20);
     F.ScanFolder(Photos);
-    EXPECT_EQ(F.FileLS->topLevelItemCount(), 1);
+    EXPECT_EQ(RowCount(F), 1);
     EXPECT_EQ(F.LbNum->text(), QStringLiteral("EXIF JPEG数/ファイル数 = 1/1") + ListedSummary);
 }
 
@@ -261,15 +254,18 @@ TEST_F(MainWindowTest, SearchDepthOneSearchesTheFolderTwoAddsItsSubFolders) {
     const TPhoto Sub = AddPhoto("sub/inner.jpg", 2);
     AddPhoto("sub/deeper/deep.jpg", 3);
     TForm1& F = MakeForm();
+    // The box offers the depths datrelle-cli accepts.
+    EXPECT_EQ(F.SearchLevel->MinValue, MinSearchDepth);
+    EXPECT_EQ(F.SearchLevel->MaxValue, MaxSearchDepth);
 
     F.SearchLevel->SetValue(1);
     F.ScanFolder(Photos);
-    EXPECT_EQ(Column(*F.FileLS, 0), QStringList({QString::fromStdString(Top.Path)}));
+    EXPECT_EQ(ColumnTexts(F, 0), QStringList({QString::fromStdString(Top.Path)}));
 
     F.SearchLevel->SetValue(2);
     F.ScanFolder(Photos);
     // A folder's sub-folders come first, then its own files.
-    EXPECT_EQ(Column(*F.FileLS, 0),
+    EXPECT_EQ(ColumnTexts(F, 0),
               QStringList({QString::fromStdString(Sub.Path), QString::fromStdString(Top.Path)}));
     EXPECT_EQ(F.LbNum->text(), QStringLiteral("EXIF JPEG数/ファイル数 = 2/2") + ListedSummary);
 }
@@ -310,33 +306,33 @@ TEST_F(MainWindowTest, SelectingRowsShowsTheNewlySelectedRow) {
     AddPhoto("c.jpg", 3, Coloured(Blue));
     TForm1& F = MakeForm();
     F.ScanFolder(Photos);
-    ASSERT_EQ(F.FileLS->topLevelItemCount(), 3);
+    ASSERT_EQ(RowCount(F), 3);
 
     auto ClickRow = [&](int Row, Qt::KeyboardModifiers Mods) {
-        const QRect R = F.FileLS->visualItemRect(F.FileLS->topLevelItem(Row));
+        const QRect R = RowRect(F, Row);
         QTest::mouseClick(F.FileLS->viewport(), Qt::LeftButton, Mods, R.center());
     };
     ClickRow(1, Qt::NoModifier);
-    EXPECT_EQ(F.FCurItem, F.FileLS->topLevelItem(1));
+    EXPECT_EQ(F.CurrentRow(), 1);
     EXPECT_TRUE(Near(CardCentre(*F.MacFrame1), Green));
     EXPECT_EQ(F.LbFileName->text(), QStringLiteral("b.jpg"));
 
     ClickRow(2, Qt::ControlModifier);
-    EXPECT_EQ(F.FCurItem, F.FileLS->topLevelItem(2));
+    EXPECT_EQ(F.CurrentRow(), 2);
     EXPECT_TRUE(Near(CardCentre(*F.MacFrame1), Blue));
-    EXPECT_EQ(F.FileLS->selectedItems().size(), 2);
+    EXPECT_EQ(SelectedRowCount(F), 2);
 
     // Deselecting a row shows nothing new.
     ClickRow(1, Qt::ControlModifier);
-    EXPECT_EQ(F.FCurItem, F.FileLS->topLevelItem(2));
-    EXPECT_EQ(F.FileLS->selectedItems().size(), 1);
+    EXPECT_EQ(F.CurrentRow(), 2);
+    EXPECT_EQ(SelectedRowCount(F), 1);
 
     // A row whose file lost its thumbnail is not current; the card stays.
     ExifJpegBuilder NoThumb;
     NoThumb.WithThumbnail = false;
     NoThumb.WriteFile(Photos + "/a.jpg");
     ClickRow(0, Qt::NoModifier);
-    EXPECT_EQ(F.FCurItem, nullptr);
+    EXPECT_EQ(F.CurrentRow(), -1);
     EXPECT_TRUE(Near(CardCentre(*F.MacFrame1), Blue));
 }
 
@@ -346,8 +342,8 @@ TEST_F(MainWindowTest, ScreenshotAfterAScan) {
                  Coloured(0x305080 + 0x201008 * std::uint32_t(I)));
     TForm1& F = MakeForm();
     F.ScanFolder(Photos);
-    F.FileLS->topLevelItem(1)->setSelected(true);
-    F.FileLS->topLevelItem(2)->setSelected(true);
+    SelectRow(F, 1);
+    SelectRow(F, 2);
     EXPECT_TRUE(SaveScreenshot("main_window.png"));
     // Resizing: the list, the progress bar and the calendar follow the
     // window, the bottom buttons stay at the bottom right.
@@ -418,15 +414,15 @@ TEST_F(MainWindowTest, OnAScreenSmallerThanTheDesignTheControlsScrollAndTheWindo
             else
                 EXPECT_TRUE(View.intersects(Box));
         }
-        F.FileLS->topLevelItem(0)->setSelected(true);
+        SelectRow(F, 0);
         Messages.clear();
         F.ScrollBox->ensureWidgetVisible(F.BtOk, 0, 0);
         QCoreApplication::processEvents();
-        const std::string Before = F.FileLS->topLevelItem(0)->text(1).toStdString();
+        const std::string Before = CellText(F, 0, 1).toStdString();
         F.SpinSec->setValue((F.NewDate.Second + 1) % 60);
         F.MonthCal1Click();
         QTest::mouseClick(F.BtOk, Qt::LeftButton);
-        EXPECT_EQ(F.FileLS->topLevelItem(0)->text(1).toStdString(), F.NewDateText());
+        EXPECT_EQ(CellText(F, 0, 1).toStdString(), F.NewDateText());
         EXPECT_NE(F.NewDateText(), Before);
     }
     F.FitToScreen(QRect(0, 0, 800, 500));

@@ -9,12 +9,12 @@
 #include "viewer/qt/MacEffect.h"
 
 #include <QTest>
-#include <QTreeWidget>
+#include <QTreeView>
 
 namespace {
 
 std::string RowPath(TForm1& F, int Row) {
-    return F.FileLS->topLevelItem(Row)->text(0).toStdString();
+    return CellText(F, Row, 0).toStdString();
 }
 
 } // namespace
@@ -26,7 +26,7 @@ TEST_F(MainWindowTest, ThePreviewShowsTheCurrentRowStepsWithWrapAroundAndStaysCl
     TForm1& F = MakeForm();
     F.PreviewFactory = CreateFrmPict;
     F.ScanFolder(Photos);
-    ASSERT_EQ(F.FileLS->topLevelItemCount(), 3);
+    ASSERT_EQ(RowCount(F), 3);
 
     F.MacFrame1Click();
     auto* P = dynamic_cast<TFrmPict*>(F.Preview());
@@ -42,7 +42,7 @@ TEST_F(MainWindowTest, ThePreviewShowsTheCurrentRowStepsWithWrapAroundAndStaysCl
     EXPECT_EQ(P->MacPict1->ReadAheadState().FileName(), RowPath(F, 1));
     QTest::mouseClick(P->MacPict1, Qt::LeftButton, Qt::NoModifier, OnPhoto);
     EXPECT_EQ(P->windowTitle().toStdString(), RowPath(F, 0)); // last -> first
-    EXPECT_EQ(F.FCurItem, F.FileLS->topLevelItem(0));
+    EXPECT_EQ(F.CurrentRow(), 0);
     EXPECT_EQ(P->MacPict1->ReadAheadState().FileName(), RowPath(F, 1));
     // The step onto the photo read ahead takes its bytes.
     QTest::mouseClick(P->MacPict1, Qt::LeftButton, Qt::NoModifier, OnPhoto);
@@ -52,7 +52,7 @@ TEST_F(MainWindowTest, ThePreviewShowsTheCurrentRowStepsWithWrapAroundAndStaysCl
     EXPECT_EQ(P->windowTitle().toStdString(), RowPath(F, 0));
 
     F.FileLS->clearSelection();
-    F.FileLS->topLevelItem(1)->setSelected(true); // the list leads, the preview follows
+    SelectRow(F, 1); // the list leads, the preview follows
     EXPECT_EQ(P->windowTitle().toStdString(), RowPath(F, 1));
     EXPECT_EQ(P->MacPict1->ReadAheadState().FileName(), RowPath(F, 2)); // moving down
 
@@ -60,7 +60,7 @@ TEST_F(MainWindowTest, ThePreviewShowsTheCurrentRowStepsWithWrapAroundAndStaysCl
     P->close();
     ASSERT_EQ(F.Preview(), P); // closing hides the window, it lives on
     F.FileLS->clearSelection();
-    F.FileLS->topLevelItem(2)->setSelected(true);
+    SelectRow(F, 2);
     EXPECT_FALSE(P->PreviewVisible());
     EXPECT_EQ(P->windowTitle().toStdString(), RowPath(F, 1));
 

@@ -1,0 +1,124 @@
+#include "app/FileListModel.h"
+
+#include <QBrush>
+#include <QColor>
+#include <QFile>
+
+#include <algorithm>
+
+namespace {
+
+// The warning colours of a row whose file was not written (the selected
+// look is in the list's delegate).
+const QColor WarningBack(0xFF, 0xDD, 0xD2);
+const QColor WarningText(0x9C, 0x1C, 0x00);
+
+} // namespace
+
+TFileListModel::TFileListModel(QObject* Parent) : QAbstractItemModel(Parent) {}
+
+void TFileListModel::Clear() {
+    beginResetModel();
+    FRows.clear();
+    endResetModel();
+}
+
+void TFileListModel::Append(TFileRow Row) {
+    const int At = Count();
+    beginInsertRows(QModelIndex(), At, At);
+    FRows.push_back(std::move(Row));
+    endInsertRows();
+}
+
+void TFileListModel::ApplyWrites(std::span<const TRowWrite> Writes) {
+    int First = Count(), Last = -1;
+    for (const TRowWrite& W : Writes) {
+        if (W.Row < 0 || W.Row >= Count() || W.File == nullptr)
+            continue;
+        TFileRow& R = FRows[std::size_t(W.Row)];
+        if (W.File->ReadBack) {
+            // Only the recorded fields were read back; an absent one keeps
+            // its cell.
+            if (R.Rec.OfsOriginal >= 0)
+                R.Original = W.File->Texts.Original;
+            if (R.Rec.OfsDateTime >= 0)
+                R.DateTime = W.File->Texts.DateTime;
+        }
+        R.LastWrite = W.File->Result;
+        R.Failure = W.Failure;
+        First = std::min(First, W.Row);
+        Last = std::max(Last, W.Row);
+    }
+    if (First <= Last)
+        emit dataChanged(index(First, 0), index(Last, ColCount - 1));
+}
+
+QModelIndex TFileListModel::index(int Row, int Column, const QModelIndex& Parent) const {
+    if (Parent.isValid() || Row < 0 || Row >= Count() || Column < 0 || Column >= ColCount)
+        return {};
+    return createIndex(Row, Column);
+}
+
+QModelIndex TFileListModel::parent(const QModelIndex&) const {
+    return {};
+}
+
+int TFileListModel::rowCount(const QModelIndex& Parent) const {
+    return Parent.isValid() ? 0 : Count();
+}
+
+int TFileListModel::columnCount(const QModelIndex& Parent) const {
+    return Parent.isValid() ? 0 : int(ColCount);
+}
+
+QVariant TFileListModel::data(const QModelIndex& Index, int Role) const {
+    if (!Index.isValid() || Index.row() >= Count())
+        return {};
+    const TFileRow& R = Row(Index.row());
+    switch (Role) {
+    case Qt::DisplayRole:
+        switch (Index.column()) {
+        case ColFile:
+            // The path keeps the file system's bytes; the cell shows them
+            // decoded as the platform names files.
+            return QFile::decodeName(QByteArray::fromStdString(R.Rec.FileName));
+        case ColOriginal:
+            return QString::fromUtf8(R.Original);
+        case ColDateTime:
+            return QString::fromUtf8(R.DateTime);
+        default:
+            return {};
+        }
+    case Qt::BackgroundRole:
+        return R.Failure.isEmpty() ? QVariant() : QVariant(QBrush(WarningBack));
+    case Qt::ForegroundRole:
+        return R.Failure.isEmpty() ? QVariant() : QVariant(QBrush(WarningText));
+    case Qt::ToolTipRole:
+        return R.Failure.isEmpty() ? QVariant() : QVariant(R.Failure);
+    case WriteFailedRole:
+        return !R.Failure.isEmpty();
+    default:
+        return {};
+    }
+}
+
+QVariant TFileListModel::headerData(int Section, Qt::Orientation Orientation, int Role) const {
+    if (Orientation != Qt::Horizontal || Role != Qt::DisplayRole)
+        return {};
+    switch (Section) {
+    case ColFile:
+        return QStringLiteral("ファイル");
+    case ColOriginal:
+        return QStringLiteral("作成日");
+    case ColDateTime:
+        return QStringLiteral("更新日");
+    default:
+        return {};
+    }
+}
+
+Qt::ItemFlags TFileListModel::flags(const QModelIndex& Index) const {
+    if (!Index.isValid())
+        return Qt::NoItemFlags;
+    return Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemNeverHasChildren;
+}

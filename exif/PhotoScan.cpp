@@ -1,0 +1,56 @@
+#include "exif/PhotoScan.h"
+
+#include "platform/TJPEGImage.h"
+
+std::vector<std::string> FindPhotoFiles(const std::string& Folder, int Depth,
+                                        std::vector<TSearchSkip>* Skipped) {
+    std::vector<std::string> Paths;
+    SearchFiles(Paths, Folder, {".jpg"}, Depth, Skipped);
+    return Paths;
+}
+
+TScanResult ScanPhotoFolder(const std::string& Folder, int Depth, ExifInfo& Info,
+                            const TScanHooks& Hooks) {
+    std::vector<TSearchSkip> Unsearched;
+    const std::vector<std::string> Paths = FindPhotoFiles(Folder, Depth, &Unsearched);
+    if (Hooks.Unsearched)
+        for (const TSearchSkip& Skip : Unsearched)
+            Hooks.Unsearched(Skip);
+    TScanResult Result = ScanPhotoFiles(Paths, Info, Hooks);
+    Result.Unreadable += Unsearched.size();
+    return Result;
+}
+
+TScanResult ScanPhotoFiles(std::span<const std::string> Paths, ExifInfo& Info,
+                           const TScanHooks& Hooks) {
+    TScanResult Result;
+    Result.Found = Paths.size();
+    if (Hooks.Started)
+        Hooks.Started(Result.Found);
+    for (std::size_t K = 0; K < Paths.size(); ++K) {
+        if (Hooks.Pump && !Hooks.Pump(K)) {
+            Result.Stopped = true;
+            break;
+        }
+        TScanRow Row;
+        Row.Index = K;
+        if (!ReadPhotoFile(Paths[K], Info, Row.Rec, Row.Texts, &Row.Thumb)) {
+            TScanSkip Skip;
+            Skip.Index = K;
+            Skip.Path = Paths[K];
+            if (Info.ReadError != 0) {
+                Skip.Outcome = TScanOutcome::Unreadable;
+                Skip.Error = Info.ReadError;
+                Skip.ErrorText = Info.ReadErrorText;
+                ++Result.Unreadable;
+            }
+            if (Hooks.Skipped)
+                Hooks.Skipped(Skip);
+            continue;
+        }
+        ++Result.Listed;
+        if (Hooks.Row)
+            Hooks.Row(Row);
+    }
+    return Result;
+}

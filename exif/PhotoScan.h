@@ -1,0 +1,110 @@
+// The folder scan that the main window and datrelle-cli share: search a
+// folder to a depth for ".jpg" files, then read each one as a list row
+// (ReadPhotoFile). The callers differ only in what they do around the
+// reads, so that is injected: the window lets its messages run and looks
+// at its stop button, the CLI draws a progress line, a test counts.
+//
+// Order of one scan, with the hooks that run at each step:
+//
+//   FindPhotoFiles                       (nothing else runs meanwhile)
+//   Unsearched(skip)      each folder or name the search could not look into
+//   Started(Found)
+//   for each file k = 0 .. Found-1:
+//       Pump(k)           false: stop before file k
+//       ReadPhotoFile
+//       Row(row)          a listed file, or
+//       Skipped(skip)     a file that is not listed, and why
+//
+// A hook that is not set does nothing (Pump: goes on). Between Pump calls
+// the scan runs no caller code but Row and Skipped, so a caller that adds
+// a row and its record in Row keeps them together at every pump.
+#pragma once
+
+#include "exif/PhotoDates.h"
+#include "util/MyFileUty.h"
+
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+class TJPEGImage;
+
+// The search depth a user may choose (the window's depth box, the CLI's
+// --depth): 1 searches the folder alone, 2 adds its direct sub-folders,
+// and so on.
+constexpr int MinSearchDepth = 1;
+constexpr int MaxSearchDepth = 20;
+
+// What the scan made of one file it read.
+enum class TScanOutcome {
+    Listed,     // an EXIF JPEG with a thumbnail: handed to Row
+    NotListed,  // read, but no EXIF block, no JPEG thumbnail, or a thumbnail
+                // that does not decode
+    Unreadable, // could not be opened or read (a lock held elsewhere, no
+                // permission, not a regular file, a read error)
+};
+
+// A file the scan read but does not list, as Skipped receives it.
+struct TScanSkip {
+    std::size_t Index = 0; // the file's position among the files scanned
+    std::string_view Path;
+    TScanOutcome Outcome = TScanOutcome::NotListed;
+    // Unreadable: errno of the failed open or read (EWOULDBLOCK for a lock
+    // held elsewhere) and the platform's words for it.
+    int Error = 0;
+    std::string_view ErrorText;
+};
+
+// A listed file as Row receives it; the hook may move from it.
+struct TScanRow {
+    std::size_t Index = 0; // the file's position among the files scanned
+    TDatenOffset Rec;
+    TDateTexts Texts;
+    std::unique_ptr<TJPEGImage> Thumb; // the thumbnail, still compressed
+};
+
+struct TScanHooks {
+    // After the search, for each folder it could not read and each name with
+    // the extension that is no regular file (they are not among the files
+    // found).
+    std::function<void(const TSearchSkip& Skip)> Unsearched;
+    // After the search, before the first file: the number of files found.
+    std::function<void(std::size_t Found)> Started;
+    // "Let pending work run; go on?" before each file, with the number of
+    // files read so far. False ends the scan before that file.
+    std::function<bool(std::size_t Done)> Pump;
+    // Each listed file, in search order, right after it was read.
+    std::function<void(TScanRow& Row)> Row;
+    // Each file that is not listed.
+    std::function<void(const TScanSkip& Skip)> Skipped;
+};
+
+struct TScanResult {
+    std::size_t Found = 0;  // files to read (".jpg" files found), stopped or not
+    std::size_t Listed = 0; // rows handed to Row
+    // Left out because they could not be read: the search's skips and the
+    // Unreadable files (what the window's summary counts).
+    std::size_t Unreadable = 0;
+    bool Stopped = false; // Pump ended the scan early
+};
+
+// The full paths of the ".jpg" files (any letter case) of Folder down to
+// Depth, in the search order of SearchFiles: a folder's sub-folders first,
+// then its own files; a folder already on the path down is not entered
+// again. A Depth below 1 finds nothing. What the search could not look into
+// goes to Skipped when given.
+std::vector<std::string> FindPhotoFiles(const std::string& Folder, int Depth,
+                                        std::vector<TSearchSkip>* Skipped = nullptr);
+
+// FindPhotoFiles, then ScanPhotoFiles over what it found.
+TScanResult ScanPhotoFolder(const std::string& Folder, int Depth, ExifInfo& Info,
+                            const TScanHooks& Hooks);
+
+// Reads every file of Paths in order, as the scan does, through Info (one
+// work buffer for every file).
+TScanResult ScanPhotoFiles(std::span<const std::string> Paths, ExifInfo& Info,
+                           const TScanHooks& Hooks);
