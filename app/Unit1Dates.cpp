@@ -128,7 +128,21 @@ std::string WriteFailureText(const TWriteResult& R) {
                                 : "読み取り専用のファイルです";
     case TWriteStatus::FieldCheck:
         return "フォルダを読み込んだ後にファイルが変更されました（" + R.Field + "の位置 " +
-               std::to_string(R.Offset) + " に日付がありません）";
+               std::to_string(R.Offset) +
+               (R.Field.rfind("Offset", 0) == 0 ? " にタイムゾーンがありません）"
+                                                : " に日付がありません）");
+    case TWriteStatus::NotADate:
+        return R.Field + "に、ずらせる日付がありません（位置 " + std::to_string(R.Offset) +
+               "）。ファイルは元のままです";
+    case TWriteStatus::OutOfRange:
+        return (R.Field.empty() ? std::string("書き込む日付") : "ずらした" + R.Field) +
+               "が 0001:01:01 00:00:00 〜 9999:12:31 23:59:59 の範囲を超えます";
+    case TWriteStatus::Changed:
+        return "フォルダを読み込んだ後に" + R.Field + "が変更されました（位置 " +
+               std::to_string(R.Offset) + "）。二重にずらさないよう、書き込んでいません";
+    case TWriteStatus::CannotSetTimes:
+        return "ファイルの日時を設定できません（" + SystemErrorText(R.Error) +
+               "）。ファイルは元のままです";
     case TWriteStatus::BadDate:
         return "書き込む日時が「YYYY:MM:DD HH:MM:SS」の形ではありません";
     case TWriteStatus::IoError:

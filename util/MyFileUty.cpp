@@ -522,15 +522,6 @@ bool SetHandleUtimes(const TFileHandle& Handle, const TFileUtimes& Times) {
     return SetHandleUtimes(Handle.Fd(), Times);
 }
 
-bool SetHandleWriteTime(int Handle, const TFileTime& Written) {
-    timespec times[2] = {{0, UTIME_OMIT}, ToTimespec(Written)};
-    return Handle >= 0 && ::futimens(Handle, times) == 0;
-}
-
-bool SetHandleWriteTime(const TFileHandle& Handle, const TFileTime& Written) {
-    return SetHandleWriteTime(Handle.Fd(), Written);
-}
-
 bool LocalFieldsToFileTime(const TDateTimeFields& Local, TFileTime& Time) {
     double check = 0;
     if (!TryEncodeDateTime(Local, check))

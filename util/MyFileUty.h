@@ -157,9 +157,6 @@ bool GetHandleUtimes(const TFileHandle& Handle, TFileUtimes& Times);
 // call can set); false on failure, errno kept.
 bool SetHandleUtimes(int Handle, const TFileUtimes& Times);
 bool SetHandleUtimes(const TFileHandle& Handle, const TFileUtimes& Times);
-// Sets the last-write time alone; the access time stays as it is.
-bool SetHandleWriteTime(int Handle, const TFileTime& Written);
-bool SetHandleWriteTime(const TFileHandle& Handle, const TFileTime& Written);
 // The file time of a local date and time (seconds; MSec is ignored), with
 // the zone's rules for that moment, daylight saving time included (a time
 // that the clock skips or repeats is placed as the C library's mktime

@@ -594,10 +594,9 @@ TEST_F(FileDatesTest, TheTimesTakenBeforeAWriteAreRestoredToTheNanosecond) {
     TFileUtimes none;
     EXPECT_FALSE(GetHandleUtimes(-1, none));
     EXPECT_FALSE(SetHandleUtimes(-1, set));
-    EXPECT_FALSE(SetHandleWriteTime(-1, set.Written));
 }
 
-TEST_F(FileDatesTest, ThePhotoTimeIsTheLocalDateAndLeavesTheAccessTimeAlone) {
+TEST(FileTimeTest, ALocalDateBecomesAFileTimeWithTheZoneRulesOfItsDay) {
     TEnvGuard env;
     // Central European time: UTC+1 in winter, UTC+2 in summer.
     env.Set("TZ", "CET-1CEST,M3.5.0,M10.5.0/3");
@@ -616,17 +615,6 @@ TEST_F(FileDatesTest, ThePhotoTimeIsTheLocalDateAndLeavesTheAccessTimeAlone) {
     EXPECT_EQ(edge.Seconds, -1);
     EXPECT_FALSE(LocalFieldsToFileTime({2021, 2, 29, 12, 0, 0, 0}, edge));
     EXPECT_EQ(edge.Seconds, -1);
-
-    TFileHandle handle;
-    ASSERT_TRUE(handle.Open(File, TFileMode::ReadWrite));
-    ASSERT_TRUE(SetHandleUtimes(handle, {{1000000000, 5}, {1000000000, 5}}));
-    ASSERT_TRUE(SetHandleWriteTime(handle, winter));
-    TFileUtimes now;
-    ASSERT_TRUE(GetHandleUtimes(handle, now));
-    EXPECT_EQ(now.Written.Seconds, winter.Seconds);
-    EXPECT_EQ(now.Written.Nanoseconds, 0u);
-    EXPECT_EQ(now.Accessed.Seconds, 1000000000);
-    EXPECT_EQ(now.Accessed.Nanoseconds, 5u);
 }
 
 } // namespace
