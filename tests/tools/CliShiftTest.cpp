@@ -271,4 +271,31 @@ TEST_F(CliShiftTest, TheModificationTimeIsNowKeptOrThePhotosDate) {
         ::unsetenv("TZ");
 }
 
+// Only a file's owner may set its times to a value of his choice: a file
+// that others may write but not re-date is left whole under --mtime keep
+// (as an unprivileged user), and written without it.
+TEST_F(CliShiftTest, AFileWhoseTimesCannotBeSetAsAskedIsNotWrittenAtAll) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to give the file to another owner";
+    ASSERT_TRUE(HandToUnprivileged(Dir));
+    const std::string Path = Dir + "/top/a.jpg";
+    ASSERT_EQ(::chown(Path.c_str(), 0, 0), 0);
+    ASSERT_EQ(::chmod(Path.c_str(), 0666), 0);
+    const std::vector<std::uint8_t> Before = Bytes("top/a.jpg");
+
+    const TRun Keep =
+        RunCli(Dir, {"shift", "--by", "+1:00", "--mtime", "keep", "top/a.jpg"}, {"", true});
+    if (Keep.Status == 126)
+        GTEST_SKIP() << "cannot run a child process as an unprivileged user here";
+    EXPECT_EQ(Keep.Status, 1);
+    EXPECT_EQ(Keep.Out, "");
+    EXPECT_EQ(Keep.LastErrLine(), "top/a.jpg: the file's times cannot be set as --mtime asks "
+                                  "(Operation not permitted); not written");
+    EXPECT_EQ(Bytes("top/a.jpg"), Before);
+
+    const TRun Now = RunCli(Dir, {"shift", "--by", "+1:00", "top/a.jpg"}, {"", true});
+    EXPECT_EQ(Now.Status, 0) << Now.Err;
+    EXPECT_EQ(Now.Out, Shifted("top/a.jpg", Old, "2019:06:15 11:20:30"));
+}
+
 } // namespace
