@@ -19,7 +19,8 @@ TFileListModel::TFileListModel(QObject* Parent) : QAbstractItemModel(Parent) {}
 
 void TFileListModel::Clear() {
     beginResetModel();
-    FRows.clear();
+    // The block goes too: a smaller scan after a large one keeps no memory.
+    std::vector<TFileRow>().swap(FRows);
     endResetModel();
 }
 
@@ -28,6 +29,21 @@ void TFileListModel::Append(TFileRow Row) {
     beginInsertRows(QModelIndex(), At, At);
     FRows.push_back(std::move(Row));
     endInsertRows();
+}
+
+void TFileListModel::Append(std::vector<TFileRow>& Rows) {
+    if (Rows.empty())
+        return;
+    const int At = Count();
+    beginInsertRows(QModelIndex(), At, At + int(Rows.size()) - 1);
+    FRows.insert(FRows.end(), std::make_move_iterator(Rows.begin()),
+                 std::make_move_iterator(Rows.end()));
+    endInsertRows();
+    Rows.clear();
+}
+
+void TFileListModel::Reserve(std::size_t Rows) {
+    FRows.reserve(Rows);
 }
 
 void TFileListModel::ApplyWrites(std::span<const TRowWrite> Writes) {
@@ -73,7 +89,7 @@ void TFileListModel::SetNewOriginals(std::span<const std::string> Texts) {
 
 TDateTexts TFileListModel::Texts(int I) const {
     const TFileRow& R = Row(I);
-    return TDateTexts{R.Original, R.DateTime, R.Digitized};
+    return TDateTexts{R.Original.Str(), R.DateTime.Str(), R.Digitized.Str()};
 }
 
 QModelIndex TFileListModel::index(int Row, int Column, const QModelIndex& Parent) const {
@@ -106,9 +122,9 @@ QVariant TFileListModel::data(const QModelIndex& Index, int Role) const {
             // decoded as the platform names files.
             return QFile::decodeName(QByteArray::fromStdString(R.Rec.FileName));
         case ColOriginal:
-            return QString::fromUtf8(R.Original);
+            return QString::fromUtf8(R.Original.View());
         case ColDateTime:
-            return QString::fromUtf8(R.DateTime);
+            return QString::fromUtf8(R.DateTime.View());
         case ColNewOriginal:
             return QString::fromUtf8(R.NewOriginal);
         default:

@@ -12,6 +12,11 @@
 // Rows are appended by the scan, one at a time or in runs, and dropped all
 // together when a new scan starts; a write changes the texts and marks of
 // the rows it touched in one update.
+//
+// A row is small, as a library of tens of thousands of photos makes as many:
+// its record (the path and the offsets), the three date texts kept in the
+// row itself, and what a write left in it. No thumbnail is kept; the view
+// draws the rows from here and holds no object per row.
 #pragma once
 
 #include "exif/PhotoDates.h"
@@ -20,21 +25,47 @@
 #include <QAbstractItemModel>
 #include <QString>
 
+#include <algorithm>
+#include <array>
+#include <cstdint>
 #include <optional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 // Item data of a row whose file could not be written by the last
 // "日付を変更": true while the row shows the warning colour.
 inline constexpr int WriteFailedRole = 0x0100 + 1; // Qt::UserRole + 1
 
+// A date cell's bytes as read: at most 19 (a date text), held in place
+// rather than on the heap. Longer text is cut at 19 bytes.
+class TDateCell {
+public:
+    static constexpr std::size_t Capacity = 19;
+    TDateCell() = default;
+    explicit TDateCell(std::string_view Text) { *this = Text; }
+    TDateCell& operator=(std::string_view Text) {
+        FLen = static_cast<std::uint8_t>(std::min(Text.size(), Capacity));
+        std::copy_n(Text.data(), FLen, FBytes.data());
+        return *this;
+    }
+    std::string_view View() const { return {FBytes.data(), FLen}; }
+    std::string Str() const { return std::string(View()); }
+    bool Empty() const { return FLen == 0; }
+    friend bool operator==(const TDateCell& A, std::string_view B) { return A.View() == B; }
+
+private:
+    std::array<char, Capacity> FBytes{};
+    std::uint8_t FLen = 0;
+};
+
 struct TFileRow {
-    TDatenOffset Rec;     // Rec.FileName: the path, the file system's bytes
-    std::string Original; // the cell "作成日", bytes as read
-    std::string DateTime; // the cell "更新日"
+    TDatenOffset Rec;   // Rec.FileName: the path, the file system's bytes
+    TDateCell Original; // the cell "作成日", bytes as read
+    TDateCell DateTime; // the cell "更新日"
     // DateTimeDigitized as read: not shown, but a shift moves it too.
-    std::string Digitized;
+    TDateCell Digitized;
     // The cell "新しい作成日"; empty for a row that is not selected.
     std::string NewOriginal;
     // The outcome of the last "日付を変更" that wrote this row; none before.
@@ -64,6 +95,13 @@ public:
     void Clear();
     // Appends one row.
     void Append(TFileRow Row);
+    // Appends Rows in their order, in one insertion (a scan's rows of a
+    // frame); Rows is left empty.
+    void Append(std::vector<TFileRow>& Rows);
+    // Room for Rows rows in all, taken at once (a scan knows how many
+    // files it will read): the rows never move to a larger block while
+    // the old one is still held.
+    void Reserve(std::size_t Rows);
     // Takes a write's outcome into its rows: the texts read back through
     // the writer's handle (a file not written keeps its cells), the status
     // and the mark. One change notice covers every row touched.

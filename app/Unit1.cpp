@@ -11,6 +11,7 @@
 #include "controls/qt/WinSpinEdit.h"
 #include "exif/DateShift.h"
 #include "exif/PhotoScan.h"
+#include "platform/TJPEGImage.h"
 #include "platform/qt/ErrorGuard.h"
 #include "platform/qt/ShellOpen.h"
 #include "util/MyFileUty.h"
@@ -580,9 +581,10 @@ void TForm1::BtCancelClick() {
 }
 
 void TForm1::closeEvent(QCloseEvent* Event) {
-    // A scan runs inside a handler further down the stack; the window closes
-    // once its loop has ended (ScanFolder looks at FCloseRequested).
-    if (FScanning) {
+    // A scan, or a write that lets messages run, runs inside a handler
+    // further down the stack; the window closes once its loop has ended
+    // (ScanFolder and WriteDates look at FCloseRequested).
+    if (FScanning || FWriting) {
         FCloseRequested = true;
         Event->ignore();
         return;

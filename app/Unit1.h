@@ -16,9 +16,11 @@
 // message handling around those calls, and words their results.
 //
 // Everything runs on the user-interface thread. The scan lets pending
-// messages run once per file (through ProcessMessages), so the other
-// commands can run in the middle of a scan against the rows listed so far:
-// a row holds its record, so every row listed can be written.
+// messages run once a frame (through ProcessMessages, at most about 60
+// times a second, see util/FrameClock.h), so the other commands can run in
+// the middle of a scan against the rows listed so far: a row holds its
+// record, so every row listed can be written. A long write paints its
+// progress on the same clock.
 #pragma once
 
 #include "app/FileListModel.h"
@@ -47,6 +49,7 @@ class QScrollArea;
 class QSpinBox;
 class QTreeView;
 class TBitmap;
+class TJPEGImage;
 class TMacFrame;
 class TMacImage;
 class TMacProgress;
@@ -185,6 +188,9 @@ public:
     // ---- Hooks (the program's defaults; tests replace them) ----
     // "Let pending window messages run once".
     std::function<void()> ProcessMessages;
+    // The time of the frame clock on which a scan or a write lets messages
+    // run (monotonic microseconds); none is the system's clock.
+    std::function<std::int64_t()> FrameClockNow;
     // Shows an informational or error message to the user.
     std::function<void(const QString& Text)> ShowMessage;
     // Opens a local file or an address in the user's browser.
@@ -277,7 +283,13 @@ private:
     void FileLSSectionResized(int Column, int NewSize);
     void ModeChanged();
     void SetScanning(bool On);
+    // A write that lets messages run: no scan may start meanwhile, and a
+    // second write waits for its turn to be pressed again.
+    void SetWriting(bool On);
     void ScanLoop(const std::string& Folder, std::size_t& Found);
+    // A scan's frame: the rows read since the last one join the list, the
+    // name and (画像表示) the card show the most recent photo.
+    void ShowScannedRows();
     std::string RowFileName(int Row) const;
     // The row one step from the current one in the direction of the last
     // step, wrapping; -1 with fewer than two rows.
@@ -286,7 +298,12 @@ private:
     std::unique_ptr<TBitmap> FProgBase;
     std::unique_ptr<TBitmap> FProgBlue;
     std::unique_ptr<TPreviewWindow> FPreview;
+    // The rows a scan has read since its last frame, and the thumbnail of
+    // the most recent one when 画像表示 is checked.
+    std::vector<TFileRow> FScannedRows;
+    std::unique_ptr<TJPEGImage> FScannedThumb;
     bool FScanning = false;
+    bool FWriting = false;
     bool FCloseRequested = false;
     // Files and folders the last scan could not open or read.
     int FUnreadable = 0;

@@ -5,8 +5,10 @@
 // not be written are made here, from the status and facts of its result.
 #include "app/Unit1.h"
 
+#include "controls/qt/MacCustom.h"
 #include "exif/DateShift.h"
 #include "exif/WriteBatch.h"
+#include "util/FrameClock.h"
 
 #include <QCalendarWidget>
 #include <QComboBox>
@@ -16,11 +18,13 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
+#include <QTimer>
 #include <QTreeView>
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 #include <vector>
 
 std::string SystemErrorText(int Error) {
@@ -169,14 +173,14 @@ std::string NewOriginalText(const TFileRow& Row, const std::string* SetText, std
         return Rec.OfsOriginal >= 0 ? *SetText : Refused ? "（書き換えません）" : "";
     // A shift writes the file only when every field it has can move.
     std::string Moved, Original;
-    const std::pair<std::int32_t, const std::string*> Fields[3] = {
+    const std::pair<std::int32_t, const TDateCell*> Fields[3] = {
         {Rec.OfsOriginal, &Row.Original},
         {Rec.OfsDateTime, &Row.DateTime},
         {Rec.OfsDigitized, &Row.Digitized}};
     for (const auto& [Offset, Text] : Fields) {
         if (Offset < 0)
             continue;
-        switch (ShiftDateText(*Text, ShiftBy, Moved)) {
+        switch (ShiftDateText(Text->View(), ShiftBy, Moved)) {
         case TShiftOutcome::Shifted:
             break;
         case TShiftOutcome::NotADate:
@@ -269,6 +273,8 @@ void TForm1::BtOkClick() {
 }
 
 void TForm1::WriteDates() {
+    if (FWriting)
+        return;
     // The selected rows in list order.
     std::vector<int> Rows;
     for (int I = 0; I < FFileList->Count(); ++I)
@@ -284,11 +290,48 @@ void TForm1::WriteDates() {
                               : TWriteBatch(NewDateText(), FExifInfo);
     std::vector<std::size_t> Files;
     Files.reserve(Rows.size());
-    for (const int Row : Rows)
-        Files.push_back(Shift ? Batch.Write(FFileList->Row(Row).Rec, FFileList->Texts(Row))
-                              : Batch.Write(FFileList->Row(Row).Rec));
-    // A row counts as written only once its file is on disk.
-    Batch.Finish();
+    {
+        // A write that lasts longer than a frame shows its progress on the
+        // scan's bar and lets the window paint once a frame; a short one
+        // looks as it always did. Inside a scan (a press of the button while
+        // the scan lets messages run) the bar is the scan's: the write then
+        // runs without letting messages run.
+        TFrameClock Clock(FrameClockNow);
+        Clock.Restart(false);
+        const bool Frames = !FScanning;
+        bool Shown = false;
+        const bool OkWasEnabled = BtOk->isEnabled();
+        struct TEnd {
+            std::function<void()> Run;
+            ~TEnd() { Run(); }
+        } End{[&] {
+            if (!Shown)
+                return;
+            MacProgress1->hide();
+            LbFileName->show();
+            BtOk->setEnabled(OkWasEnabled);
+            SetWriting(false);
+        }};
+        for (std::size_t K = 0; K < Rows.size(); ++K) {
+            if (Frames && Clock.Due()) {
+                if (!Shown) {
+                    Shown = true;
+                    SetWriting(true);
+                    BtOk->setEnabled(false);
+                    LbFileName->hide();
+                    MacProgress1->show();
+                    MacProgress1->StartProgress(0, int(Rows.size()) - 1);
+                }
+                MacProgress1->SetPosition(int(K));
+                ProcessMessages();
+            }
+            const int Row = Rows[K];
+            Files.push_back(Shift ? Batch.Write(FFileList->Row(Row).Rec, FFileList->Texts(Row))
+                                  : Batch.Write(FFileList->Row(Row).Rec));
+        }
+        // A row counts as written only once its file is on disk.
+        Batch.Finish();
+    }
 
     std::vector<TRowWrite> Writes;
     Writes.reserve(Rows.size());
@@ -312,4 +355,8 @@ void TForm1::WriteDates() {
     FFileList->ApplyWrites(Writes);
     // The rows show their new dates: what a next shift would start from.
     UpdateNewDates();
+    if (FCloseRequested && !FScanning && !FWriting) {
+        FCloseRequested = false;
+        QTimer::singleShot(0, this, [this] { close(); });
+    }
 }

@@ -7,6 +7,7 @@
 #include "controls/qt/WinSpinEdit.h"
 #include "exif/PhotoScan.h"
 #include "platform/TJPEGImage.h"
+#include "util/FrameClock.h"
 #include "util/MyFileUty.h"
 
 #include <QAction>
@@ -42,9 +43,16 @@ void TForm1::SetScanning(bool On) {
     setAcceptDrops(!On);
 }
 
+void TForm1::SetWriting(bool On) {
+    FWriting = On;
+    BtFolder->setEnabled(!On);
+    N1->setEnabled(!On);
+    setAcceptDrops(!On);
+}
+
 void TForm1::ScanFolder(const std::string& Folder) {
     std::error_code Ec;
-    if (FScanning || Folder.empty() || !std::filesystem::is_directory(Folder, Ec))
+    if (FScanning || FWriting || Folder.empty() || !std::filesystem::is_directory(Folder, Ec))
         return;
 
     SetScanning(true);
@@ -60,6 +68,8 @@ void TForm1::ScanFolder(const std::string& Folder) {
     } catch (...) {
         Error = std::current_exception();
     }
+    // The rows read since the last frame.
+    ShowScannedRows();
 
     BtStop->hide();
     MacProgress1->hide();
@@ -97,16 +107,25 @@ void TForm1::ScanLoop(const std::string& Folder, std::size_t& Found) {
     // left out by the search; files that cannot be opened or read, by the
     // scan. The summary counts them, so nothing is left out in silence.
     FUnreadable = 0;
+    // The window shows the scan once a frame, not once a file: the rows
+    // read since the last frame reach the list together, and the card and
+    // the name show the most recent photo. The start is a frame of its own.
+    TFrameClock Clock(FrameClockNow);
+    Clock.Restart(true);
     TScanHooks Hooks;
     Hooks.Unsearched = [&](const TSearchSkip&) { ++FUnreadable; };
     Hooks.Started = [&](std::size_t N) {
         Found = N;
+        FFileList->Reserve(N);
         LbFileName->hide();
         BtStop->show();
         MacProgress1->show();
         MacProgress1->StartProgress(0, int(N) - 1);
     };
     Hooks.Pump = [&](std::size_t Done) {
+        if (!Clock.Due())
+            return true;
+        ShowScannedRows();
         ProcessMessages();
         if (MacProgress1->StopRequested)
             return false;
@@ -118,18 +137,30 @@ void TForm1::ScanLoop(const std::string& Folder, std::size_t& Found) {
             ++FUnreadable;
     };
     Hooks.Row = [&](TScanRow& Row) {
-        LbFileName->setText(FromFileName(LastPathName(Row.Rec.FileName)));
+        // Only the most recent thumbnail is kept, for the next frame.
         if (ChShow->isChecked())
-            MacFrame1->ShowJpeg(Row.Thumb.get());
-        Row.Thumb.reset();
+            FScannedThumb = std::move(Row.Thumb);
+        else
+            Row.Thumb.reset();
         TFileRow R;
         R.Rec = std::move(Row.Rec);
-        R.Original = std::move(Row.Texts.Original);
-        R.DateTime = std::move(Row.Texts.DateTime);
-        R.Digitized = std::move(Row.Texts.Digitized);
-        FFileList->Append(std::move(R));
+        R.Original = Row.Texts.Original;
+        R.DateTime = Row.Texts.DateTime;
+        R.Digitized = Row.Texts.Digitized;
+        FScannedRows.push_back(std::move(R));
     };
     ScanPhotoFolder(Folder, SearchDepth(), FExifInfo, Hooks);
+}
+
+void TForm1::ShowScannedRows() {
+    if (FScannedRows.empty())
+        return;
+    LbFileName->setText(FromFileName(LastPathName(FScannedRows.back().Rec.FileName)));
+    if (FScannedThumb) {
+        MacFrame1->ShowJpeg(FScannedThumb.get());
+        FScannedThumb.reset();
+    }
+    FFileList->Append(FScannedRows);
 }
 
 void TForm1::BtStopClick() {

@@ -5,6 +5,7 @@
 
 #include "app/Unit1.h"
 #include "tests/support/ExifJpegBuilder.h"
+#include "util/FrameClock.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -100,6 +101,10 @@ protected:
                 OnMessages(MessagePoints);
             QCoreApplication::processEvents();
         };
+        // Each look at the frame clock finds a frame due unless a test
+        // says otherwise: the window then lets messages run before every
+        // file it reads or writes.
+        Form->FrameClockNow = [this] { return ClockNow += ClockStep; };
         Form->ProgramFolder = Root.filePath("bin").toStdString();
         Form->show();
         QCoreApplication::processEvents();
@@ -163,4 +168,8 @@ protected:
     // Runs at every "let pending messages run" of the window, with the
     // number of such points so far.
     std::function<void(int)> OnMessages;
+    // The window's frame clock (microseconds): it moves by ClockStep each
+    // time the window reads it.
+    std::int64_t ClockNow = 0;
+    std::int64_t ClockStep = TFrameClock::FrameMicros;
 };
