@@ -1,5 +1,6 @@
 #include "exif/PhotoScan.h"
 
+#include "platform/HeadReadAhead.h"
 #include "platform/TJPEGImage.h"
 
 std::vector<std::string> FindPhotoFiles(const std::string& Folder, int Depth,
@@ -27,11 +28,13 @@ TScanResult ScanPhotoFiles(std::span<const std::string> Paths, ExifInfo& Info,
     Result.Found = Paths.size();
     if (Hooks.Started)
         Hooks.Started(Result.Found);
+    THeadReadAhead Ahead(Paths, Hooks.ReadAhead);
     for (std::size_t K = 0; K < Paths.size(); ++K) {
         if (Hooks.Pump && !Hooks.Pump(K)) {
             Result.Stopped = true;
             break;
         }
+        Ahead.Reached(K);
         TScanRow Row;
         Row.Index = K;
         if (!ReadPhotoFile(Paths[K], Info, Row.Rec, Row.Texts, &Row.Thumb)) {

@@ -11,7 +11,7 @@
 //   Started(Found)
 //   for each file k = 0 .. Found-1:
 //       Pump(k)           false: stop before file k
-//       ReadPhotoFile
+//       ReadPhotoFile     (the heads of the next files already on their way)
 //       Row(row)          a listed file, or
 //       Skipped(skip)     a file that is not listed, and why
 //
@@ -67,6 +67,10 @@ struct TScanRow {
     std::unique_ptr<TJPEGImage> Thumb; // the thumbnail, still compressed
 };
 
+// Files read ahead by default: enough requests in flight for an SSD or a
+// network share, few enough to stay a small part of the page cache.
+constexpr std::size_t DefaultScanReadAhead = 32;
+
 struct TScanHooks {
     // After the search, for each folder it could not read and each name with
     // the extension that is no regular file (they are not among the files
@@ -81,6 +85,11 @@ struct TScanHooks {
     std::function<void(TScanRow& Row)> Row;
     // Each file that is not listed.
     std::function<void(const TScanSkip& Skip)> Skipped;
+    // How many files beyond the one being read have their heads asked of
+    // the disk meanwhile (platform/HeadReadAhead.h); 0 reads one file after
+    // another. The rows, their order and every result are the same either
+    // way: only a cold cache tells them apart, by the time they take.
+    std::size_t ReadAhead = DefaultScanReadAhead;
 };
 
 struct TScanResult {

@@ -163,3 +163,85 @@ TEST_F(PhotoScanTest, TheDepthCountsFolderLevels) {
 }
 
 } // namespace
+
+// Reading ahead only asks the disk early: the rows, their order and every
+// result are those of reading one file after another, also for files that
+// cannot be read, that vanish or turn into a FIFO while the scan runs
+// (after the read-ahead may have looked at them).
+TEST_F(PhotoScanTest, ReadingAheadChangesNeitherTheOrderNorAnyResult) {
+    constexpr int N = 40;
+    const auto FileName = [](int I) {
+        return std::string(I % 2 == 0 ? "x/" : "y/") + "p" + std::to_string(100 + I) + ".jpg";
+    };
+    std::filesystem::create_directories(PathOf("x"));
+    std::filesystem::create_directories(PathOf("y"));
+    const auto WriteFile = [&](int I) {
+        if (I % 11 == 5) {
+            Write(FileName(I), MakePlainJpeg());
+            return;
+        }
+        ExifJpegBuilder B;
+        B.WithThumbnail = I % 7 != 3;
+        B.BigEndian = I % 2 == 0;
+        B.DateTimeOriginal = "2001:02:03 04:05:" + std::to_string(10 + I);
+        Write(FileName(I), B);
+    };
+    for (int I = 0; I < N; ++I)
+        WriteFile(I);
+    const std::vector<std::string> Paths = FindPhotoFiles(Dir, 2);
+    ASSERT_EQ(Paths.size(), std::size_t(N));
+    TLockHolder Lock(Paths[9], O_RDWR, TLockHolder::Lockf());
+    ASSERT_TRUE(Lock.Held());
+    const std::string Gone = Paths[20], Fifo = Paths[25];
+
+    const auto Scan = [&](std::size_t Ahead) {
+        // The two files that change during a scan are whole again first.
+        for (const std::string& P : {Gone, Fifo}) {
+            std::filesystem::remove(P);
+            Write(Name(P), ExifJpegBuilder());
+        }
+        std::vector<std::string> Out;
+        TScanHooks H;
+        H.ReadAhead = Ahead;
+        H.Row = [&](TScanRow& Row) {
+            const TDatenOffset& R = Row.Rec;
+            Out.push_back("row " + std::to_string(Row.Index) + " " + Name(R.FileName) + " " +
+                          std::to_string(R.OfsOriginal) + " " + std::to_string(R.OfsDateTime) +
+                          " " + std::to_string(R.OfsDigitized) + " " + Row.Texts.Original + "|" +
+                          Row.Texts.DateTime + "|" + Row.Texts.Digitized + " " +
+                          std::to_string(Row.Thumb ? Row.Thumb->Width() : -1));
+            if (Row.Index == 2) {
+                std::filesystem::remove(Gone);
+                std::filesystem::remove(Fifo);
+                EXPECT_EQ(::mkfifo(Fifo.c_str(), 0644), 0);
+            }
+        };
+        H.Skipped = [&](const TScanSkip& Skip) {
+            Out.push_back("skip " + std::to_string(Skip.Index) + " " +
+                          std::to_string(int(Skip.Outcome)) + " " + std::to_string(Skip.Error));
+        };
+        const TScanResult R = ScanPhotoFiles(Paths, Info, H);
+        Out.push_back("listed " + std::to_string(R.Listed) + " unreadable " +
+                      std::to_string(R.Unreadable));
+        return Out;
+    };
+
+    const std::vector<std::string> OneByOne = Scan(0);
+    // The files meant to fail do, each in its way.
+    const auto Has = [&](const std::string& Prefix) {
+        return std::any_of(OneByOne.begin(), OneByOne.end(),
+                           [&](const std::string& L) { return L.rfind(Prefix, 0) == 0; });
+    };
+    EXPECT_TRUE(Has("skip 9 2 "));
+    EXPECT_TRUE(Has("skip 20 2 " + std::to_string(ENOENT)));
+    EXPECT_TRUE(Has("skip 25 "));
+    EXPECT_TRUE(std::any_of(OneByOne.begin(), OneByOne.end(), [](const std::string& L) {
+        return L.rfind("skip ", 0) == 0 && L.ends_with(" 1 0"); // read, not listed
+    }));
+    EXPECT_TRUE(Has("row 39 "));
+    for (const std::size_t Ahead :
+         {std::size_t(1), std::size_t(4), DefaultScanReadAhead, std::size_t(N + 10)}) {
+        SCOPED_TRACE(Ahead);
+        EXPECT_EQ(Scan(Ahead), OneByOne);
+    }
+}

@@ -1,0 +1,81 @@
+#include "platform/HeadReadAhead.h"
+
+#include <cerrno>
+#include <fcntl.h>
+#include <unistd.h>
+
+THeadReadAhead::THeadReadAhead(std::span<const std::string> Paths, std::size_t Window,
+                               std::size_t HeadBytes, TAdvise Advise)
+    : FPaths(Paths), FWindow(Window), FHeadBytes(HeadBytes), FAdvise(std::move(Advise)) {
+    if (FWindow == 0 || FPaths.empty())
+        return;
+    if (!FAdvise)
+        FAdvise = [this](std::size_t, const std::string& Path) { AdviseHead(Path, FHeadBytes); };
+    FThread = std::thread([this] { Run(); });
+}
+
+THeadReadAhead::~THeadReadAhead() {
+    if (!FThread.joinable())
+        return;
+    {
+        std::lock_guard<std::mutex> Hold(FLock);
+        FStop = true;
+    }
+    FWake.notify_one();
+    FThread.join();
+}
+
+void THeadReadAhead::Reached(std::size_t K) {
+    if (!FThread.joinable())
+        return;
+    // Waking the thread for every file would cost the reader a system call
+    // each; every half window keeps it well ahead all the same.
+    if (K < FWoken + (FWindow + 1) / 2) {
+        FReached.store(K, std::memory_order_relaxed);
+        return;
+    }
+    {
+        std::lock_guard<std::mutex> Hold(FLock);
+        FReached.store(K, std::memory_order_relaxed);
+        FWoken = K;
+    }
+    FWake.notify_one();
+}
+
+void THeadReadAhead::Run() {
+    // Files K + 1 .. K + Window while the reader is at file K: the file at
+    // hand is being read already.
+    std::size_t I = 1;
+    while (I < FPaths.size()) {
+        std::size_t K = 0;
+        {
+            std::unique_lock<std::mutex> Hold(FLock);
+            FWake.wait(Hold, [&] {
+                return FStop || I <= FReached.load(std::memory_order_relaxed) + FWindow;
+            });
+            if (FStop)
+                return;
+            K = FReached.load(std::memory_order_relaxed);
+        }
+        // The reader may have passed files the thread had not come to yet.
+        if (I <= K)
+            I = K + 1;
+        if (I < FPaths.size())
+            FAdvise(I, FPaths[I]);
+        ++I;
+    }
+}
+
+bool THeadReadAhead::AdviseHead(const std::string& Path, std::size_t HeadBytes) {
+    // Never blocks on a name that has become a FIFO or a device since the
+    // search; O_NOATIME is refused to all but the owner.
+    const int Flags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+    int Fd = ::open(Path.c_str(), Flags | O_NOATIME);
+    if (Fd < 0 && errno == EPERM)
+        Fd = ::open(Path.c_str(), Flags);
+    if (Fd < 0)
+        return false;
+    ::posix_fadvise(Fd, 0, off_t(HeadBytes), POSIX_FADV_WILLNEED);
+    ::close(Fd);
+    return true;
+}

@@ -1,0 +1,63 @@
+// Reading ahead for a reader that opens a list of files one after another.
+// On a cold page cache such a reader waits for the disk once per file, with
+// one request in flight; a thread of this object asks the kernel for the
+// heads of the next files (posix_fadvise WILLNEED on their first bytes), so
+// their reads are under way while the reader parses the file at hand.
+//
+// It only advises: it reads no byte, takes no lock, changes no time of a
+// file (the open asks for O_NOATIME where the owner may), and keeps nothing
+// open. What the reader gets is exactly what it would get without it; a
+// file that vanishes or cannot be opened is simply not advised. The thread
+// stays at most Window files ahead of the reader, so the memory asked for
+// at a time is bounded (Window x HeadBytes of page cache).
+#pragma once
+
+#include <atomic>
+#include <condition_variable>
+#include <cstddef>
+#include <functional>
+#include <mutex>
+#include <span>
+#include <string>
+#include <thread>
+
+class THeadReadAhead {
+public:
+    // What the thread does for one file; by default the advice described
+    // above (AdviseHead). Tests count the calls instead.
+    using TAdvise = std::function<void(std::size_t Index, const std::string& Path)>;
+    static constexpr std::size_t DefaultHeadBytes = 64 * 1024;
+
+    // Reads ahead over Paths (which must outlive the object) as the reader
+    // reports its progress through Reached. A Window of 0 does nothing.
+    THeadReadAhead(std::span<const std::string> Paths, std::size_t Window,
+                   std::size_t HeadBytes = DefaultHeadBytes, TAdvise Advise = {});
+    // Stops the thread (it ends the file at hand) and waits for it.
+    ~THeadReadAhead();
+    THeadReadAhead(const THeadReadAhead&) = delete;
+    THeadReadAhead& operator=(const THeadReadAhead&) = delete;
+
+    // The reader is about to read Paths[K]; the thread may advise files
+    // K + 1 .. K + Window and skips those the reader has passed. Cheap: the
+    // thread is woken only every half window.
+    void Reached(std::size_t K);
+
+    // The advice for one file: open it for reading without blocking,
+    // posix_fadvise(WILLNEED) on its first HeadBytes, close it. False when
+    // it could not be opened.
+    static bool AdviseHead(const std::string& Path, std::size_t HeadBytes);
+
+private:
+    void Run();
+
+    std::span<const std::string> FPaths;
+    std::size_t FWindow;
+    std::size_t FHeadBytes;
+    TAdvise FAdvise;
+    std::atomic<std::size_t> FReached{0};
+    std::size_t FWoken = 0; // the reader's position at the last wake
+    bool FStop = false;     // under FLock
+    std::mutex FLock;
+    std::condition_variable FWake;
+    std::thread FThread;
+};

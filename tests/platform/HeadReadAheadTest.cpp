@@ -1,0 +1,100 @@
+// The read-ahead thread: it advises the files after the reader's, in order,
+// never more than its window ahead, stops when told, and its advice opens
+// what can be opened and nothing else.
+#include "platform/HeadReadAhead.h"
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <cstdio>
+#include <filesystem>
+#include <mutex>
+#include <string>
+#include <sys/stat.h>
+#include <vector>
+
+namespace {
+
+// The files a read-ahead advised and where the reader was by then.
+struct TLog {
+    std::mutex Lock;
+    std::condition_variable Changed;
+    std::vector<std::size_t> Advised;
+    std::size_t Reader = 0; // the reader's position, raised before Reached
+    std::vector<std::string> Faults;
+
+    THeadReadAhead::TAdvise Advise(std::size_t Window) {
+        return [this, Window](std::size_t I, const std::string&) {
+            std::lock_guard<std::mutex> Hold(Lock);
+            if (I > Reader + Window || I == 0)
+                Faults.push_back("file " + std::to_string(I) + " with the reader at " +
+                                 std::to_string(Reader));
+            if (!Advised.empty() && I <= Advised.back())
+                Faults.push_back("file " + std::to_string(I) + " after " +
+                                 std::to_string(Advised.back()));
+            Advised.push_back(I);
+            Changed.notify_all();
+        };
+    }
+    void WaitFor(std::size_t Count) {
+        std::unique_lock<std::mutex> Hold(Lock);
+        Changed.wait(Hold, [&] { return Advised.size() >= Count; });
+    }
+};
+
+} // namespace
+
+TEST(HeadReadAheadTest, TheThreadStaysWithinItsWindowAheadOfTheReaderInOrder) {
+    const std::vector<std::string> Paths(100, "unused");
+    for (const std::size_t Window : {1, 4, 32, 200}) {
+        SCOPED_TRACE(Window);
+        TLog Log;
+        {
+            THeadReadAhead Ahead(Paths, Window, 4096, Log.Advise(Window));
+            // A reader that stays on file 0: the thread fills its window
+            // (files 1 .. Window) and waits there.
+            const std::size_t Full = std::min(Window, Paths.size() - 1);
+            Log.WaitFor(Full);
+            for (std::size_t K = 0; K < Paths.size(); ++K) {
+                {
+                    std::lock_guard<std::mutex> Hold(Log.Lock);
+                    if (K == 0) {
+                        EXPECT_EQ(Log.Advised.size(), Full) << "no further than the window";
+                    }
+                    Log.Reader = K;
+                }
+                Ahead.Reached(K);
+            }
+        }
+        // The object's end has joined the thread.
+        std::lock_guard<std::mutex> Hold(Log.Lock);
+        EXPECT_EQ(Log.Faults, std::vector<std::string>());
+        EXPECT_LE(Log.Advised.size(), Paths.size() - 1);
+    }
+
+    // A window of 0 starts no thread and advises nothing.
+    TLog Log;
+    {
+        THeadReadAhead Ahead(Paths, 0, 4096, Log.Advise(0));
+        for (std::size_t K = 0; K < Paths.size(); ++K)
+            Ahead.Reached(K);
+    }
+    EXPECT_TRUE(Log.Advised.empty());
+}
+
+TEST(HeadReadAheadTest, TheAdviceOpensFilesThatCanBeOpenedAndNeverBlocks) {
+    std::string Dir = (std::filesystem::temp_directory_path() / "readahead.XXXXXX").string();
+    ASSERT_NE(::mkdtemp(Dir.data()), nullptr);
+    const std::string File = Dir + "/a.jpg", Fifo = Dir + "/fifo.jpg";
+    if (std::FILE* F = std::fopen(File.c_str(), "wb")) {
+        std::fputs("bytes", F);
+        std::fclose(F);
+    }
+    ASSERT_EQ(::mkfifo(Fifo.c_str(), 0644), 0);
+    EXPECT_TRUE(THeadReadAhead::AdviseHead(File, THeadReadAhead::DefaultHeadBytes));
+    EXPECT_FALSE(
+        THeadReadAhead::AdviseHead(Dir + "/missing.jpg", THeadReadAhead::DefaultHeadBytes));
+    // A FIFO with no writer would block an open for reading: it does not.
+    THeadReadAhead::AdviseHead(Fifo, THeadReadAhead::DefaultHeadBytes);
+    std::filesystem::remove_all(Dir);
+}
