@@ -34,6 +34,10 @@ TScanResult ScanPhotoFiles(std::span<const std::string> Paths, ExifInfo& Info,
             Result.Stopped = true;
             break;
         }
+        if (Hooks.ReadAhead > 0 && !Ahead.Started() && K % Hooks.ReadAhead == 0 &&
+            (Hooks.ReadAheadAlways ||
+             THeadReadAhead::HeadCached(Paths[K]) == THeadReadAhead::TCached::No))
+            Ahead.Start(K);
         Ahead.Reached(K);
         TScanRow Row;
         Row.Index = K;

@@ -90,6 +90,11 @@ struct TScanHooks {
     // another. The rows, their order and every result are the same either
     // way: only a cold cache tells them apart, by the time they take.
     std::size_t ReadAhead = DefaultScanReadAhead;
+    // Read ahead from the first file on. Otherwise the scan starts reading
+    // ahead only once it finds a file it is about to read not in the page
+    // cache (it looks every ReadAhead files): on a warm cache reading ahead
+    // gains nothing and would cost a little.
+    bool ReadAheadAlways = false;
 };
 
 struct TScanResult {

@@ -2,15 +2,21 @@
 
 #include <cerrno>
 #include <fcntl.h>
+#include <sys/uio.h>
 #include <unistd.h>
 
 THeadReadAhead::THeadReadAhead(std::span<const std::string> Paths, std::size_t Window,
                                std::size_t HeadBytes, TAdvise Advise)
     : FPaths(Paths), FWindow(Window), FHeadBytes(HeadBytes), FAdvise(std::move(Advise)) {
-    if (FWindow == 0 || FPaths.empty())
-        return;
     if (!FAdvise)
         FAdvise = [this](std::size_t, const std::string& Path) { AdviseHead(Path, FHeadBytes); };
+}
+
+void THeadReadAhead::Start(std::size_t K) {
+    if (FWindow == 0 || FPaths.size() < 2 || FThread.joinable())
+        return;
+    FReached.store(K, std::memory_order_relaxed);
+    FWoken = K;
     FThread = std::thread([this] { Run(); });
 }
 
@@ -66,13 +72,36 @@ void THeadReadAhead::Run() {
     }
 }
 
-bool THeadReadAhead::AdviseHead(const std::string& Path, std::size_t HeadBytes) {
-    // Never blocks on a name that has become a FIFO or a device since the
-    // search; O_NOATIME is refused to all but the owner.
+namespace {
+
+// Opens Path for reading, never blocking on a name that has become a FIFO
+// or a device since the search; O_NOATIME is refused to all but the owner.
+int OpenForAdvice(const std::string& Path) {
     const int Flags = O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
     int Fd = ::open(Path.c_str(), Flags | O_NOATIME);
     if (Fd < 0 && errno == EPERM)
         Fd = ::open(Path.c_str(), Flags);
+    return Fd;
+}
+
+} // namespace
+
+THeadReadAhead::TCached THeadReadAhead::HeadCached(const std::string& Path) {
+    const int Fd = OpenForAdvice(Path);
+    if (Fd < 0)
+        return TCached::Unknown;
+    char Byte = 0;
+    iovec V{&Byte, 1};
+    const ssize_t N = ::preadv2(Fd, &V, 1, 0, RWF_NOWAIT);
+    const int Error = errno;
+    ::close(Fd);
+    if (N >= 0)
+        return TCached::Yes;
+    return Error == EAGAIN ? TCached::No : TCached::Unknown;
+}
+
+bool THeadReadAhead::AdviseHead(const std::string& Path, std::size_t HeadBytes) {
+    const int Fd = OpenForAdvice(Path);
     if (Fd < 0)
         return false;
     ::posix_fadvise(Fd, 0, off_t(HeadBytes), POSIX_FADV_WILLNEED);

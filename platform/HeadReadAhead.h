@@ -28,14 +28,20 @@ public:
     using TAdvise = std::function<void(std::size_t Index, const std::string& Path)>;
     static constexpr std::size_t DefaultHeadBytes = 64 * 1024;
 
-    // Reads ahead over Paths (which must outlive the object) as the reader
-    // reports its progress through Reached. A Window of 0 does nothing.
+    // Reads ahead over Paths (which must outlive the object) once started,
+    // as the reader reports its progress through Reached. A Window of 0
+    // never starts.
     THeadReadAhead(std::span<const std::string> Paths, std::size_t Window,
                    std::size_t HeadBytes = DefaultHeadBytes, TAdvise Advise = {});
     // Stops the thread (it ends the file at hand) and waits for it.
     ~THeadReadAhead();
     THeadReadAhead(const THeadReadAhead&) = delete;
     THeadReadAhead& operator=(const THeadReadAhead&) = delete;
+
+    // Starts the thread with the reader about to read Paths[K] (once; a
+    // Window of 0 does nothing).
+    void Start(std::size_t K);
+    bool Started() const { return FThread.joinable(); }
 
     // The reader is about to read Paths[K]; the thread may advise files
     // K + 1 .. K + Window and skips those the reader has passed. Cheap: the
@@ -46,6 +52,12 @@ public:
     // posix_fadvise(WILLNEED) on its first HeadBytes, close it. False when
     // it could not be opened.
     static bool AdviseHead(const std::string& Path, std::size_t HeadBytes);
+
+    // Whether the first byte of Path is in the page cache, asked without
+    // waiting for the disk (preadv2 RWF_NOWAIT): a reader on a warm cache
+    // gains nothing from reading ahead, so it need not pay for it.
+    enum class TCached { Yes, No, Unknown };
+    static TCached HeadCached(const std::string& Path);
 
 private:
     void Run();

@@ -203,6 +203,7 @@ TEST_F(PhotoScanTest, ReadingAheadChangesNeitherTheOrderNorAnyResult) {
         std::vector<std::string> Out;
         TScanHooks H;
         H.ReadAhead = Ahead;
+        H.ReadAheadAlways = true;
         H.Row = [&](TScanRow& Row) {
             const TDatenOffset& R = Row.Rec;
             Out.push_back("row " + std::to_string(Row.Index) + " " + Name(R.FileName) + " " +

@@ -51,6 +51,7 @@ TEST(HeadReadAheadTest, TheThreadStaysWithinItsWindowAheadOfTheReaderInOrder) {
         TLog Log;
         {
             THeadReadAhead Ahead(Paths, Window, 4096, Log.Advise(Window));
+            Ahead.Start(0);
             // A reader that stays on file 0: the thread fills its window
             // (files 1 .. Window) and waits there.
             const std::size_t Full = std::min(Window, Paths.size() - 1);
@@ -72,17 +73,33 @@ TEST(HeadReadAheadTest, TheThreadStaysWithinItsWindowAheadOfTheReaderInOrder) {
         EXPECT_LE(Log.Advised.size(), Paths.size() - 1);
     }
 
-    // A window of 0 starts no thread and advises nothing.
-    TLog Log;
+    // Started late, with the reader at file 50: the files before are past.
+    TLog Late;
     {
-        THeadReadAhead Ahead(Paths, 0, 4096, Log.Advise(0));
-        for (std::size_t K = 0; K < Paths.size(); ++K)
-            Ahead.Reached(K);
+        THeadReadAhead Ahead(Paths, 8, 4096, Late.Advise(8));
+        Late.Reader = 50;
+        Ahead.Start(50);
+        Late.WaitFor(8);
     }
-    EXPECT_TRUE(Log.Advised.empty());
+    EXPECT_EQ(Late.Advised, (std::vector<std::size_t>{51, 52, 53, 54, 55, 56, 57, 58}));
+    EXPECT_EQ(Late.Faults, std::vector<std::string>());
+
+    // Not started, or a window of 0: no thread, no advice.
+    for (const std::size_t Window : {8, 0}) {
+        TLog Log;
+        {
+            THeadReadAhead Ahead(Paths, Window, 4096, Log.Advise(Window));
+            if (Window == 0)
+                Ahead.Start(0);
+            for (std::size_t K = 0; K < Paths.size(); ++K)
+                Ahead.Reached(K);
+            EXPECT_FALSE(Ahead.Started());
+        }
+        EXPECT_TRUE(Log.Advised.empty());
+    }
 }
 
-TEST(HeadReadAheadTest, TheAdviceOpensFilesThatCanBeOpenedAndNeverBlocks) {
+TEST(HeadReadAheadTest, TheAdviceAndTheCacheLookOpenWhatCanBeOpenedAndNeverBlock) {
     std::string Dir = (std::filesystem::temp_directory_path() / "readahead.XXXXXX").string();
     ASSERT_NE(::mkdtemp(Dir.data()), nullptr);
     const std::string File = Dir + "/a.jpg", Fifo = Dir + "/fifo.jpg";
@@ -96,5 +113,8 @@ TEST(HeadReadAheadTest, TheAdviceOpensFilesThatCanBeOpenedAndNeverBlocks) {
         THeadReadAhead::AdviseHead(Dir + "/missing.jpg", THeadReadAhead::DefaultHeadBytes));
     // A FIFO with no writer would block an open for reading: it does not.
     THeadReadAhead::AdviseHead(Fifo, THeadReadAhead::DefaultHeadBytes);
+    // A file just written is in the page cache; a missing one is unknown.
+    EXPECT_EQ(THeadReadAhead::HeadCached(File), THeadReadAhead::TCached::Yes);
+    EXPECT_EQ(THeadReadAhead::HeadCached(Dir + "/missing.jpg"), THeadReadAhead::TCached::Unknown);
     std::filesystem::remove_all(Dir);
 }
