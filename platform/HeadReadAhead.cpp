@@ -1,38 +1,43 @@
 #include "platform/HeadReadAhead.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
 THeadReadAhead::THeadReadAhead(std::span<const std::string> Paths, std::size_t Window,
-                               std::size_t HeadBytes, TAdvise Advise)
-    : FPaths(Paths), FWindow(Window), FHeadBytes(HeadBytes), FAdvise(std::move(Advise)) {
+                               std::size_t HeadBytes, TAdvise Advise, std::size_t Threads)
+    : FPaths(Paths), FWindow(Window), FHeadBytes(HeadBytes), FAdvise(std::move(Advise)),
+      FThreadCount(std::max<std::size_t>(Threads, 1)) {
     if (!FAdvise)
         FAdvise = [this](std::size_t, const std::string& Path) { AdviseHead(Path, FHeadBytes); };
 }
 
 void THeadReadAhead::Start(std::size_t K) {
-    if (FWindow == 0 || FPaths.size() < 2 || FThread.joinable())
+    if (FWindow == 0 || FPaths.size() < 2 || !FThreads.empty())
         return;
     FReached.store(K, std::memory_order_relaxed);
     FWoken = K;
-    FThread = std::thread([this] { Run(); });
+    FNext = K + 1;
+    for (std::size_t T = 0; T < FThreadCount; ++T)
+        FThreads.emplace_back([this] { Run(); });
 }
 
 THeadReadAhead::~THeadReadAhead() {
-    if (!FThread.joinable())
+    if (FThreads.empty())
         return;
     {
         std::lock_guard<std::mutex> Hold(FLock);
         FStop = true;
     }
-    FWake.notify_one();
-    FThread.join();
+    FWake.notify_all();
+    for (std::thread& T : FThreads)
+        T.join();
 }
 
 void THeadReadAhead::Reached(std::size_t K) {
-    if (!FThread.joinable())
+    if (FThreads.empty())
         return;
     // Waking the thread for every file would cost the reader a system call
     // each; every half window keeps it well ahead all the same.
@@ -45,30 +50,31 @@ void THeadReadAhead::Reached(std::size_t K) {
         FReached.store(K, std::memory_order_relaxed);
         FWoken = K;
     }
-    FWake.notify_one();
+    FWake.notify_all();
 }
 
 void THeadReadAhead::Run() {
-    // Files K + 1 .. K + Window while the reader is at file K: the file at
-    // hand is being read already.
-    std::size_t I = 1;
-    while (I < FPaths.size()) {
-        std::size_t K = 0;
+    // Files K + 1 .. K + Window while the reader is at file K (the file at
+    // hand is being read already), each taken by one thread of the pool.
+    for (;;) {
+        std::size_t I = 0;
         {
             std::unique_lock<std::mutex> Hold(FLock);
             FWake.wait(Hold, [&] {
-                return FStop || I <= FReached.load(std::memory_order_relaxed) + FWindow;
+                const std::size_t K = FReached.load(std::memory_order_relaxed);
+                return FStop || FNext >= FPaths.size() || std::max(FNext, K + 1) <= K + FWindow;
             });
             if (FStop)
                 return;
-            K = FReached.load(std::memory_order_relaxed);
+            // The reader may have passed files no thread had come to yet.
+            I = std::max(FNext, FReached.load(std::memory_order_relaxed) + 1);
+            if (I >= FPaths.size()) {
+                FNext = I;
+                return;
+            }
+            FNext = I + 1;
         }
-        // The reader may have passed files the thread had not come to yet.
-        if (I <= K)
-            I = K + 1;
-        if (I < FPaths.size())
-            FAdvise(I, FPaths[I]);
-        ++I;
+        FAdvise(I, FPaths[I]);
     }
 }
 

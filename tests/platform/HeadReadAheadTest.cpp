@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <condition_variable>
 #include <cstdio>
 #include <filesystem>
@@ -23,13 +24,16 @@ struct TLog {
     std::size_t Reader = 0; // the reader's position, raised before Reached
     std::vector<std::string> Faults;
 
-    THeadReadAhead::TAdvise Advise(std::size_t Window) {
-        return [this, Window](std::size_t I, const std::string&) {
+    // Ordered: one thread, whose files come in increasing order; several
+    // take each file once, in any order.
+    THeadReadAhead::TAdvise Advise(std::size_t Window, bool Ordered = true) {
+        return [this, Window, Ordered](std::size_t I, const std::string&) {
             std::lock_guard<std::mutex> Hold(Lock);
             if (I > Reader + Window || I == 0)
                 Faults.push_back("file " + std::to_string(I) + " with the reader at " +
                                  std::to_string(Reader));
-            if (!Advised.empty() && I <= Advised.back())
+            if (Ordered ? !Advised.empty() && I <= Advised.back()
+                        : std::find(Advised.begin(), Advised.end(), I) != Advised.end())
                 Faults.push_back("file " + std::to_string(I) + " after " +
                                  std::to_string(Advised.back()));
             Advised.push_back(I);
@@ -44,16 +48,22 @@ struct TLog {
 
 } // namespace
 
-TEST(HeadReadAheadTest, TheThreadStaysWithinItsWindowAheadOfTheReaderInOrder) {
+TEST(HeadReadAheadTest, TheThreadsStayWithinTheWindowAheadOfTheReaderEachFileOnce) {
     const std::vector<std::string> Paths(100, "unused");
-    for (const std::size_t Window : {1, 4, 32, 200}) {
-        SCOPED_TRACE(Window);
+    for (const auto& [Window, Threads] : {std::pair<std::size_t, std::size_t>{1, 1},
+                                          {4, 1},
+                                          {32, 1},
+                                          {200, 1},
+                                          {4, 4},
+                                          {32, 4},
+                                          {200, 3}}) {
+        SCOPED_TRACE(std::to_string(Window) + " ahead, threads: " + std::to_string(Threads));
         TLog Log;
         {
-            THeadReadAhead Ahead(Paths, Window, 4096, Log.Advise(Window));
+            THeadReadAhead Ahead(Paths, Window, 4096, Log.Advise(Window, Threads == 1), Threads);
             Ahead.Start(0);
-            // A reader that stays on file 0: the thread fills its window
-            // (files 1 .. Window) and waits there.
+            // A reader that stays on file 0: the threads fill the window
+            // (files 1 .. Window) and wait there.
             const std::size_t Full = std::min(Window, Paths.size() - 1);
             Log.WaitFor(Full);
             for (std::size_t K = 0; K < Paths.size(); ++K) {
@@ -67,7 +77,7 @@ TEST(HeadReadAheadTest, TheThreadStaysWithinItsWindowAheadOfTheReaderInOrder) {
                 Ahead.Reached(K);
             }
         }
-        // The object's end has joined the thread.
+        // The object's end has joined the threads.
         std::lock_guard<std::mutex> Hold(Log.Lock);
         EXPECT_EQ(Log.Faults, std::vector<std::string>());
         EXPECT_LE(Log.Advised.size(), Paths.size() - 1);
@@ -76,11 +86,12 @@ TEST(HeadReadAheadTest, TheThreadStaysWithinItsWindowAheadOfTheReaderInOrder) {
     // Started late, with the reader at file 50: the files before are past.
     TLog Late;
     {
-        THeadReadAhead Ahead(Paths, 8, 4096, Late.Advise(8));
+        THeadReadAhead Ahead(Paths, 8, 4096, Late.Advise(8, false));
         Late.Reader = 50;
         Ahead.Start(50);
         Late.WaitFor(8);
     }
+    std::sort(Late.Advised.begin(), Late.Advised.end());
     EXPECT_EQ(Late.Advised, (std::vector<std::size_t>{51, 52, 53, 54, 55, 56, 57, 58}));
     EXPECT_EQ(Late.Faults, std::vector<std::string>());
 
