@@ -62,7 +62,7 @@ void TFileListModel::ApplyWrites(std::span<const TRowWrite> Writes) {
             if (R.Rec.OfsDigitized >= 0)
                 R.Digitized = W.File->Texts.Digitized;
         }
-        R.LastWrite = W.File->Result;
+        R.LastWrite = std::make_unique<const TWriteResult>(W.File->Result);
         R.Failure = W.Failure;
         First = std::min(First, W.Row);
         Last = std::max(Last, W.Row);

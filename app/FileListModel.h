@@ -28,7 +28,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdint>
-#include <optional>
+#include <memory>
 #include <span>
 #include <string>
 #include <string_view>
@@ -68,8 +68,9 @@ struct TFileRow {
     TDateCell Digitized;
     // The cell "新しい作成日"; empty for a row that is not selected.
     std::string NewOriginal;
-    // The outcome of the last "日付を変更" that wrote this row; none before.
-    std::optional<TWriteResult> LastWrite;
+    // The outcome of the last "日付を変更" that wrote this row; none before
+    // (held apart: most rows are never written).
+    std::unique_ptr<const TWriteResult> LastWrite;
     // The tooltip of a row shown in the warning colour; empty otherwise.
     QString Failure;
 };

@@ -99,7 +99,7 @@ TEST(FileListModel, AWriteRefreshesTheRowsItTouchedInOneUpdate) {
     // Row 1: the read-back, except the field it lacks, which keeps its cell.
     EXPECT_EQ(Cell(M, 1, 1), QString());
     EXPECT_EQ(Cell(M, 1, 2), QString::fromStdString(T));
-    ASSERT_TRUE(M.Row(1).LastWrite.has_value());
+    ASSERT_NE(M.Row(1).LastWrite, nullptr);
     EXPECT_TRUE(M.Row(1).LastWrite->Ok());
     // Row 3: not written, so its cells stay; it shows the warning look on
     // every column.
@@ -114,8 +114,8 @@ TEST(FileListModel, AWriteRefreshesTheRowsItTouchedInOneUpdate) {
         EXPECT_EQ(I.data(Qt::ForegroundRole).value<QBrush>().color(), QColor(0x9C, 0x1C, 0x00));
     }
     // Rows outside the write are as they were.
-    EXPECT_FALSE(M.Row(0).LastWrite.has_value());
-    EXPECT_FALSE(M.Row(2).LastWrite.has_value());
+    EXPECT_EQ(M.Row(0).LastWrite, nullptr);
+    EXPECT_EQ(M.Row(2).LastWrite, nullptr);
     EXPECT_EQ(Cell(M, 2, 2), QStringLiteral("2020:01:01 08:00:00"));
 
     // Written next time, the row loses its warning.
