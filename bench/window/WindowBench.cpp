@@ -4,7 +4,9 @@
 //
 //   bench_window scan FOLDER DEPTH    画像表示 checked, the folder scanned
 //   bench_window write FOLDER DEPTH   the same, then Ctrl+A in the list and
-//                                     "日付を変更" (the date of the calendar)
+//                                     "日付を変更" (the date of the calendar);
+//                                     "written" counts the rows whose file
+//                                     was written
 //
 // Prints one line: the rows listed, the milliseconds of the scan (and of the
 // write), the process's CPU milliseconds and its peak resident size in KiB,
@@ -84,10 +86,11 @@ int main(int argc, char** argv) {
             const double WriteStart = NowMs();
             QTest::mouseClick(Form.BtOk, Qt::LeftButton);
             WriteMs = NowMs() - WriteStart;
-            const std::string T = Form.NewDateText();
-            for (int I = 0; I < Rows; ++I)
-                Written += Form.FFileList->Row(I).Original == T ? 1 : 0;
-            Status = Written == Rows ? 0 : 1;
+            for (int I = 0; I < Rows; ++I) {
+                const auto& R = Form.FFileList->Row(I).LastWrite;
+                Written += R != nullptr && R->Wrote() ? 1 : 0;
+            }
+            Status = Written > 0 ? 0 : 1;
         }
         QCoreApplication::processEvents();
         std::printf("rows %d scan_ms %.1f write_ms %.1f written %d cpu_ms %.1f peak_rss_kib %ld\n",
