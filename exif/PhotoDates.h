@@ -68,13 +68,15 @@ std::string DateCellText(const std::string& Field);
 // per file. A field the reader did not record gives an empty text.
 void SegmentDates(const ExifInfo& Info, TDateTexts& Texts);
 
-// One file of a scan: LoadExifThumbnail on Info; when a thumbnail came
-// back, Rec := its record and Texts := SegmentDates. False, Rec and Texts
-// untouched, for a file the scan does not list. When Thumb is given it
-// receives the thumbnail (still compressed; the caller decides whether to
-// draw it).
+// One file of a scan: LoadExifThumbnail on Info in Mode; when the file
+// counts as read (in Design: a thumbnail came back), Rec := its record and
+// Texts := SegmentDates. False, Rec and Texts untouched, for a file the
+// scan does not list; Info.Skip says why. When Thumb is given it receives
+// the thumbnail (still compressed; the caller decides whether to draw it),
+// which in AllExif may be null.
 bool ReadPhotoFile(const std::string& FileName, ExifInfo& Info, TDatenOffset& Rec,
-                   TDateTexts& Texts, std::unique_ptr<TJPEGImage>* Thumb = nullptr);
+                   TDateTexts& Texts, std::unique_ptr<TJPEGImage>* Thumb = nullptr,
+                   TExifMode Mode = TExifMode::Design);
 
 // The first line of the scan summary: "EXIF JPEG数/ファイル数 = %d/%d"
 // with the number of listed rows and the number of ".jpg" files found.

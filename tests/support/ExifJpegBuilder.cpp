@@ -329,6 +329,7 @@ std::vector<std::uint8_t> ExifJpegBuilder::Build(ExifJpegLayout* LayoutOut) cons
     Out.insert(Out.end(), {0xFF, 0xE1, static_cast<std::uint8_t>(L.App1Len >> 8),
                            static_cast<std::uint8_t>(L.App1Len), 'E', 'x', 'i', 'f', 0, 0});
     Out.insert(Out.end(), Tiff.begin(), Tiff.end());
+    Out.insert(Out.end(), AfterApp1.begin(), AfterApp1.end());
 
     // The main image, without its SOI and JFIF APP0.
     L.MainImageOfs = static_cast<std::int64_t>(Out.size());
