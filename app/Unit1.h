@@ -134,6 +134,10 @@ public:
     // ---- Main menu ----
     QMenu* MnExif = nullptr;
     QAction* N1 = nullptr; // "画像フォルダを開く(&O)"
+    // "サムネイルのない写真も表示(&A)": checked, a scan lists every EXIF
+    // JPEG, not only those with a thumbnail near the start of the file. Off
+    // at first; kept in the settings ("ShowAll"); read when a scan starts.
+    QAction* MnShowAll = nullptr;
     QAction* MnQuit = nullptr;
     QMenu* MnHelp = nullptr;
     QAction* MnShowHelp = nullptr;
