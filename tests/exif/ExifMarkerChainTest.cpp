@@ -3,6 +3,7 @@
 // found, and that a write after reading every EXIF JPEG changes only the
 // date bytes. A file the design lists reads the same in both modes.
 #include "exif/PhotoDates.h"
+#include "exif/WriteBatch.h"
 #include "platform/TJPEGImage.h"
 #include "tests/exif/ExifTestFiles.h"
 
@@ -245,8 +246,10 @@ TEST_P(MarkerChainTest, ListsDatesAndWriteInBothModes) {
     std::vector<std::uint8_t> Expected = Bytes;
     for (const std::int64_t Ofs : {L.DateTimeOfs, L.DateTimeOriginalOfs, L.DateTimeDigitizedOfs})
         std::copy(T.begin(), T.end(), Expected.begin() + Ofs);
-    const TWriteResult W = WriteDates(AllRec, T, AllInfo);
-    ASSERT_TRUE(W.Ok()) << W.Reason;
+    TWriteBatch Batch(T, AllInfo);
+    const std::size_t File = Batch.Write(AllRec);
+    Batch.Finish();
+    ASSERT_EQ(Batch.File(File).Result.Status, TWriteStatus::Written);
     EXPECT_EQ(FirstDifference(ReadBytes(Path), Expected), "");
 }
 

@@ -32,7 +32,7 @@ int UsageError(const std::string& Message) {
     return 2;
 }
 
-bool ParseCliArgs(int argc, char** argv, bool AllowDate, TCliArgs& Args) {
+bool ParseCliArgs(int argc, char** argv, bool AllowDate, TCliArgs& Args, bool AllowWhy) {
     bool Options = true;
     for (int I = 0; I < argc; ++I) {
         const std::string Arg = argv[I];
@@ -50,6 +50,14 @@ bool ParseCliArgs(int argc, char** argv, bool AllowDate, TCliArgs& Args) {
         }
         if (AllowDate && Arg == "--hard-links") {
             Args.HardLinks = true;
+            continue;
+        }
+        if (Arg == "--all") {
+            Args.All = true;
+            continue;
+        }
+        if (AllowWhy && Arg == "--why") {
+            Args.Why = true;
             continue;
         }
         // --name VALUE or --name=VALUE
@@ -125,6 +133,15 @@ void TLineOutput::Row(const std::string& Path, const TDateTexts& Texts) {
         for (const char C : *Date)
             FBuf += (static_cast<unsigned char>(C) < 0x20 || C == 0x7F) ? '?' : C;
     }
+    FBuf += '\n';
+    if (FBuf.size() >= 64 * 1024)
+        Flush();
+}
+
+void TLineOutput::Why(const std::string& Path, const std::string& Reason) {
+    FBuf += EscapePath(Path);
+    FBuf += '\t';
+    FBuf += Reason;
     FBuf += '\n';
     if (FBuf.size() >= 64 * 1024)
         Flush();
@@ -263,6 +280,32 @@ std::string WriteFailureText(const TWriteResult& R, const std::string& T) {
         if (R.Field.empty() && R.Error == 0)
             return "I/O error (no work buffer)";
         return "I/O error (" + ErrnoText(R.Error) + ")";
+    }
+    return {};
+}
+
+std::string SkipReasonText(TSkipReason Reason, std::string_view ErrorText) {
+    switch (Reason) {
+    case TSkipReason::None:
+        break;
+    case TSkipReason::CannotOpen:
+        return "cannot be opened (" +
+               (ErrorText.empty() ? std::string("no memory to read it") : std::string(ErrorText)) +
+               ")";
+    case TSkipReason::NotJpeg:
+        return "not a JPEG";
+    case TSkipReason::NoExif:
+        return "no EXIF segment";
+    case TSkipReason::ExifPast64:
+        return "EXIF segment past the first 64 bytes (listed with --all)";
+    case TSkipReason::ExifBehindApp1:
+        return "EXIF segment behind another APP1 segment (listed with --all)";
+    case TSkipReason::NoThumbnail:
+        return "no thumbnail (listed with --all)";
+    case TSkipReason::ThumbUndecodable:
+        return "thumbnail does not decode (listed with --all)";
+    case TSkipReason::Unreadable:
+        return "EXIF data unreadable";
     }
     return {};
 }

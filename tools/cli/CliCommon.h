@@ -18,14 +18,25 @@ struct TCliArgs {
     std::string Date;
     bool Help = false;
     bool HardLinks = false; // set: write files that have other names too
+    bool All = false;       // read every EXIF JPEG, with or without a thumbnail
+    bool Why = false;       // list: print why each ".jpg" is not listed
     std::vector<std::string> Operands;
 };
 
 // Parses "--depth N", "--date TEXT" (also "--name=value"), "--hard-links",
-// "--help" and "--" (ends the options); AllowDate says whether --date and
-// --hard-links belong to the command. False after printing a usage error on
-// standard error.
-bool ParseCliArgs(int argc, char** argv, bool AllowDate, TCliArgs& Args);
+// "--all", "--why", "--help" and "--" (ends the options); AllowDate says
+// whether --date and --hard-links belong to the command, AllowWhy whether
+// --why does. False after printing a usage error on standard error.
+bool ParseCliArgs(int argc, char** argv, bool AllowDate, TCliArgs& Args, bool AllowWhy = false);
+
+// The reading mode --all chooses.
+inline TExifMode ReadingMode(const TCliArgs& Args) {
+    return Args.All ? TExifMode::AllExif : TExifMode::Design;
+}
+
+// Why a ".jpg" file is not listed, as "list --why" prints it; ErrorText is
+// the platform's reason for a file that cannot be opened or read.
+std::string SkipReasonText(TSkipReason Reason, std::string_view ErrorText);
 
 // Prints "datrelle-cli: Message" and the usage hint on standard error;
 // returns the usage error status 2.
@@ -49,6 +60,8 @@ public:
     // EscapePath. Control characters from the file's date bytes are shown as
     // '?', so a damaged field cannot break the line format or forge a line.
     void Row(const std::string& Path, const TDateTexts& Texts);
+    // PATH<TAB>REASON: why a file is not listed (list --why).
+    void Why(const std::string& Path, const std::string& Reason);
     void Flush();
     bool Failed() const { return FError != 0; }
     int Error() const { return FError; }

@@ -102,13 +102,15 @@ int RunSet(int argc, char** argv) {
             TTarget& Target = Targets[Skip.Index];
             if (Skip.Outcome == TScanOutcome::Unreadable) {
                 Target.Problem = Skip.ErrorText;
+            } else if (Target.Named && Args.All) {
+                Target.Problem = SkipReasonText(Skip.Reason, Skip.ErrorText);
             } else if (Target.Named) {
                 TWriteResult NotListed;
                 NotListed.Status = TWriteStatus::NotExifJpeg;
                 Target.Problem = WriteFailureText(NotListed, T);
             }
         };
-        ScanPhotoFiles(Paths, Info, Hooks);
+        ScanPhotoFiles(Paths, Info, Hooks, ReadingMode(Args));
     }
 
     TWriteBatch Batch(T, Info, Args.HardLinks);
