@@ -71,12 +71,14 @@ std::string ScanSummaryLine(int Listed, int Found) {
     return Line;
 }
 
-std::string ScanSummaryText(int Listed, int Found, int Unreadable) {
+std::string ScanSummaryText(int Listed, int Found, int Unreadable, int NotExif) {
     std::string Text = ScanSummaryLine(Listed, Found) + "\r\r";
     if (Listed > 0)
         Text += "サムネイルクリックで写真を表示.";
     else
         Text += "EXIF JPEGがないので処理できません。\r\n別のフォルダを指定してください。";
+    if (NotExif >= 0)
+        Text += "\rEXIF JPEGでないファイル: " + std::to_string(NotExif);
     if (Unreadable > 0)
         Text += "\r読み込めなかったファイル: " + std::to_string(Unreadable);
     return Text;

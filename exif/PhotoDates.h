@@ -84,8 +84,11 @@ std::string ScanSummaryLine(int Listed, int Found);
 // The whole summary text of the scan, lines broken by CR CR (and CR LF in
 // the text for an empty list). When Unreadable files or folders were left
 // out (they could not be opened or read), one more line says how many:
-// CR "読み込めなかったファイル: N".
-std::string ScanSummaryText(int Listed, int Found, int Unreadable = 0);
+// CR "読み込めなかったファイル: N". A scan that read every EXIF JPEG
+// passes NotExif, the ".jpg" files left out because they are no EXIF JPEG,
+// and the text says it before that: CR "EXIF JPEGでないファイル: N"; -1
+// (a scan in the design's mode) leaves the line out.
+std::string ScanSummaryText(int Listed, int Found, int Unreadable = 0, int NotExif = -1);
 
 // ---- The date text ----------------------------------------------------
 

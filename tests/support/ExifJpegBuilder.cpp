@@ -333,7 +333,8 @@ std::vector<std::uint8_t> ExifJpegBuilder::Build(ExifJpegLayout* LayoutOut) cons
 
     // The main image, without its SOI and JFIF APP0.
     L.MainImageOfs = static_cast<std::int64_t>(Out.size());
-    const std::vector<std::uint8_t> Main = EncodeJpeg(MainWidth, MainHeight, 0x2060A0);
+    const std::vector<std::uint8_t> Main =
+        EncodeJpeg(MainWidth, MainHeight, MainSolid.value_or(0x2060A0), !MainSolid);
     std::size_t From = 2;
     if (Main.size() > 6 && Main[2] == 0xFF && Main[3] == 0xE0)
         From = 4 + ((std::size_t(Main[4]) << 8) | Main[5]);

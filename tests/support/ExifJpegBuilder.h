@@ -133,9 +133,11 @@ struct ExifJpegBuilder {
     std::optional<std::vector<std::uint8_t>> ThumbnailBytes; // instead of an encoded one
     std::uint16_t ThumbCompression = 6;
 
-    // The main image after the segment.
+    // The main image after the segment: a coloured pattern, or one solid
+    // colour 0xRRGGBB when MainSolid is set.
     int MainWidth = 64;
     int MainHeight = 48;
+    std::optional<std::uint32_t> MainSolid;
 
     // More tags, or replacements: a tag with the directory and number of a
     // default tag takes its place (once); any other is appended.
