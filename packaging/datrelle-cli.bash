@@ -13,9 +13,9 @@ _datrelle_cli_commands="list set info"
 _datrelle_cli_options()
 {
     case $1 in
-        list) echo "--depth --help" ;;
-        set) echo "--date --depth --hard-links --help" ;;
-        info) echo "--lang --help" ;;
+        list) echo "--all --depth --help --why" ;;
+        set) echo "--all --date --depth --hard-links --help" ;;
+        info) echo "--all --lang --help" ;;
     esac
 }
 

@@ -13,8 +13,8 @@
 
 const char* const HelpText =
     "Usage: datrelle-cli list [--depth N] [--all] [--why] FOLDER\n"
-    "       datrelle-cli set --date \"YYYY:MM:DD HH:MM:SS\" [--depth N] [--all]\n"
-    "                        [--hard-links] PATH...\n"
+    "       datrelle-cli set --date \"YYYY:MM:DD HH:MM:SS\" [--depth N] [--all] [--hard-links]\n"
+    "                        PATH...\n"
     "       datrelle-cli info [--lang ja|en] [--all] FILE...\n"
     "       datrelle-cli --help | --version\n"
     "\n"
