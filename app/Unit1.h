@@ -264,7 +264,7 @@ private:
     int FUnreadable = 0;
     // How the last scan read its files (MnShowAll when it started), and the
     // ".jpg" files it left out as no EXIF JPEG.
-    TExifMode FScanMode = TExifMode::Design;
+    TExifMode FScanMode = TExifMode::Thumbnail;
     int FNotExif = 0;
     // The settings file exists but could not be read: never rewritten.
     bool FSettingsUnreadable = false;

@@ -101,7 +101,7 @@ void TForm1::ScanLoop(const std::string& Folder, std::size_t& Found) {
     FNotExif = 0;
     // The menu item counts from the scan it was set before; the rows of a
     // scan are read again (LoadThumbnail) as the scan read them.
-    FScanMode = MnShowAll->isChecked() ? TExifMode::AllExif : TExifMode::Design;
+    FScanMode = MnShowAll->isChecked() ? TExifMode::AllExif : TExifMode::Thumbnail;
     TScanHooks Hooks;
     Hooks.Unsearched = [&](const TSearchSkip&) { ++FUnreadable; };
     Hooks.Started = [&](std::size_t N) {
@@ -154,9 +154,9 @@ std::string TForm1::RowFileName(int Row) const {
 
 bool TForm1::LoadThumbnail(const std::string& FileName, bool Force) {
     std::unique_ptr<TJPEGImage> Image = LoadExifThumbnail(FileName, FExifInfo, FScanMode);
-    // In the design's mode a file counts only with its thumbnail; reading
+    // In the thumbnail mode a file counts only with its thumbnail; reading
     // every EXIF JPEG, the reader says whether it counts.
-    if (!Image && (FScanMode == TExifMode::Design || FExifInfo.Skip != TSkipReason::None))
+    if (!Image && (FScanMode == TExifMode::Thumbnail || FExifInfo.Skip != TSkipReason::None))
         return false;
     LbFileName->setText(FromFileName(LastPathName(FileName)));
     if (!Force && !ChShow->isChecked())

@@ -64,7 +64,7 @@ void TForm1::LoadSettings() {
     FPictFolder = Ini.ReadString("Setting", "PictFolder", GetSpecialFolderDir("My Pictures"));
     // 999 would search 26 levels deep and -5 nothing at all.
     SearchLevel->SetValue(SearchLevel->ClampValue(Ini.ReadInteger("Setting", "SearchLevel", 1)));
-    // Any value but 1 leaves the window as designed.
+    // Any value but 1 lists photos with a thumbnail only.
     MnShowAll->setChecked(Ini.ReadInteger("Setting", "ShowAll", 0) == 1);
     FWebPage = Ini.ReadString("Setting", "WebPage", "");
     FSettingsUnreadable = Ini.LoadFailed();

@@ -522,13 +522,13 @@ private:
 constexpr int MaxSegments = 256;
 
 // "Exif" 00 00 at p+4, the whole preamble of the segment before the TIFF
-// header; the design's byte search tests only the first four bytes.
+// header; the thumbnail mode's byte search tests only the first four bytes.
 constexpr std::uint8_t ExifSignature[6] = {'E', 'x', 'i', 'f', 0, 0};
 // Length field, signature and the 8-byte TIFF header.
 constexpr std::uint16_t MinExifSegment = App1Preamble + 8;
 
-// Reads the segment App1Len bytes from TiffPos into Buf (as the design's
-// read does, these reach 8 bytes past the segment's end) and walks the
+// Reads the segment App1Len bytes from TiffPos into Buf (as the thumbnail
+// mode's read does, these reach 8 bytes past the segment's end) and walks the
 // directories. False when those bytes do not all lie in the file.
 bool ReadSegment(TExifSource& Source, ExifInfo& Info) {
     if (Info.App1Len > std::size_t(Info.BufSize) ||
@@ -633,7 +633,7 @@ bool ParseExifSource(TExifSource& Source, ExifInfo& Info, TExifMode Mode) {
         return true;
     };
 
-    // The design's rule first: a file it lists reads exactly as it always
+    // The thumbnail mode's reading first: a file it lists reads exactly as it always
     // has, in either mode.
     std::uint8_t Head[HeadBytes];
     const bool HeadRead = Source.ReadAt(0, Head, HeadBytes);
@@ -651,23 +651,23 @@ bool ParseExifSource(TExifSource& Source, ExifInfo& Info, TExifMode Mode) {
             return true;
     }
 
-    if (Mode == TExifMode::Design && HeadFound) {
+    if (Mode == TExifMode::Thumbnail && HeadFound) {
         Info.Skip = Walked ? TSkipReason::NoThumbnail : TSkipReason::Unreadable;
         return Walked;
     }
 
-    // Not a file the design lists: where does its chain put the EXIF
+    // Not a file the thumbnail mode lists: where does its chain put the EXIF
     // segment?
     const TExifSegment Seg = FindExifSegment(Source);
     if (IoFailed())
         return Walked;
-    if (Mode == TExifMode::Design) {
-        // Only why the design's byte search missed is wanted here; what the
+    if (Mode == TExifMode::Thumbnail) {
+        // Only why the thumbnail mode's byte search missed is wanted here; what the
         // context records stays as that search left it.
         if (Seg.Reason != TSkipReason::None)
             Info.Skip = Seg.Reason;
         else if (!HeadRead)
-            Info.Skip = TSkipReason::Unreadable; // shorter than the design's head
+            Info.Skip = TSkipReason::Unreadable; // shorter than the 256-byte head
         else if (Seg.Pos >= App1SearchBytes)
             Info.Skip = TSkipReason::ExifPast64;
         else
@@ -790,7 +790,7 @@ std::unique_ptr<TJPEGImage> LoadExifThumbnail(const std::string& FileName, ExifI
     int Length = 0;
     GetExifThumbnail(Info, Block, Length);
     std::unique_ptr<TJPEGImage> Image = JpegFromMemory(Block.get(), Length);
-    if (!Image && Mode == TExifMode::Design)
+    if (!Image && Mode == TExifMode::Thumbnail)
         Info.Skip = TSkipReason::ThumbUndecodable;
     return Image;
 }

@@ -6,17 +6,17 @@
 //
 // Two reading modes (TExifMode) differ only in how the segment is found and
 // which files count as read:
-//   Design   the first FF E1 within the first 64 bytes, found by a byte
-//            search, must be "Exif"; the file counts only with a JPEG
-//            thumbnail in IFD1.
-//   AllExif  as Design for every file Design lists; any other file's
-//            marker chain before the image data is walked by segment
-//            lengths (at most 256 segments, never past the file's end) to
-//            its first APP1 "Exif" 00 00 segment; a thumbnail is optional.
+//   Thumbnail  the first FF E1 within the first 64 bytes, found by a byte
+//              search, must be "Exif"; the file counts only with a JPEG
+//              thumbnail in IFD1. The window's reading unless asked for more.
+//   AllExif    as Thumbnail for every file Thumbnail lists; any other file's
+//              marker chain before the image data is walked by segment
+//              lengths (at most 256 segments, never past the file's end) to
+//              its first APP1 "Exif" 00 00 segment; a thumbnail is optional.
 // Everything after finding the segment is the same in both modes.
 //
 // File layout relied on (offsets from the APP1 marker at p; p < 64 in the
-// design mode):
+// thumbnail mode):
 //
 //   p+0   FF E1              APP1 marker
 //   p+2   LL LL              segment length L, big-endian, counts itself
@@ -58,12 +58,12 @@ constexpr std::uint8_t KindUnknown = 255;
 
 // Which JPEG files the reader counts as read (see the top of this file).
 enum class TExifMode : std::uint8_t {
-    Design,  // EXIF segment within the first 64 bytes and a JPEG thumbnail
-    AllExif, // any APP1 "Exif" segment before the image data; thumbnail optional
+    Thumbnail, // EXIF segment within the first 64 bytes and a JPEG thumbnail
+    AllExif,   // any APP1 "Exif" segment before the image data; thumbnail optional
 };
 
 // Why the last file read does not count as read in its mode (None when it
-// does). The reader finds the reason as it goes; a design-mode reading that
+// does). The reader finds the reason as it goes; a thumbnail-mode reading that
 // fails before the segment also walks the marker chain to tell "no EXIF"
 // from "EXIF too far back", without changing anything else it records.
 enum class TSkipReason : std::uint8_t {
@@ -71,12 +71,12 @@ enum class TSkipReason : std::uint8_t {
     CannotOpen,       // the file cannot be opened or read
     NotJpeg,          // no SOI (FF D8) at its start, or not a JPEG by extension
     NoExif,           // no APP1 "Exif" segment in the marker chain before the image data
-    ExifPast64,       // design mode: the EXIF segment begins at byte 64 or later
-    ExifBehindApp1,   // design mode: within the first 64 bytes another FF E1 comes first
-    NoThumbnail,      // design mode: IFD1 holds no JPEG thumbnail
-    ThumbUndecodable, // design mode: the thumbnail does not decode (LoadExifThumbnail)
+    ExifPast64,       // thumbnail mode: the EXIF segment begins at byte 64 or later
+    ExifBehindApp1,   // thumbnail mode: within the first 64 bytes another FF E1 comes first
+    NoThumbnail,      // thumbnail mode: IFD1 holds no JPEG thumbnail
+    ThumbUndecodable, // thumbnail mode: the thumbnail does not decode (LoadExifThumbnail)
     Unreadable,       // the EXIF segment runs past the file's end (or the file is too
-                      // short for the design's head), its byte order is neither "MM"
+                      // short for the 256-byte head), its byte order is neither "MM"
                       // nor "II", or its IFD0 lies outside it
 };
 
@@ -244,17 +244,17 @@ void ClearExifInfo(ExifInfo& Info); // resets the per-file fields
 ExifInfo& SharedExifInfo();
 
 // Reads the file's kind, dates, size and, for JPEG files, its EXIF header.
-// True when the file counts as read in Mode: in Design only for an EXIF
+// True when the file counts as read in Mode: in Thumbnail only for an EXIF
 // JPEG whose IFD1 holds a JPEG thumbnail (Kind 3); in AllExif also for an
 // EXIF JPEG without one (Kind 2, its dates taken from the EXIF data as for
 // Kind 3). Info.Skip says why a JPEG file does not count.
 bool ReadExifHeader(const std::string& FileName, ExifInfo& Info,
-                    TExifMode Mode = TExifMode::Design);
+                    TExifMode Mode = TExifMode::Thumbnail);
 // ReadExifHeader, then the embedded thumbnail as a JPEG image; nullptr when
 // there is none or it does not load. In AllExif a file counts as read
 // without a thumbnail: nullptr with Info.Skip None.
 std::unique_ptr<TJPEGImage> LoadExifThumbnail(const std::string& FileName, ExifInfo& Info,
-                                              TExifMode Mode = TExifMode::Design);
+                                              TExifMode Mode = TExifMode::Thumbnail);
 // A fresh copy of the ThumbLen bytes at ThumbOfs in Buf into Block (the
 // block held before is freed); Block null and Length 0 when the bytes do not
 // lie within the segment held.
@@ -282,16 +282,16 @@ protected:
 // segment was read and walked; the file counts as read in Mode when
 // moreover Info.Skip is None. The caller clears the context first and
 // repairs dates itself. Does not set Kind.
-bool ParseExifSource(TExifSource& Source, ExifInfo& Info, TExifMode Mode = TExifMode::Design);
+bool ParseExifSource(TExifSource& Source, ExifInfo& Info, TExifMode Mode = TExifMode::Thumbnail);
 // The parse over a whole file held in memory (the fuzz target's entry).
 bool ParseExifBuffer(std::span<const std::uint8_t> File, ExifInfo& Info,
-                     TExifMode Mode = TExifMode::Design);
+                     TExifMode Mode = TExifMode::Thumbnail);
 
 // Where the marker chain of a JPEG file puts its first APP1 "Exif" 00 00
 // segment. Reason is None when it was found and its TIFF data can be read:
 // a length of at least 16 (the length field, "Exif" 00 00 and the TIFF
 // header), the byte order "MM" or "II", and App1Len bytes from TiffPos
-// inside the file (the read the design makes). Otherwise NotJpeg, NoExif
+// inside the file (the read the thumbnail mode makes). Otherwise NotJpeg, NoExif
 // or Unreadable. Failed() of the source tells an I/O error.
 struct TExifSegment {
     TSkipReason Reason = TSkipReason::NoExif;

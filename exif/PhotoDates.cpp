@@ -56,7 +56,7 @@ void SegmentDates(const ExifInfo& Info, TDateTexts& Texts) {
 bool ReadPhotoFile(const std::string& FileName, ExifInfo& Info, TDatenOffset& Rec,
                    TDateTexts& Texts, std::unique_ptr<TJPEGImage>* Thumb, TExifMode Mode) {
     std::unique_ptr<TJPEGImage> Image = LoadExifThumbnail(FileName, Info, Mode);
-    if (Info.Skip != TSkipReason::None || (!Image && Mode == TExifMode::Design))
+    if (Info.Skip != TSkipReason::None || (!Image && Mode == TExifMode::Thumbnail))
         return false;
     Rec = MakeDatenOffset(FileName, Info);
     SegmentDates(Info, Texts);

@@ -110,9 +110,9 @@ std::vector<std::string> FindPhotoFiles(const std::string& Folder, int Depth,
 
 // FindPhotoFiles, then ScanPhotoFiles over what it found.
 TScanResult ScanPhotoFolder(const std::string& Folder, int Depth, ExifInfo& Info,
-                            const TScanHooks& Hooks, TExifMode Mode = TExifMode::Design);
+                            const TScanHooks& Hooks, TExifMode Mode = TExifMode::Thumbnail);
 
 // Reads every file of Paths in order, as the scan does, through Info (one
 // work buffer for every file), listing what Mode lists (ReadPhotoFile).
 TScanResult ScanPhotoFiles(std::span<const std::string> Paths, ExifInfo& Info,
-                           const TScanHooks& Hooks, TExifMode Mode = TExifMode::Design);
+                           const TScanHooks& Hooks, TExifMode Mode = TExifMode::Thumbnail);

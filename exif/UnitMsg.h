@@ -65,10 +65,10 @@ const TInfoValues& InfoLabels();
 
 // The fifteen value texts of a file, in summary order. Mode chooses which
 // JPEG files give their EXIF values (ReadExifHeader).
-TInfoValues BuildInfoValues(const std::string& FileName, TExifMode Mode = TExifMode::Design);
+TInfoValues BuildInfoValues(const std::string& FileName, TExifMode Mode = TExifMode::Thumbnail);
 // The value column: ": " and the fifteen values joined by CR LF ": ", no
 // line break after the last. Uses the shared EXIF context: not re-entrant.
-std::string BuildInfoText(const std::string& FileName, TExifMode Mode = TExifMode::Design);
+std::string BuildInfoText(const std::string& FileName, TExifMode Mode = TExifMode::Thumbnail);
 
 // ---- Value formats (exposed for the tests) -----------------------------
 

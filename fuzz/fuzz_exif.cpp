@@ -18,9 +18,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
         return I;
     }();
     const std::span<const std::uint8_t> File(Data, Size);
-    // The design's reading, then the walk of every marker chain.
+    // The thumbnail mode's reading, then the walk of every marker chain.
     ClearExifInfo(Info);
-    (void)ParseExifBuffer(File, Info, TExifMode::Design);
+    (void)ParseExifBuffer(File, Info, TExifMode::Thumbnail);
     ClearExifInfo(Info);
     if (!ParseExifBuffer(File, Info, TExifMode::AllExif))
         return 0;

@@ -1,7 +1,7 @@
 // The two reading modes over a table of marker-chain layouts: which files
 // each mode lists and why it leaves the others out, where the dates are
 // found, and that a write after reading every EXIF JPEG changes only the
-// date bytes. A file the design lists reads the same in both modes.
+// date bytes. A file the thumbnail mode lists reads the same in both modes.
 #include "exif/PhotoDates.h"
 #include "exif/WriteBatch.h"
 #include "platform/TJPEGImage.h"
@@ -48,8 +48,8 @@ std::vector<std::uint8_t> Join(std::vector<std::uint8_t> A, const std::vector<st
 struct ChainCase {
     const char* Name;
     std::function<ExifJpegBuilder()> Make;
-    TSkipReason Design; // None: the design lists it
-    TSkipReason All;    // None: listed when reading every EXIF JPEG
+    TSkipReason Thumb; // None: the thumbnail mode lists it
+    TSkipReason All;   // None: listed when reading every EXIF JPEG
     // Bytes changed after building (a broken SOI, ...).
     std::function<void(std::vector<std::uint8_t>&)> Spoil = nullptr;
 };
@@ -102,8 +102,8 @@ std::vector<ChainCase> ChainCases() {
              });
          },
          R::ExifPast64, R::None},
-        // The design's byte search finds APP1 within 64 bytes whatever the
-        // chain says, and such a file reads as the design reads it.
+        // The thumbnail mode's byte search finds APP1 within 64 bytes whatever the
+        // chain says, and such a file reads as that mode reads it.
         {"EarlierSegmentLengthRunsPastTheEndApp1Within64",
          [] { return With([](auto& B) { B.BeforeApp1 = {0xFF, 0xE2, 0xFF, 0xFF, 'x', 'x'}; }); },
          R::None, R::None},
@@ -186,7 +186,7 @@ std::string FirstDifference(const std::vector<std::uint8_t>& A,
     return "byte " + std::to_string(M.first - A.begin());
 }
 
-// Info reads in the design mode, AllInfo reads every EXIF JPEG.
+// Info reads in the thumbnail mode, AllInfo reads every EXIF JPEG.
 class BothModesTest : public ExifFilesTest {
 protected:
     void SetUp() override {
@@ -206,12 +206,12 @@ TEST_P(MarkerChainTest, ListsDatesAndWriteInBothModes) {
         C.Spoil(Bytes);
     const std::string Path = Write("photo.jpg", Bytes);
 
-    TDatenOffset DesignRec, AllRec;
-    TDateTexts DesignTexts, AllTexts;
-    const bool DesignListed =
-        ReadPhotoFile(Path, Info, DesignRec, DesignTexts, nullptr, TExifMode::Design);
-    EXPECT_EQ(DesignListed, C.Design == R::None);
-    EXPECT_EQ(Info.Skip, C.Design);
+    TDatenOffset ThumbRec, AllRec;
+    TDateTexts ThumbTexts, AllTexts;
+    const bool ThumbListed =
+        ReadPhotoFile(Path, Info, ThumbRec, ThumbTexts, nullptr, TExifMode::Thumbnail);
+    EXPECT_EQ(ThumbListed, C.Thumb == R::None);
+    EXPECT_EQ(Info.Skip, C.Thumb);
     const bool AllListed =
         ReadPhotoFile(Path, AllInfo, AllRec, AllTexts, nullptr, TExifMode::AllExif);
     EXPECT_EQ(AllListed, C.All == R::None);
@@ -226,17 +226,17 @@ TEST_P(MarkerChainTest, ListsDatesAndWriteInBothModes) {
     EXPECT_EQ(AllTexts.Original, BuilderDate);
     EXPECT_EQ(AllTexts.DateTime, BuilderDate);
     EXPECT_EQ(AllTexts.Digitized, BuilderDate);
-    if (DesignListed) {
-        // Exactly as the design reads it.
+    if (ThumbListed) {
+        // Exactly as the thumbnail mode reads it.
         EXPECT_EQ(AllInfo.Rec.Kind, Info.Rec.Kind);
         EXPECT_EQ(AllInfo.TiffPos, Info.TiffPos);
         EXPECT_EQ(AllInfo.App1Len, Info.App1Len);
         EXPECT_EQ(AllInfo.Rec.ThumbPos, Info.Rec.ThumbPos);
         EXPECT_EQ(AllInfo.Rec.ThumbLen, Info.Rec.ThumbLen);
         EXPECT_EQ(AllInfo.OrgFileDate, Info.OrgFileDate);
-        EXPECT_EQ(AllRec.OfsDateTime, DesignRec.OfsDateTime);
-        EXPECT_EQ(AllRec.OfsOriginal, DesignRec.OfsOriginal);
-        EXPECT_EQ(AllRec.OfsDigitized, DesignRec.OfsDigitized);
+        EXPECT_EQ(AllRec.OfsDateTime, ThumbRec.OfsDateTime);
+        EXPECT_EQ(AllRec.OfsOriginal, ThumbRec.OfsOriginal);
+        EXPECT_EQ(AllRec.OfsDigitized, ThumbRec.OfsDigitized);
     } else {
         EXPECT_EQ(AllInfo.Rec.Kind, HasJpegThumbnail(AllInfo) ? KindExifJpeg : KindJpegNoThumb);
         EXPECT_EQ(AllInfo.OrgFileDate, ExifDateToFileDate(AllInfo.OrgDate));
@@ -295,15 +295,15 @@ TEST(MarkerChainWalk, EndsOnFillBytesAndEndlessChains) {
     }
 }
 
-// The real samples: every JPEG the design lists reads the same when every
+// The real samples: every JPEG the thumbnail mode lists reads the same when every
 // EXIF JPEG is read, and every date the wider reading finds is a date
 // text at its offset.
-TEST_F(BothModesTest, RealSamplesTheDesignListsReadTheSameInBothModes) {
+TEST_F(BothModesTest, RealSamplesTheThumbnailModeListsReadTheSameInBothModes) {
     const std::filesystem::path Corpus = CorpusDir();
     std::error_code Ec;
     if (!std::filesystem::is_directory(Corpus, Ec))
         GTEST_SKIP() << "no sample photos at " << Corpus;
-    int Design = 0, All = 0;
+    int Thumb = 0, All = 0;
     for (const auto& Entry : std::filesystem::recursive_directory_iterator(Corpus, Ec)) {
         if (!Entry.is_regular_file() || Entry.path().extension() != ".jpg")
             continue;
@@ -311,11 +311,11 @@ TEST_F(BothModesTest, RealSamplesTheDesignListsReadTheSameInBothModes) {
         SCOPED_TRACE(Path);
         TDatenOffset D, A;
         TDateTexts DT, AT;
-        const bool InDesign = ReadPhotoFile(Path, Info, D, DT, nullptr, TExifMode::Design);
+        const bool InThumb = ReadPhotoFile(Path, Info, D, DT, nullptr, TExifMode::Thumbnail);
         const bool InAll = ReadPhotoFile(Path, AllInfo, A, AT, nullptr, TExifMode::AllExif);
-        Design += InDesign;
+        Thumb += InThumb;
         All += InAll;
-        if (InDesign) {
+        if (InThumb) {
             EXPECT_TRUE(InAll);
             EXPECT_EQ(A.OfsOriginal, D.OfsOriginal);
             EXPECT_EQ(A.OfsDateTime, D.OfsDateTime);
@@ -332,7 +332,7 @@ TEST_F(BothModesTest, RealSamplesTheDesignListsReadTheSameInBothModes) {
             EXPECT_TRUE(IsDateField(std::span(Bytes).subspan(std::size_t(Ofs), 20)));
         }
     }
-    EXPECT_GT(All, Design);
+    EXPECT_GT(All, Thumb);
 }
 
 } // namespace

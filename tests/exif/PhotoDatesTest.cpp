@@ -96,7 +96,8 @@ TEST(ScanSummary, FirstLineAndTheTwoEndings) {
               "EXIF JPEG数/ファイル数 = 2/5\r\rサムネイルクリックで写真を表示."
               "\rEXIF JPEGでないファイル: 2\r読み込めなかったファイル: 1");
     EXPECT_EQ(ScanSummaryText(2, 2, 0, 0),
-              "EXIF JPEG数/ファイル数 = 2/2\r\rサムネイルクリックで写真を表示.\rEXIF JPEGでないファイル: 0");
+              "EXIF JPEG数/ファイル数 = 2/2\r\rサムネイルクリックで写真を表示.\rEXIF "
+              "JPEGでないファイル: 0");
 }
 
 TEST(NewDate, ParsesOnlyRealDatesInTheExactForm) {

@@ -153,9 +153,9 @@ TEST_F(CliInfoTest, WithAllAPhotoWithoutAThumbnailGivesItsExifValues) {
     ExifJpegBuilder B = CameraPhoto();
     B.WithThumbnail = false;
     const std::string P = Photo("nothumb.jpg", B);
-    const RunResult Design = Run({"--lang", "en", P});
-    EXPECT_EQ(Design.Exit, 0) << Design.Err;
-    EXPECT_NE(Design.Out.find("Maker: NA\n"), std::string::npos) << Design.Out;
+    const RunResult Thumb = Run({"--lang", "en", P});
+    EXPECT_EQ(Thumb.Exit, 0) << Thumb.Err;
+    EXPECT_NE(Thumb.Out.find("Maker: NA\n"), std::string::npos) << Thumb.Out;
     const RunResult All = Run({"--lang", "en", "--all", P});
     EXPECT_EQ(All.Exit, 0) << All.Err;
     // The same lines as for the photo with a thumbnail.

@@ -218,7 +218,7 @@ TEST_F(CliTest, SetWritesOnlyTheDateBytesAndListShowsThemAfterwards) {
     EXPECT_EQ(L.Out, Line("top/a.jpg", NewT, NewT, NewT) + Line("top/B.JPG", Old, Old, ""));
 }
 
-TEST_F(CliTest, SetAllWritesOnlyTheDateBytesOfAPhotoTheDesignDoesNotList) {
+TEST_F(CliTest, SetAllWritesOnlyTheDateBytesOfAPhotoListedOnlyWithAll) {
     // An ICC profile's segment pushes APP1 past the first 64 bytes, and there
     // is no thumbnail.
     ExifJpegBuilder B;
@@ -231,8 +231,8 @@ TEST_F(CliTest, SetAllWritesOnlyTheDateBytesOfAPhotoTheDesignDoesNotList) {
     for (const std::int64_t Ofs : {L.DateTimeOfs, L.DateTimeOriginalOfs, L.DateTimeDigitizedOfs})
         std::copy(NewT.begin(), NewT.end(), Expected.begin() + Ofs);
 
-    const TRun Design = RunCli(Dir, {"set", "--date", NewT, "icc.jpg"});
-    EXPECT_EQ(Design.Status, 1);
+    const TRun Thumb = RunCli(Dir, {"set", "--date", NewT, "icc.jpg"});
+    EXPECT_EQ(Thumb.Status, 1);
     EXPECT_NE(ReadBytes(Dir + "/icc.jpg"), Expected);
     const TRun R = RunCli(Dir, {"set", "--all", "--date", NewT, "icc.jpg"});
     EXPECT_EQ(R.Status, 0) << R.Err;

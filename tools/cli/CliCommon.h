@@ -31,7 +31,7 @@ bool ParseCliArgs(int argc, char** argv, bool AllowDate, TCliArgs& Args, bool Al
 
 // The reading mode --all chooses.
 inline TExifMode ReadingMode(const TCliArgs& Args) {
-    return Args.All ? TExifMode::AllExif : TExifMode::Design;
+    return Args.All ? TExifMode::AllExif : TExifMode::Thumbnail;
 }
 
 // Why a ".jpg" file is not listed, as "list --why" prints it; ErrorText is

@@ -90,7 +90,7 @@ std::string PrintableText(std::string_view S) {
 int RunInfo(int argc, char** argv) {
     // argv holds the arguments after "info".
     int Language = -1;
-    TExifMode Mode = TExifMode::Design;
+    TExifMode Mode = TExifMode::Thumbnail;
     std::vector<std::string> Files;
     bool Options = true;
     for (int I = 0; I < argc; ++I) {

@@ -67,8 +67,8 @@ bool TMacPict::OpenPicture(const std::string& FileName) {
     NewPictInfo(fresh);
     TPictInfoPtr holder(fresh);
     // Orientation and camera values come from every EXIF JPEG, thumbnail or
-    // not: the main window may list such photos, and a photo the design's
-    // reading accepts reads the same either way.
+    // not: the main window may list such photos, and a photo the thumbnail mode
+    // accepts reads the same either way.
     UpdatePictInfo(FileName, fresh, true, TExifMode::AllExif);
     if (OwnPictInfo && OnChangePInfo)
         OnChangePInfo(this, OwnPictInfo.get(), fresh);

@@ -130,7 +130,7 @@ TEST_F(MainWindowTest, ShowAllListsEveryExifJpegFromTheNextScanAndDrawsAPhotoWit
     EXPECT_EQ(F.CurrentRow(), 1);
     EXPECT_TRUE(Is(127, 77, Teal));
 
-    // Unchecked, the next scan is the design's again.
+    // Unchecked, the next scan is in the thumbnail mode again.
     F.MnShowAll->trigger();
     F.ScanFolder(Photos);
     EXPECT_EQ(F.FFileList->Count(), 1);
