@@ -43,6 +43,8 @@ void TFileListModel::ApplyWrites(std::span<const TRowWrite> Writes) {
                 R.Original = W.File->Texts.Original;
             if (R.Rec.OfsDateTime >= 0)
                 R.DateTime = W.File->Texts.DateTime;
+            if (R.Rec.OfsDigitized >= 0)
+                R.Digitized = W.File->Texts.Digitized;
         }
         R.LastWrite = W.File->Result;
         R.Failure = W.Failure;
@@ -51,6 +53,27 @@ void TFileListModel::ApplyWrites(std::span<const TRowWrite> Writes) {
     }
     if (First <= Last)
         emit dataChanged(index(First, 0), index(Last, ColCount - 1));
+}
+
+void TFileListModel::SetNewOriginals(std::span<const std::string> Texts) {
+    static const std::string None;
+    int First = Count(), Last = -1;
+    for (int I = 0; I < Count(); ++I) {
+        const std::string& Text = std::size_t(I) < Texts.size() ? Texts[std::size_t(I)] : None;
+        TFileRow& R = FRows[std::size_t(I)];
+        if (R.NewOriginal == Text)
+            continue;
+        R.NewOriginal = Text;
+        First = std::min(First, I);
+        Last = std::max(Last, I);
+    }
+    if (First <= Last)
+        emit dataChanged(index(First, ColNewOriginal), index(Last, ColNewOriginal));
+}
+
+TDateTexts TFileListModel::Texts(int I) const {
+    const TFileRow& R = Row(I);
+    return TDateTexts{R.Original, R.DateTime, R.Digitized};
 }
 
 QModelIndex TFileListModel::index(int Row, int Column, const QModelIndex& Parent) const {
@@ -86,6 +109,8 @@ QVariant TFileListModel::data(const QModelIndex& Index, int Role) const {
             return QString::fromUtf8(R.Original);
         case ColDateTime:
             return QString::fromUtf8(R.DateTime);
+        case ColNewOriginal:
+            return QString::fromUtf8(R.NewOriginal);
         default:
             return {};
         }
@@ -112,6 +137,8 @@ QVariant TFileListModel::headerData(int Section, Qt::Orientation Orientation, in
         return QStringLiteral("作成日");
     case ColDateTime:
         return QStringLiteral("更新日");
+    case ColNewOriginal:
+        return QStringLiteral("新しい作成日");
     default:
         return {};
     }

@@ -3,9 +3,11 @@
 // of the last "日付を変更" that touched it. The list view (FileLS) draws
 // it; there is no second structure to keep in step by index.
 //
-//   column 0 "ファイル"  the full path
-//   column 1 "作成日"    DateTimeOriginal as read (empty when absent)
-//   column 2 "更新日"    DateTime as read
+//   column 0 "ファイル"      the full path
+//   column 1 "作成日"        DateTimeOriginal as read (empty when absent)
+//   column 2 "更新日"        DateTime as read
+//   column 3 "新しい作成日"  for a selected row, the DateTimeOriginal that
+//                            "日付を変更" will give it (the window sets it)
 //
 // Rows are appended by the scan, one at a time or in runs, and dropped all
 // together when a new scan starts; a write changes the texts and marks of
@@ -31,6 +33,10 @@ struct TFileRow {
     TDatenOffset Rec;     // Rec.FileName: the path, the file system's bytes
     std::string Original; // the cell "作成日", bytes as read
     std::string DateTime; // the cell "更新日"
+    // DateTimeDigitized as read: not shown, but a shift moves it too.
+    std::string Digitized;
+    // The cell "新しい作成日"; empty for a row that is not selected.
+    std::string NewOriginal;
     // The outcome of the last "日付を変更" that wrote this row; none before.
     std::optional<TWriteResult> LastWrite;
     // The tooltip of a row shown in the warning colour; empty otherwise.
@@ -47,7 +53,7 @@ struct TRowWrite {
 class TFileListModel final : public QAbstractItemModel {
     Q_OBJECT
 public:
-    enum TColumn { ColFile, ColOriginal, ColDateTime, ColCount };
+    enum TColumn { ColFile, ColOriginal, ColDateTime, ColNewOriginal, ColCount };
 
     explicit TFileListModel(QObject* Parent = nullptr);
 
@@ -62,6 +68,11 @@ public:
     // the writer's handle (a file not written keeps its cells), the status
     // and the mark. One change notice covers every row touched.
     void ApplyWrites(std::span<const TRowWrite> Writes);
+    // The cells "新しい作成日", one text per row (missing ones empty); a
+    // change notice covers the rows whose text changed.
+    void SetNewOriginals(std::span<const std::string> Texts);
+    // The texts the dates of a row were read as, for a shift to move.
+    TDateTexts Texts(int I) const;
 
     // QAbstractItemModel: a flat list, read-only.
     QModelIndex index(int Row, int Column, const QModelIndex& Parent = {}) const override;

@@ -9,6 +9,7 @@
 #include "controls/qt/MacCustom.h"
 #include "controls/qt/MacFrame.h"
 #include "controls/qt/WinSpinEdit.h"
+#include "exif/DateShift.h"
 #include "exif/PhotoScan.h"
 #include "platform/qt/ErrorGuard.h"
 #include "platform/qt/ShellOpen.h"
@@ -21,6 +22,7 @@
 #include <QCalendarWidget>
 #include <QCheckBox>
 #include <QCloseEvent>
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDate>
 #include <QDragEnterEvent>
@@ -34,6 +36,7 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QScreen>
 #include <QScrollArea>
 #include <QShowEvent>
@@ -52,9 +55,13 @@
 namespace {
 
 // Column limits of FileLS: {minimum, maximum}; 0 = no maximum.
-constexpr int ColumnMin[3] = {60, 60, 0};
-constexpr int ColumnMax[3] = {600, 300, 0};
-constexpr int ColumnWidth[3] = {300, 120, 120};
+constexpr int ColumnMin[4] = {60, 60, 0, 0};
+constexpr int ColumnMax[4] = {600, 300, 0, 0};
+constexpr int ColumnWidth[4] = {300, 120, 120, 120};
+// The window's designed size, and the margin of its controls left and right.
+constexpr int DesignWidth = 680;
+constexpr int DesignHeight = 730;
+constexpr int MainMargin = 10;
 
 QLabel* MakeLabel(QWidget* Parent, const QString& Text, int PixelSize, bool Bold) {
     auto* L = new QLabel(Text, Parent);
@@ -190,9 +197,17 @@ void TForm1::CreateControls() {
         // narrower font).
         const int DateWidth =
             FileLS->fontMetrics().horizontalAdvance(QStringLiteral("0000:00:00 00:00:00")) + 16;
-        for (int C = 0; C < 3; ++C)
-            FileLS->setColumnWidth(C,
-                                   C == 0 ? ColumnWidth[C] : std::max(ColumnWidth[C], DateWidth));
+        int Dates = 0;
+        for (int C = 1; C < TFileListModel::ColCount; ++C) {
+            FileLS->setColumnWidth(C, std::max(ColumnWidth[C], DateWidth));
+            Dates += FileLS->columnWidth(C);
+        }
+        // The four columns fit the list of the window at its designed size,
+        // beside a vertical scroll bar: the path column (whose start gives
+        // way first) yields what the dates need beyond its designed width.
+        const int List = DesignWidth - 2 * MainMargin - 2 * FileLS->frameWidth() -
+                         FileLS->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, FileLS);
+        FileLS->setColumnWidth(0, std::clamp(List - Dates, ColumnMin[0], ColumnWidth[0]));
     }
     FileLS->header()->setMinimumSectionSize(ColumnMin[0]);
     FileLS->header()->setStretchLastSection(false);
@@ -218,20 +233,46 @@ void TForm1::CreateControls() {
     }
 
     Label2 = MakeLabel(Central, QStringLiteral("Step3 新しい日時を指定してください"), 16, true);
+    // The two ways of step 3: the designed one, chosen at start, and a
+    // shift of every date by an offset.
+    RbSetDate = new QRadioButton(QStringLiteral("日時を指定"), Central);
+    RbShift = new QRadioButton(QStringLiteral("ずらす"), Central);
+    RbSetDate->setChecked(true);
+    RbSetDate->setToolTip(QStringLiteral("選んだ写真すべてに同じ日時を書き込みます"));
+    RbShift->setToolTip(
+        QStringLiteral("選んだ写真の日付をそれぞれ、いまの値から指定した時間だけずらします"));
     Label3 = MakeLabel(Central, QStringLiteral("日付"), 16, true);
     Label3->setTextFormat(Qt::PlainText);
-    auto MakeSpin = [Central](int Max) {
-        auto* S = new QSpinBox(Central);
+    TimeBox = new QWidget(Central);
+    auto MakeSpin = [](QWidget* Box, int Max, const QString& Hint) {
+        auto* S = new QSpinBox(Box);
         S->setRange(0, Max);
-        S->setToolTip(QStringLiteral("時刻を指定します"));
+        S->setToolTip(Hint);
         S->setMinimumWidth(56);
         return S;
     };
-    SpinHour = MakeSpin(23);
-    SpinMin = MakeSpin(59);
-    SpinSec = MakeSpin(59);
-    Label9 = MakeLabel(Central, QStringLiteral(":"), 0, true);
-    Label10 = MakeLabel(Central, QStringLiteral(":"), 0, true);
+    SpinHour = MakeSpin(TimeBox, 23, QStringLiteral("時刻を指定します"));
+    SpinMin = MakeSpin(TimeBox, 59, QStringLiteral("時刻を指定します"));
+    SpinSec = MakeSpin(TimeBox, 59, QStringLiteral("時刻を指定します"));
+    Label9 = MakeLabel(TimeBox, QStringLiteral(":"), 0, true);
+    Label10 = MakeLabel(TimeBox, QStringLiteral(":"), 0, true);
+
+    ShiftBox = new QWidget(Central);
+    CbShiftSign = new QComboBox(ShiftBox);
+    CbShiftSign->addItem(QStringLiteral("+"));
+    CbShiftSign->addItem(QStringLiteral("-"));
+    CbShiftSign->setToolTip(QStringLiteral("+ は後へ、- は前へずらします"));
+    const QString ShiftHint = QStringLiteral("ずらす時間を指定します");
+    // Up to 100 years either way: 36524 days and a day's hours at most.
+    SpinShiftDay = MakeSpin(ShiftBox, int(MaxShiftSeconds / 86400) - 1, ShiftHint);
+    SpinShiftDay->setSuffix(QStringLiteral(" 日"));
+    SpinShiftHour = MakeSpin(ShiftBox, 23, ShiftHint);
+    SpinShiftHour->setSuffix(QStringLiteral(" 時間"));
+    SpinShiftMin = MakeSpin(ShiftBox, 59, ShiftHint);
+    SpinShiftMin->setSuffix(QStringLiteral(" 分"));
+    SpinShiftSec = MakeSpin(ShiftBox, 59, ShiftHint);
+    SpinShiftSec->setSuffix(QStringLiteral(" 秒"));
+    ShiftBox->hide();
 
     Panel1 = new QFrame(Central);
     Panel1->setFrameShape(QFrame::StyledPanel);
@@ -307,14 +348,34 @@ void TForm1::CreateControls() {
     ListHead->addWidget(Label8, 0, Qt::AlignBottom);
     ListHead->addStretch(1);
 
+    auto* Step3Head = new QHBoxLayout;
+    Step3Head->addWidget(Label2);
+    Step3Head->addSpacing(16);
+    Step3Head->addWidget(RbSetDate);
+    Step3Head->addWidget(RbShift);
+    Step3Head->addStretch(1);
+
+    {
+        auto* L = new QHBoxLayout(TimeBox);
+        L->setContentsMargins(0, 0, 0, 0);
+        L->addWidget(SpinHour);
+        L->addWidget(Label9);
+        L->addWidget(SpinMin);
+        L->addWidget(Label10);
+        L->addWidget(SpinSec);
+    }
+    {
+        auto* L = new QHBoxLayout(ShiftBox);
+        L->setContentsMargins(0, 0, 0, 0);
+        L->addWidget(CbShiftSign);
+        for (QSpinBox* S : {SpinShiftDay, SpinShiftHour, SpinShiftMin, SpinShiftSec})
+            L->addWidget(S);
+    }
     auto* TimeRow = new QHBoxLayout;
     TimeRow->addWidget(Label3);
     TimeRow->addSpacing(24);
-    TimeRow->addWidget(SpinHour);
-    TimeRow->addWidget(Label9);
-    TimeRow->addWidget(SpinMin);
-    TimeRow->addWidget(Label10);
-    TimeRow->addWidget(SpinSec);
+    TimeRow->addWidget(TimeBox);
+    TimeRow->addWidget(ShiftBox);
     TimeRow->addStretch(1);
 
     auto* Bottom = new QHBoxLayout;
@@ -324,14 +385,14 @@ void TForm1::CreateControls() {
     Bottom->addWidget(BtCancel);
 
     auto* Main = new QVBoxLayout(Central);
-    Main->setContentsMargins(10, 8, 10, 10);
+    Main->setContentsMargins(MainMargin, 8, MainMargin, 10);
     Main->setSpacing(6);
     Main->addWidget(Label6);
     Main->addLayout(Top);
     Main->addWidget(MacProgress1);
     Main->addLayout(ListHead);
     Main->addWidget(FileLS);
-    Main->addWidget(Label2);
+    Main->addLayout(Step3Head);
     Main->addLayout(TimeRow);
     Main->addWidget(Panel1, 1);
     Main->addLayout(Bottom);
@@ -345,7 +406,7 @@ void TForm1::CreateControls() {
     KeepStop.setRetainSizeWhenHidden(true);
     BtStop->setSizePolicy(KeepStop);
 
-    resize(680, 730);
+    resize(DesignWidth, DesignHeight);
 
     // ---- Signals ----
     connect(BtFolder, &QPushButton::clicked, this,
@@ -365,8 +426,20 @@ void TForm1::CreateControls() {
                 for (const QModelIndex& I : Selected.indexes())
                     if (I.column() == 0)
                         Rows.push_back(I.row());
-                Guarded([&] { FileLSSelectionChanged(Rows); });
+                Guarded([&] {
+                    FileLSSelectionChanged(Rows);
+                    UpdateNewDates();
+                });
             });
+    // A new scan drops the rows and their selection without a selection
+    // signal.
+    connect(FFileList, &QAbstractItemModel::modelReset, this,
+            [this] { Guarded([this] { UpdateNewDates(); }); });
+    connect(RbShift, &QRadioButton::toggled, this, [this] { Guarded([this] { ModeChanged(); }); });
+    connect(CbShiftSign, &QComboBox::currentIndexChanged, this,
+            [this] { Guarded([this] { ModeChanged(); }); });
+    for (QSpinBox* S : {SpinShiftDay, SpinShiftHour, SpinShiftMin, SpinShiftSec})
+        connect(S, &QSpinBox::valueChanged, this, [this] { Guarded([this] { ModeChanged(); }); });
     connect(FileLS->header(), &QHeaderView::sectionResized, this,
             [this](int Column, int, int NewSize) { FileLSSectionResized(Column, NewSize); });
 }
@@ -491,7 +564,7 @@ void TForm1::SetProgressImages() {
 }
 
 void TForm1::FileLSSectionResized(int Column, int NewSize) {
-    if (Column < 0 || Column > 2)
+    if (Column < 0 || Column >= TFileListModel::ColCount)
         return;
     int Size = NewSize;
     if (Size < ColumnMin[Column])

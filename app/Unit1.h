@@ -3,9 +3,13 @@
 //   Step1  choose a folder (button, File menu or a folder dropped on the
 //          window); ScanFolder lists its EXIF JPEG files with two dates
 //   Step2  select rows of FileLS
-//   Step3  pick the date on MonthCal1 and the time in the three spin boxes
-//          (the time is taken when the calendar is clicked)
-//   Step4  "日付を変更" writes the date into every selected file in place
+//   Step3  "日時を指定" (at start): pick the date on MonthCal1 and the time
+//          in the three spin boxes (the time is taken when the calendar is
+//          clicked); or "ずらす": a sign and days, hours, minutes and
+//          seconds by which each date is moved from its own value
+//   Step4  "日付を変更" writes the date into every selected file in place;
+//          the column "新しい作成日" shows beforehand what each selected
+//          row will get, and the button counts the selected rows
 //
 // The scan and the verified writing live in the core (exif/PhotoScan.h,
 // exif/WriteBatch.h); this class keeps the controls, the row model and the
@@ -24,6 +28,7 @@
 #include <QMainWindow>
 #include <QPersistentModelIndex>
 
+#include <cstdint>
 #include <functional>
 #include <memory>
 #include <string>
@@ -32,10 +37,12 @@
 class QAction;
 class QCalendarWidget;
 class QCheckBox;
+class QComboBox;
 class QFrame;
 class QLabel;
 class QMenu;
 class QPushButton;
+class QRadioButton;
 class QScrollArea;
 class QSpinBox;
 class QTreeView;
@@ -92,6 +99,15 @@ std::string SystemErrorText(int Error);
 // How a date tag that the reader refused is stored, in the window's words.
 std::string DateRefusalText(const TDateTagRefusal& Refusal);
 
+// The cell "新しい作成日" of a selected row: the DateTimeOriginal that
+// "日付を変更" will give it. SetText: the text of "日時を指定", or null for
+// a shift by ShiftBy seconds. A shift that cannot be made (a field with no
+// date, a result outside the calendar) leaves the whole file alone: the
+// cell then says so in brackets. Empty for a row without DateTimeOriginal.
+std::string NewOriginalText(const TFileRow& Row, const std::string* SetText, std::int64_t ShiftBy);
+// The offset of "ずらす" as Label3 shows it: "+09:00:00", "-1日 02:00:30".
+std::string ShiftLabelText(std::int64_t Seconds);
+
 class TForm1 : public QMainWindow {
     Q_OBJECT
 public:
@@ -112,12 +128,21 @@ public:
     QLabel* LbFileName = nullptr;
     QLabel* Label4 = nullptr; // Step2
     QLabel* Label8 = nullptr;
-    QTreeView* FileLS = nullptr; // shows FFileList
-    QLabel* Label2 = nullptr;    // Step3
-    QLabel* Label3 = nullptr;    // the date text that will be written
+    QTreeView* FileLS = nullptr;       // shows FFileList
+    QLabel* Label2 = nullptr;          // Step3
+    QRadioButton* RbSetDate = nullptr; // "日時を指定", checked at start
+    QRadioButton* RbShift = nullptr;   // "ずらす"
+    QLabel* Label3 = nullptr;          // the date text that will be written, or the offset
+    QWidget* TimeBox = nullptr;        // SpinHour .. SpinSec; shown for "日時を指定"
     QSpinBox* SpinHour = nullptr;
     QSpinBox* SpinMin = nullptr;
     QSpinBox* SpinSec = nullptr;
+    QWidget* ShiftBox = nullptr;      // the offset of "ずらす"; shown for it alone
+    QComboBox* CbShiftSign = nullptr; // "+" or "-"
+    QSpinBox* SpinShiftDay = nullptr;
+    QSpinBox* SpinShiftHour = nullptr;
+    QSpinBox* SpinShiftMin = nullptr;
+    QSpinBox* SpinShiftSec = nullptr;
     QLabel* Label9 = nullptr;
     QLabel* Label10 = nullptr;
     QFrame* Panel1 = nullptr;
@@ -192,11 +217,20 @@ public:
     TPreviewWindow* Preview() const { return FPreview.get(); }
 
     void MonthCal1Click();
+    // Label3 := the pending date text, or in "ずらす" the offset.
     void ShowNewDate();
     std::string NewDateText() const;
-    // Writes the date text into every selected row's file and refreshes
-    // those rows from what the writer read back.
+    // "ずらす" is chosen.
+    bool ShiftMode() const;
+    // The offset of "ずらす" in seconds, signed.
+    std::int64_t ShiftSeconds() const;
+    // Writes the date text (or, in "ずらす", each date moved by the offset)
+    // into every selected row's file and refreshes those rows from what the
+    // writer read back.
     void WriteDates();
+    // The column "新しい作成日" and the count on "日付を変更", from the
+    // selection, the pending date and the mode; runs whenever one changes.
+    void UpdateNewDates();
 
     // The help page beside the program: <ProgramFolder>/help/index.html.
     std::string HelpFileName() const;
@@ -248,6 +282,7 @@ private:
     void SetProgressImages();
     void FileLSSelectionChanged(const QList<int>& NewlySelected);
     void FileLSSectionResized(int Column, int NewSize);
+    void ModeChanged();
     void SetScanning(bool On);
     void ScanLoop(const std::string& Folder, std::size_t& Found);
     std::string RowFileName(int Row) const;

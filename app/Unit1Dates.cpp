@@ -5,16 +5,21 @@
 // not be written are made here, from the status and facts of its result.
 #include "app/Unit1.h"
 
+#include "exif/DateShift.h"
 #include "exif/WriteBatch.h"
 
 #include <QCalendarWidget>
+#include <QComboBox>
 #include <QDate>
 #include <QItemSelectionModel>
 #include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
 #include <QSpinBox>
 #include <QTreeView>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <vector>
 
@@ -128,7 +133,21 @@ std::string WriteFailureText(const TWriteResult& R) {
                                 : "読み取り専用のファイルです";
     case TWriteStatus::FieldCheck:
         return "フォルダを読み込んだ後にファイルが変更されました（" + R.Field + "の位置 " +
-               std::to_string(R.Offset) + " に日付がありません）";
+               std::to_string(R.Offset) +
+               (R.Field.rfind("Offset", 0) == 0 ? " にタイムゾーンがありません）"
+                                                : " に日付がありません）");
+    case TWriteStatus::NotADate:
+        return R.Field + "に、ずらせる日付がありません（位置 " + std::to_string(R.Offset) +
+               "）。ファイルは元のままです";
+    case TWriteStatus::OutOfRange:
+        return (R.Field.empty() ? std::string("書き込む日付") : "ずらした" + R.Field) +
+               "が 0001:01:01 00:00:00 〜 9999:12:31 23:59:59 の範囲を超えます";
+    case TWriteStatus::Changed:
+        return "フォルダを読み込んだ後に" + R.Field + "が変更されました（位置 " +
+               std::to_string(R.Offset) + "）。二重にずらさないよう、書き込んでいません";
+    case TWriteStatus::CannotSetTimes:
+        return "ファイルの日時を設定できません（" + SystemErrorText(R.Error) +
+               "）。ファイルは元のままです";
     case TWriteStatus::BadDate:
         return "書き込む日時が「YYYY:MM:DD HH:MM:SS」の形ではありません";
     case TWriteStatus::IoError:
@@ -142,6 +161,47 @@ std::string WriteFailureText(const TWriteResult& R) {
     return std::string();
 }
 
+std::string NewOriginalText(const TFileRow& Row, const std::string* SetText, std::int64_t ShiftBy) {
+    const TDatenOffset& Rec = Row.Rec;
+    // A DateTimeOriginal the reader refused keeps its date.
+    const bool Refused = Rec.RefOriginal.Why != TDateRefusal::None;
+    if (SetText != nullptr)
+        return Rec.OfsOriginal >= 0 ? *SetText : Refused ? "（書き換えません）" : "";
+    // A shift writes the file only when every field it has can move.
+    std::string Moved, Original;
+    const std::pair<std::int32_t, const std::string*> Fields[3] = {
+        {Rec.OfsOriginal, &Row.Original},
+        {Rec.OfsDateTime, &Row.DateTime},
+        {Rec.OfsDigitized, &Row.Digitized}};
+    for (const auto& [Offset, Text] : Fields) {
+        if (Offset < 0)
+            continue;
+        switch (ShiftDateText(*Text, ShiftBy, Moved)) {
+        case TShiftOutcome::Shifted:
+            break;
+        case TShiftOutcome::NotADate:
+            return "（ずらせません）";
+        case TShiftOutcome::OutOfRange:
+            return "（範囲外）";
+        }
+        if (Text == &Row.Original)
+            Original = Moved;
+    }
+    return Rec.OfsOriginal >= 0 ? Original : Refused ? "（書き換えません）" : "";
+}
+
+std::string ShiftLabelText(std::int64_t Seconds) {
+    const char Sign = Seconds < 0 ? '-' : '+';
+    const std::int64_t S = Seconds < 0 ? -Seconds : Seconds;
+    char Time[32];
+    std::snprintf(Time, sizeof Time, "%02d:%02d:%02d", int(S % 86400 / 3600), int(S % 3600 / 60),
+                  int(S % 60));
+    std::string Text(1, Sign);
+    if (S >= 86400)
+        Text += std::to_string(S / 86400) + "日 ";
+    return Text + Time;
+}
+
 void TForm1::MonthCal1Click() {
     const QDate D = MonthCal1->selectedDate();
     NewDate.Year = std::uint16_t(D.year());
@@ -151,6 +211,7 @@ void TForm1::MonthCal1Click() {
     NewDate.Minute = std::uint8_t(SpinMin->value());
     NewDate.Second = std::uint8_t(SpinSec->value());
     ShowNewDate();
+    UpdateNewDates();
 }
 
 std::string TForm1::NewDateText() const {
@@ -158,7 +219,49 @@ std::string TForm1::NewDateText() const {
 }
 
 void TForm1::ShowNewDate() {
-    Label3->setText(QString::fromUtf8(NewDateText()));
+    Label3->setText(
+        QString::fromUtf8(ShiftMode() ? ShiftLabelText(ShiftSeconds()) : NewDateText()));
+}
+
+bool TForm1::ShiftMode() const {
+    return RbShift != nullptr && RbShift->isChecked();
+}
+
+std::int64_t TForm1::ShiftSeconds() const {
+    const std::int64_t S =
+        ((std::int64_t(SpinShiftDay->value()) * 24 + SpinShiftHour->value()) * 60 +
+         SpinShiftMin->value()) *
+            60 +
+        SpinShiftSec->value();
+    return CbShiftSign->currentIndex() == 1 ? -S : S;
+}
+
+void TForm1::ModeChanged() {
+    const bool Shift = ShiftMode();
+    // Only one way's inputs at a time; the calendar belongs to the first.
+    TimeBox->setVisible(!Shift);
+    ShiftBox->setVisible(Shift);
+    Panel1->setEnabled(!Shift);
+    ShowNewDate();
+    UpdateNewDates();
+}
+
+void TForm1::UpdateNewDates() {
+    const int N = FFileList->Count();
+    std::vector<std::string> Texts(std::size_t(N > 0 ? N : 0));
+    const QModelIndexList Selected = FileLS->selectionModel()->selectedRows();
+    const std::string T = NewDateText();
+    const bool Shift = ShiftMode();
+    const std::int64_t By = Shift ? ShiftSeconds() : 0;
+    for (const QModelIndex& I : Selected)
+        if (I.row() >= 0 && I.row() < N)
+            Texts[std::size_t(I.row())] =
+                NewOriginalText(FFileList->Row(I.row()), Shift ? nullptr : &T, By);
+    FFileList->SetNewOriginals(Texts);
+    // The count on the button: browsing adds rows to the selection, and a
+    // write must not take in more of them than the user sees.
+    BtOk->setText(Selected.isEmpty() ? QStringLiteral("日付を変更")
+                                     : QStringLiteral("日付を変更 (%1)").arg(Selected.size()));
 }
 
 void TForm1::BtOkClick() {
@@ -174,11 +277,16 @@ void TForm1::WriteDates() {
     if (Rows.empty())
         return;
 
-    TWriteBatch Batch(NewDateText(), FExifInfo);
+    // "ずらす" moves the dates each row shows, and writes a file only while
+    // it still holds them: a list gone stale never shifts a photo twice.
+    const bool Shift = ShiftMode();
+    TWriteBatch Batch = Shift ? TWriteBatch(ShiftDates(ShiftSeconds()), FExifInfo, {})
+                              : TWriteBatch(NewDateText(), FExifInfo);
     std::vector<std::size_t> Files;
     Files.reserve(Rows.size());
     for (const int Row : Rows)
-        Files.push_back(Batch.Write(FFileList->Row(Row).Rec));
+        Files.push_back(Shift ? Batch.Write(FFileList->Row(Row).Rec, FFileList->Texts(Row))
+                              : Batch.Write(FFileList->Row(Row).Rec));
     // A row counts as written only once its file is on disk.
     Batch.Finish();
 
@@ -202,4 +310,6 @@ void TForm1::WriteDates() {
         Writes.push_back(std::move(W));
     }
     FFileList->ApplyWrites(Writes);
+    // The rows show their new dates: what a next shift would start from.
+    UpdateNewDates();
 }

@@ -134,6 +134,7 @@ void TForm1::ScanLoop(const std::string& Folder, std::size_t& Found) {
         R.Rec = std::move(Row.Rec);
         R.Original = std::move(Row.Texts.Original);
         R.DateTime = std::move(Row.Texts.DateTime);
+        R.Digitized = std::move(Row.Texts.Digitized);
         FFileList->Append(std::move(R));
     };
     FNotExif = int(ScanPhotoFolder(Folder, SearchDepth(), FExifInfo, Hooks, FScanMode).NotExif);

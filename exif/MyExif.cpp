@@ -27,6 +27,8 @@ constexpr std::uint32_t App1Preamble = 8;
 
 // The 19 characters of "YYYY:MM:DD HH:MM:SS" and the terminating zero.
 constexpr std::uint32_t DateTextBytes = 20;
+// "+HH:MM" and the terminating zero.
+constexpr std::uint32_t ZoneTextBytes = 7;
 
 // The head read first; the APP1 marker must start within its first 64 bytes.
 constexpr std::size_t HeadBytes = 256;
@@ -142,6 +144,18 @@ std::int32_t DatePosition(const TIFF_Tag& T, const ExifInfo& Info, TDateTagRefus
     return static_cast<std::int32_t>(T.Offset);
 }
 
+// A time-zone position ("+HH:MM" and its zero byte) under the same rule:
+// an ASCII value of exactly 7 bytes (always stored at an offset) lying
+// wholly inside the segment's TIFF data.
+std::int32_t ZonePosition(const TIFF_Tag& T, const ExifInfo& Info) {
+    if (T.Typ != TiffAscii || T.Count != ZoneTextBytes || Info.App1Len < App1Preamble)
+        return -1;
+    const std::uint64_t TiffBytes = Info.App1Len - App1Preamble;
+    if (std::uint64_t(T.Offset) + T.Count > TiffBytes)
+        return -1;
+    return static_cast<std::int32_t>(T.Offset);
+}
+
 void ActIfd0(const TIFF_Tag& T, std::uint64_t EntryPos, ExifInfo& Info, std::uint32_t& ExifIfd) {
     ExifData& D = *Info.Rec.Data;
     switch (T.Tag) {
@@ -202,6 +216,15 @@ void ActExifIfd(const TIFF_Tag& T, ExifInfo& Info) {
         break;
     case TagDateTimeDigitized:
         Info.DigDatePos = DatePosition(T, Info, Info.DigDateRefusal);
+        break;
+    case TagOffsetTime:
+        Info.ModZonePos = ZonePosition(T, Info);
+        break;
+    case TagOffsetTimeOriginal:
+        Info.OrgZonePos = ZonePosition(T, Info);
+        break;
+    case TagOffsetTimeDigitized:
+        Info.DigZonePos = ZonePosition(T, Info);
         break;
     case TagExposureBias:
         D.BiasNum = static_cast<std::int16_t>(T.Num);
@@ -365,6 +388,7 @@ void ClearExifInfo(ExifInfo& Info) {
     Info.ReadError = 0;
     Info.ReadErrorText.clear();
     Info.Skip = TSkipReason::None;
+    Info.ModZonePos = Info.OrgZonePos = Info.DigZonePos = -1;
     if (R.Data) {
         R.Data->Flags = 0;
         R.Data->ExpProgram = 0;
@@ -425,6 +449,7 @@ void WalkExifDirectories(ExifInfo& Info) {
     const std::uint32_t Ifd0 = R.U32(4);
     Info.OrientPos = Info.OrgDatePos = Info.ModDatePos = Info.DigDatePos = -1;
     Info.OrgDateRefusal = Info.ModDateRefusal = Info.DigDateRefusal = TDateTagRefusal{};
+    Info.ModZonePos = Info.OrgZonePos = Info.DigZonePos = -1;
     WalkDirectory(R, Ifd0, T,
                   [&](const TIFF_Tag& E, std::uint64_t Q) { ActIfd0(E, Q, Info, ExifIfd); });
     const std::uint32_t Ifd1 = R.U32(std::uint64_t(Ifd0) + 2 + 12 * std::uint64_t(R.U16(Ifd0)));

@@ -175,7 +175,8 @@ struct ExifRec {
 // Positions are relative to the TIFF header (file offset TiffPos); -1 means
 // absent. A date position is recorded only when the tag is an ASCII value
 // of at least 20 bytes stored wholly inside the segment, so the 19
-// characters and the zero byte at TiffPos + position are safe to rewrite.
+// characters and the zero byte at TiffPos + position are safe to rewrite;
+// a time-zone position likewise for exactly 7 bytes.
 struct ExifInfo {
     ExifRec Rec;
     ExifDateTime OrgDate;                // DateTimeOriginal; when bad, the file's creation time
@@ -206,6 +207,12 @@ struct ExifInfo {
     int ReadError = 0;
     std::string ReadErrorText;
     TSkipReason Skip = TSkipReason::None; // why the last file does not count as read
+    // The time-zone texts "+HH:MM" of the three dates (OffsetTime,
+    // OffsetTimeOriginal, OffsetTimeDigitized), recorded only when the tag
+    // is an ASCII value of exactly 7 bytes stored wholly inside the segment.
+    std::int32_t ModZonePos = -1;
+    std::int32_t OrgZonePos = -1;
+    std::int32_t DigZonePos = -1;
 
     // The bytes held in Buf (empty when Buf is null).
     std::span<std::uint8_t> Buffer() const {

@@ -34,6 +34,9 @@ TDatenOffset MakeDatenOffset(const std::string& FileName, const ExifInfo& Info) 
     Rec.RefDateTime = Info.ModDateRefusal;
     Rec.RefOriginal = Info.OrgDateRefusal;
     Rec.RefDigitized = Info.DigDateRefusal;
+    Rec.OfsZoneDateTime = FileOffset(Info, Info.ModZonePos);
+    Rec.OfsZoneOriginal = FileOffset(Info, Info.OrgZonePos);
+    Rec.OfsZoneDigitized = FileOffset(Info, Info.DigZonePos);
     return Rec;
 }
 

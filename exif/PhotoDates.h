@@ -41,6 +41,13 @@ struct TDatenOffset {
     TDateTagRefusal RefDateTime;
     TDateTagRefusal RefOriginal;
     TDateTagRefusal RefDigitized;
+    // The file offsets of the time-zone texts of the three dates ("+HH:MM"
+    // and a zero byte): tags 0x9010 OffsetTime, 0x9011 OffsetTimeOriginal
+    // and 0x9012 OffsetTimeDigitized; -1 when absent or not 7 ASCII bytes
+    // inside the segment.
+    std::int32_t OfsZoneDateTime = -1;
+    std::int32_t OfsZoneOriginal = -1;
+    std::int32_t OfsZoneDigitized = -1;
 };
 
 // The dates of one listed file as a list cell shows them: the bytes at the

@@ -2,6 +2,7 @@
 // WriteBatch.h.
 #include "exif/WriteBatch.h"
 
+#include "exif/DateShift.h"
 #include "platform/TFileHandle.h"
 
 #include <algorithm>
@@ -13,11 +14,24 @@
 
 namespace {
 
+// The largest field: a date's 19 characters and its zero byte.
+constexpr std::size_t MaxFieldLen = DateFieldLen;
+
+// One field to be written into the file at hand.
 struct TField {
-    const char* Name; // the EXIF tag name
-    std::int32_t Offset;
-    std::string TDateTexts::*Cell; // where its read-back text goes
+    const char* Name = ""; // the EXIF tag name
+    std::int32_t Offset = -1;
+    int Len = DateTextLen; // bytes written: 19 for a date, 6 for a time zone
+    // A shift: the 19 bytes the field must still hold; empty: any date text.
+    std::string Expect;
+    std::string New;
+    std::string TDateTexts::*Cell = nullptr; // a date: where its text goes
+    bool IsZone() const { return Cell == nullptr; }
 };
+
+// Dates first, in writing order, then the time zones; at most six.
+using TFields = std::vector<TField>;
+using TFieldBytes = std::array<std::uint8_t, MaxFieldLen>;
 
 TWriteResult Fail(TWriteStatus Status, int Error = 0) {
     TWriteResult R;
@@ -56,30 +70,64 @@ TWriteResult OpenFailure(const TFileHandle& File, const std::string& FileName) {
     return Fail(TWriteStatus::CannotOpen, Err);
 }
 
-// The 20 bytes of every field into Out, through the work buffer. Fields of
-// one file usually lie within a few hundred bytes of each other: then one
-// read covers them all. False, with the failing field's index in Bad, when
-// a field cannot be read whole.
+// A dry run's stand-in for the open for writing: what it would say, asked
+// of the file system through the handle opened for reading. False, with
+// the failure in R, when the open would fail.
+bool WouldOpenForWriting(const TFileHandle& File, const std::string& FileName, TWriteResult& R) {
+    struct stat St {};
+    if (::fstat(File.Fd(), &St) != 0) {
+        R = Fail(TWriteStatus::CannotOpen, errno);
+        return false;
+    }
+    // As the open for writing refuses it, also for root.
+    if ((St.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+        R = Fail(TWriteStatus::ReadOnly, EACCES);
+        return false;
+    }
+    if (::faccessat(AT_FDCWD, FileName.c_str(), W_OK, AT_EACCESS) != 0) {
+        const int Err = errno;
+        R = Fail(Err == EROFS ? TWriteStatus::ReadOnly : TWriteStatus::CannotOpen, Err);
+        return false;
+    }
+    return true;
+}
+
+// Whether the times of the open file may be set to any value: the owner's
+// right (or a capability's). A dry run asks without setting them.
+int TimesError(const TFileHandle& File, bool DryRun, const TFileUtimes& Times) {
+    if (!DryRun)
+        return SetHandleUtimes(File, Times) ? 0 : errno;
+    struct stat St {};
+    if (::fstat(File.Fd(), &St) != 0)
+        return errno;
+    return St.st_uid == ::geteuid() || ::geteuid() == 0 ? 0 : EPERM;
+}
+
+// The bytes of every field and the one after it (the zero byte) into Out,
+// through the work buffer. Fields of one file usually lie within a few
+// hundred bytes of each other: then one read covers them all. False, with
+// the failing field's index in Bad, when a field cannot be read whole.
 constexpr std::int64_t MaxSpan = 4096;
 
-bool ReadFields(TFileHandle& File, const std::array<TField, 3>& Fields, std::size_t N,
-                ExifInfo& Info, std::array<std::array<std::uint8_t, DateFieldLen>, 3>& Out,
-                std::size_t& Bad) {
+bool ReadFields(TFileHandle& File, const TFields& Fields, ExifInfo& Info,
+                std::vector<TFieldBytes>& Out, std::size_t& Bad) {
     const std::span<std::uint8_t> Buf = Info.Buffer();
-    std::int64_t Lo = Fields[0].Offset, Hi = Fields[0].Offset;
+    const std::size_t N = Fields.size();
+    Out.assign(N, TFieldBytes{});
+    std::int64_t Lo = Fields[0].Offset, Hi = Fields[0].Offset + Fields[0].Len + 1;
     for (std::size_t I = 1; I < N; ++I) {
         Lo = std::min<std::int64_t>(Lo, Fields[I].Offset);
-        Hi = std::max<std::int64_t>(Hi, Fields[I].Offset);
+        Hi = std::max<std::int64_t>(Hi, Fields[I].Offset + Fields[I].Len + 1);
     }
-    const std::int64_t Span = Hi - Lo + DateFieldLen;
+    const std::int64_t Span = Hi - Lo;
     if (Span <= MaxSpan && std::size_t(Span) <= Buf.size() &&
         File.ReadAt(Lo, Buf.data(), std::size_t(Span))) {
         for (std::size_t I = 0; I < N; ++I)
-            std::copy_n(Buf.begin() + (Fields[I].Offset - Lo), DateFieldLen, Out[I].begin());
+            std::copy_n(Buf.begin() + (Fields[I].Offset - Lo), Fields[I].Len + 1, Out[I].begin());
         return true;
     }
     for (std::size_t I = 0; I < N; ++I) {
-        if (!File.ReadAt(Fields[I].Offset, Out[I].data(), Out[I].size())) {
+        if (!File.ReadAt(Fields[I].Offset, Out[I].data(), std::size_t(Fields[I].Len) + 1)) {
             Bad = I;
             return false;
         }
@@ -87,16 +135,29 @@ bool ReadFields(TFileHandle& File, const std::array<TField, 3>& Fields, std::siz
     return true;
 }
 
-// Writes T (19 bytes) at Offset of the open file through Info's work
-// buffer: T is copied to the buffer's start, then those 19 bytes written.
-// False when T is not 19 characters, Offset is absent, Info has no buffer
-// or the write fails.
-bool WriteDateField(TFileHandle& File, std::int32_t Offset, const std::string& T, ExifInfo& Info) {
-    const std::span<std::uint8_t> Buf = Info.Buffer();
-    if (Offset < 0 || T.size() != std::size_t(DateTextLen) || Buf.size() < T.size())
+// The check of one field's bytes under the lock; the status when it fails.
+bool FieldHolds(const TField& F, const TFieldBytes& Bytes, TWriteStatus& Why) {
+    const std::span<const std::uint8_t> B(Bytes.data(), std::size_t(F.Len) + 1);
+    if (F.IsZone() ? !IsZoneField(B) : !IsDateField(B)) {
+        Why = TWriteStatus::FieldCheck;
         return false;
-    StrToBytes(Buf, 0, T, int(T.size()));
-    return File.WriteAt(Offset, Buf.data(), std::size_t(DateTextLen));
+    }
+    if (!F.Expect.empty() && !std::equal(F.Expect.begin(), F.Expect.end(), Bytes.begin())) {
+        Why = TWriteStatus::Changed;
+        return false;
+    }
+    return true;
+}
+
+// Writes the field's new bytes through Info's work buffer: copied to the
+// buffer's start, then written from there. False when Info has no buffer
+// or the write fails.
+bool WriteField(TFileHandle& File, const TField& F, ExifInfo& Info) {
+    const std::span<std::uint8_t> Buf = Info.Buffer();
+    if (F.Offset < 0 || F.New.size() != std::size_t(F.Len) || Buf.size() < F.New.size())
+        return false;
+    std::copy(F.New.begin(), F.New.end(), Buf.begin());
+    return File.WriteAt(F.Offset, Buf.data(), F.New.size());
 }
 
 // The refused fields of Rec, in writing order.
@@ -111,92 +172,199 @@ std::vector<TWriteResult::TRefused> RefusedFields(const TDatenOffset& Rec) {
     return Refused;
 }
 
-// Steps 1-5 of one file (WriteBatch.h). T has been checked. With Sync, the
-// file waits for its file system's syncfs (*Slot its slot); without one, or
-// when its file system cannot be registered, it is put on disk here
-// (fdatasync) and *Slot is -1. When the file was written, its fields are
-// read back into *Back (absent fields keep their texts) and *ReadBack says
-// whether that read succeeded.
-TWriteResult WriteFile(const TDatenOffset& Rec, const std::string& T, ExifInfo& Info,
-                       bool HardLinks, TDiskSync* Sync, int& Slot, TDateTexts& Back,
-                       bool& ReadBack) {
+// The file's fields and their new bytes (step 0). False, with the failure
+// in R, when a date cannot take its new value; nothing is touched then.
+// K is the file's index in the batch.
+bool PlanFields(const TDatenOffset& Rec, const TDateTexts* Seen, const TDateChange& Change,
+                const TBatchOptions& Options, std::size_t K, TFields& Fields, TWriteResult& R) {
+    Fields.clear();
+    const TField Dates[3] = {
+        {"DateTimeOriginal", Rec.OfsOriginal, DateTextLen, {}, {}, &TDateTexts::Original},
+        {"DateTime", Rec.OfsDateTime, DateTextLen, {}, {}, &TDateTexts::DateTime},
+        {"DateTimeDigitized", Rec.OfsDigitized, DateTextLen, {}, {}, &TDateTexts::Digitized}};
+    std::string SetText = Change.Text;
+    if (Change.Kind == TDateChange::TKind::Set && Change.Step != 0 &&
+        ShiftDateText(Change.Text, StepOffset(K, Change.Step), SetText) != TShiftOutcome::Shifted) {
+        R = Fail(TWriteStatus::OutOfRange);
+        return false;
+    }
+    for (TField F : Dates) {
+        if (F.Offset < 0)
+            continue;
+        if (Change.Kind == TDateChange::TKind::Set) {
+            F.New = SetText;
+        } else {
+            F.Expect = (*Seen).*F.Cell;
+            switch (ShiftDateText(F.Expect, Change.Offset, F.New)) {
+            case TShiftOutcome::Shifted:
+                break;
+            case TShiftOutcome::NotADate:
+                R = FieldFailure(TWriteStatus::NotADate, F);
+                return false;
+            case TShiftOutcome::OutOfRange:
+                R = FieldFailure(TWriteStatus::OutOfRange, F);
+                return false;
+            }
+        }
+        Fields.push_back(std::move(F));
+    }
+    if (Fields.empty() || Options.Zone.empty())
+        return true;
+    const std::pair<const char*, std::int32_t> Zones[3] = {
+        {"OffsetTimeOriginal", Rec.OfsZoneOriginal},
+        {"OffsetTime", Rec.OfsZoneDateTime},
+        {"OffsetTimeDigitized", Rec.OfsZoneDigitized}};
+    for (const auto& [Name, Offset] : Zones)
+        if (Offset >= 0)
+            Fields.push_back(TField{Name, Offset, ZoneTextLen, {}, Options.Zone, nullptr});
+    return true;
+}
+
+// The local time a photo's file gets with --mtime photo: its new
+// DateTimeOriginal, else DateTime, else DateTimeDigitized.
+bool PhotoFileTime(const TFields& Fields, TFileTime& Time) {
+    for (const TField& F : Fields) {
+        ExifDateTime D;
+        if (F.IsZone() || !ParseNewDateText(F.New, D))
+            continue;
+        return LocalFieldsToFileTime({D.Year, D.Month, D.Day, D.Hour, D.Minute, D.Second, 0}, Time);
+    }
+    return false;
+}
+
+// Steps 0-6 of one file (WriteBatch.h); the change and the options have
+// been checked. With Sync, the file waits for its file system's syncfs
+// (Slot its slot); without one, or when its file system cannot be
+// registered, it is put on disk here (fdatasync) and Slot is -1.
+TWriteResult WriteFile(const TDatenOffset& Rec, const TDateTexts* Seen, const TDateChange& Change,
+                       const TBatchOptions& Options, std::size_t K, ExifInfo& Info, TDiskSync* Sync,
+                       int& Slot, TBatchFile& Out) {
     Slot = -1;
-    ReadBack = false;
+    Out.ReadBack = false;
     if (!Info.Buf)
         return Fail(TWriteStatus::IoError);
 
     // Written in this order; a field the reader did not record is skipped.
-    const std::array<TField, 3> All = {
-        TField{"DateTimeOriginal", Rec.OfsOriginal, &TDateTexts::Original},
-        TField{"DateTime", Rec.OfsDateTime, &TDateTexts::DateTime},
-        TField{"DateTimeDigitized", Rec.OfsDigitized, &TDateTexts::Digitized}};
-    std::array<TField, 3> Fields{};
-    std::size_t N = 0;
-    for (const TField& F : All)
-        if (F.Offset >= 0)
-            Fields[N++] = F;
+    TFields Fields;
+    TWriteResult Planned;
+    if (!PlanFields(Rec, Seen, Change, Options, K, Fields, Planned))
+        return Planned;
     std::vector<TWriteResult::TRefused> Refused = RefusedFields(Rec);
-    if (N == 0) {
+    if (Fields.empty()) {
         TWriteResult R = Fail(TWriteStatus::NoDateField);
         R.Refused = std::move(Refused);
         return R;
     }
 
     TFileHandle File;
-    if (!File.Open(Rec.FileName, TFileMode::ReadWrite))
+    if (!File.Open(Rec.FileName, Options.DryRun ? TFileMode::Read : TFileMode::ReadWrite))
         return OpenFailure(File, Rec.FileName);
+    if (TWriteResult R; Options.DryRun && !WouldOpenForWriting(File, Rec.FileName, R))
+        return R;
     // Under the lock, so the count is the one the write would meet.
-    if (const std::uint64_t Links = File.LinkCount(); Links > 1 && !HardLinks) {
+    if (const std::uint64_t Links = File.LinkCount(); Links > 1 && !Options.HardLinks) {
         TWriteResult R = Fail(TWriteStatus::HardLinked);
         R.OtherNames = Links - 1;
         return R;
     }
+    // The times to keep, taken before the first write; whether they may be
+    // set at all is known before a byte changes.
+    TFileUtimes Before;
+    if (Options.Mtime != TMtimePolicy::Now) {
+        if (!GetHandleUtimes(File, Before))
+            return Fail(TWriteStatus::CannotSetTimes, errno);
+        if (const int Err = TimesError(File, Options.DryRun, Before); Err != 0)
+            return Fail(TWriteStatus::CannotSetTimes, Err);
+    }
 
     // The check, under the lock: every field must still be what the scan
-    // saw, a date text and its zero byte. The old bytes are kept to undo a
-    // half-done write.
-    std::array<std::array<std::uint8_t, DateFieldLen>, 3> Old{};
-    std::size_t Bad = N;
-    if (ReadFields(File, Fields, N, Info, Old, Bad))
-        for (std::size_t I = 0; I < N && Bad == N; ++I)
-            if (!IsDateField(Old[I]))
+    // saw. The old bytes are kept to undo a half-done write.
+    std::vector<TFieldBytes> Old;
+    std::size_t Bad = Fields.size();
+    TWriteStatus Why = TWriteStatus::FieldCheck;
+    if (ReadFields(File, Fields, Info, Old, Bad))
+        for (std::size_t I = 0; I < Fields.size() && Bad == Fields.size(); ++I)
+            if (!FieldHolds(Fields[I], Old[I], Why))
                 Bad = I;
-    if (Bad < N)
-        return FieldFailure(TWriteStatus::FieldCheck, Fields[Bad]);
+    if (Bad < Fields.size())
+        return FieldFailure(Why, Fields[Bad]);
+
+    const auto Record = [&] {
+        Out.Fields.clear();
+        for (std::size_t I = 0; I < Fields.size(); ++I)
+            Out.Fields.push_back(TFieldWrite{
+                Fields[I].Name, Fields[I].Offset,
+                std::string(Old[I].begin(), Old[I].begin() + Fields[I].Len), Fields[I].New});
+    };
+    TWriteResult Done;
+    if (!Refused.empty()) {
+        Done.Status = TWriteStatus::PartlyWritten;
+        Done.Refused = std::move(Refused);
+    }
+    if (Options.DryRun) {
+        if (Seen)
+            Out.Texts = *Seen;
+        for (const TField& F : Fields)
+            if (!F.IsZone())
+                Out.Texts.*F.Cell = F.New;
+        Record();
+        return Done;
+    }
 
     int Where = -1;
     if (Sync)
         Where = Sync->Touch(File, Rec.FileName);
 
-    for (std::size_t I = 0; I < N; ++I) {
-        if (WriteDateField(File, Fields[I].Offset, T, Info))
+    // Puts the old bytes of the first Count fields back.
+    const auto Undo = [&](std::size_t Count) {
+        for (std::size_t J = 0; J < Count; ++J)
+            File.WriteAt(Fields[J].Offset, Old[J].data(), std::size_t(Fields[J].Len));
+        File.Sync();
+    };
+    for (std::size_t I = 0; I < Fields.size(); ++I) {
+        if (WriteField(File, Fields[I], Info))
             continue;
         const int Error = File.LastError();
-        for (std::size_t J = 0; J <= I; ++J)
-            File.WriteAt(Fields[J].Offset, Old[J].data(), std::size_t(DateTextLen));
-        File.Sync();
+        Undo(I + 1);
         return FieldFailure(TWriteStatus::IoError, Fields[I], Error);
     }
 
     // The read-back through the same handle: what the file now holds.
-    std::array<std::array<std::uint8_t, DateFieldLen>, 3> Now{};
-    if (ReadFields(File, Fields, N, Info, Now, Bad)) {
-        for (std::size_t I = 0; I < N; ++I)
-            Back.*Fields[I].Cell =
-                DateCellText(std::string(Now[I].begin(), Now[I].begin() + DateTextLen));
-        ReadBack = true;
+    std::vector<TFieldBytes> Now;
+    if (ReadFields(File, Fields, Info, Now, Bad)) {
+        for (std::size_t I = 0; I < Fields.size(); ++I)
+            if (!Fields[I].IsZone())
+                Out.Texts.*Fields[I].Cell =
+                    DateCellText(std::string(Now[I].begin(), Now[I].begin() + DateTextLen));
+        Out.ReadBack = true;
     }
 
-    TWriteResult R;
-    if (!Refused.empty()) {
-        R.Status = TWriteStatus::PartlyWritten;
-        R.Refused = std::move(Refused);
+    // The times last: the read-back above may itself touch the access time.
+    int TimesFailed = 0;
+    if (Options.Mtime == TMtimePolicy::Keep) {
+        if (!SetHandleUtimes(File, Before))
+            TimesFailed = errno;
+    } else if (Options.Mtime == TMtimePolicy::Photo) {
+        TFileTime Time;
+        if (!PhotoFileTime(Fields, Time))
+            TimesFailed = EOVERFLOW; // a date the system's clock cannot hold
+        else if (!SetHandleUtimes(File, TFileUtimes{Before.Accessed, Time}))
+            TimesFailed = errno;
     }
+    if (TimesFailed != 0) {
+        const int Error = TimesFailed;
+        Undo(Fields.size());
+        Out.ReadBack = false;
+        Out.Texts = TDateTexts{};
+        return Fail(TWriteStatus::CannotSetTimes, Error);
+    }
+
+    Record();
     // Without a sync slot the file goes to disk now.
     if (Where < 0 && !File.Sync())
-        return Unconfirmed(std::move(R), File.LastError());
+        return Unconfirmed(std::move(Done), File.LastError());
     Slot = Where;
-    return R;
+    return Done;
 }
 
 } // namespace
@@ -248,26 +416,66 @@ int TDiskSync::Error(int Slot) const {
 
 // ---- The batch ---------------------------------------------------------
 
+TDateChange SetDates(std::string Text, std::int64_t Step) {
+    TDateChange C;
+    C.Kind = TDateChange::TKind::Set;
+    C.Text = std::move(Text);
+    C.Step = Step;
+    return C;
+}
+
+TDateChange ShiftDates(std::int64_t Seconds) {
+    TDateChange C;
+    C.Kind = TDateChange::TKind::Shift;
+    C.Offset = Seconds;
+    return C;
+}
+
+const TFieldWrite* TBatchFile::ShownField() const {
+    for (const char* Name : {"DateTimeOriginal", "DateTime", "DateTimeDigitized"})
+        for (const TFieldWrite& F : Fields)
+            if (F.Field == Name)
+                return &F;
+    return nullptr;
+}
+
 TWriteBatch::TWriteBatch(std::string T, ExifInfo& Info, bool HardLinks)
-    : FText(std::move(T)), FHardLinks(HardLinks), FInfo(Info) {
+    : TWriteBatch(SetDates(std::move(T)), Info, TBatchOptions{HardLinks, {}, {}, false}) {}
+
+TWriteBatch::TWriteBatch(TDateChange Change, ExifInfo& Info, TBatchOptions Options)
+    : FChange(std::move(Change)), FOptions(std::move(Options)), FInfo(Info) {
     ExifDateTime D;
-    FTextOk = ParseNewDateText(FText, D);
+    FValid = (FChange.Kind == TDateChange::TKind::Shift || ParseNewDateText(FChange.Text, D)) &&
+             (FOptions.Zone.empty() || ParseZoneOffset(FOptions.Zone));
 }
 
 TWriteBatch::~TWriteBatch() {
     Finish();
 }
 
-std::size_t TWriteBatch::Write(const TDatenOffset& Rec) {
-    TBatchFile F;
-    int Slot = -1;
-    if (FTextOk)
-        F.Result = WriteFile(Rec, FText, FInfo, FHardLinks, &FSync, Slot, F.Texts, F.ReadBack);
-    else
-        F.Result = Fail(TWriteStatus::BadDate);
-    FFiles.push_back(std::move(F));
+std::size_t TWriteBatch::Add(TBatchFile File, int Slot) {
+    FFiles.push_back(std::move(File));
     FSlots.push_back(Slot);
     return FFiles.size() - 1;
+}
+
+std::size_t TWriteBatch::Write(const TDatenOffset& Rec) {
+    if (FChange.Kind == TDateChange::TKind::Shift) {
+        TBatchFile F;
+        F.Result = Fail(TWriteStatus::BadDate);
+        return Add(std::move(F), -1);
+    }
+    return Write(Rec, TDateTexts{});
+}
+
+std::size_t TWriteBatch::Write(const TDatenOffset& Rec, const TDateTexts& Seen) {
+    TBatchFile F;
+    int Slot = -1;
+    if (FValid)
+        F.Result = WriteFile(Rec, &Seen, FChange, FOptions, FFiles.size(), FInfo, &FSync, Slot, F);
+    else
+        F.Result = Fail(TWriteStatus::BadDate);
+    return Add(std::move(F), Slot);
 }
 
 void TWriteBatch::Finish() {

@@ -1,32 +1,55 @@
-// The write batch: the one place where a date text is written into photos,
-// for "日付を変更" in the window and for datrelle-cli set.
+// The write batch: the one place where dates are written into photos, for
+// "日付を変更" in the window and for datrelle-cli set and shift.
 //
-// A batch writes one text into the recorded date fields of each file handed
-// to it, one file after another, with the checks that keep a photo intact:
+// A batch changes the recorded date fields of each file handed to it, one
+// file after another: it either sets them to one text (file k of the batch
+// may get that text moved by k steps) or moves each field from its own
+// value by an offset (a shift). With either it may write a time-zone text
+// into the OffsetTime fields the file has, and set the file's times after
+// the write. Each file goes through the checks that keep a photo intact:
 //
 //   per file (Write):
+//     0. the new texts are made first: a shift needs a real date in every
+//        field it moves and a result inside the calendar, else nothing of
+//        the file is touched;
 //     1. open read/write with an exclusive flock and fcntl lock (never
 //        created; a file with no write permission bit is refused, also for
 //        root; a file with other names is refused unless the batch may
-//        write hard-linked files);
-//     2. read the 20 bytes at every recorded offset: each must still be a
-//        date text and its zero byte (IsDateField), else nothing is written;
+//        write hard-linked files); when the file's times are to be set, a
+//        set of them to what they are shows first that it may be done;
+//     2. read the bytes of every field to be written: each date must still
+//        be a date text and its zero byte (IsDateField), and for a shift
+//        exactly the 19 bytes its new value was computed from (a compare-
+//        and-swap under the lock: two runs, or a stale list, never move a
+//        photo twice); each time-zone text must be one (IsZoneField); else
+//        nothing is written;
 //     3. register the file's file system for the closing sync;
-//     4. write the 19 bytes of every field; when a write fails, the fields
-//        already written get their old bytes back;
-//     5. read the fields back through the same handle: what the rows show.
+//     4. write the new bytes of every field (19 for a date, 6 for a zone);
+//        when a write fails, the fields already written get their old
+//        bytes back;
+//     5. read the dates back through the same handle: what the rows show;
+//     6. set the file's times as asked (keep, or the photo's new date);
+//        when that fails, the fields get their old bytes back.
 //   A date tag the file has but whose position the reader refused is never
 //   written; the file's other fields are, and the result says which was
 //   left alone.
 //   at the end (Finish):
-//     6. one syncfs per file system touched; a written file counts as
+//     7. one syncfs per file system touched; a written file counts as
 //        written only once its file system's sync has succeeded.
+//
+// A dry run makes the same checks through a handle opened for reading
+// (with what the open for writing would say asked of the file system), and
+// writes nothing: no byte and no time of any file changes.
+//
+// What a batch writes into each file is kept per file (TFieldWrite: the
+// field, its offset, its old and its new bytes), enough to undo it.
 //
 // Every result is a status code and the facts behind it; the words a user
 // reads are the caller's.
 #pragma once
 
 #include "exif/PhotoDates.h"
+#include "util/MyFileUty.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -36,18 +59,27 @@
 class TFileHandle;
 
 enum class TWriteStatus {
-    Written,       // every recorded field holds the new text
-    PartlyWritten, // written, but a field the file has was refused by the
-                   // reader and keeps its old date (Refused says which)
-    HardLinked,    // the file has other names (hard links): left alone
-    NotExifJpeg,   // the file is not an EXIF JPEG with a thumbnail (not listed)
-    NoDateField,   // the file records none of the three date positions
-    CannotOpen,    // cannot be opened for writing (missing, no permission, ...)
-    Locked,        // another program holds a lock on it
-    ReadOnly,      // no write permission bit, or a read-only file system
-    FieldCheck,    // a date field is no longer a date text at its offset
-    BadDate,       // the text to write is not "YYYY:MM:DD HH:MM:SS"
-    IoError,       // a read, write or sync failed
+    Written,        // every recorded field holds the new text
+    PartlyWritten,  // written, but a field the file has was refused by the
+                    // reader and keeps its old date (Refused says which)
+    HardLinked,     // the file has other names (hard links): left alone
+    NotExifJpeg,    // the file is not an EXIF JPEG with a thumbnail (not listed)
+    NoDateField,    // the file records none of the three date positions
+    CannotOpen,     // cannot be opened for writing (missing, no permission, ...)
+    Locked,         // another program holds a lock on it
+    ReadOnly,       // no write permission bit, or a read-only file system
+    FieldCheck,     // a date field is no longer a date text at its offset
+    BadDate,        // the text to write is not "YYYY:MM:DD HH:MM:SS", or the
+                    // time-zone text not "+HH:MM"
+    IoError,        // a read, write or sync failed
+    NotADate,       // shift: a date field holds no date to move (a blank form,
+                    // zeros, garbage); Field says which
+    OutOfRange,     // the new date would lie outside 0001-01-01 00:00:00 ..
+                    // 9999-12-31 23:59:59; Field says which (a shift)
+    Changed,        // shift: a date field no longer holds the text its new
+                    // value was computed from (changed since it was read)
+    CannotSetTimes, // the file's times cannot be set as asked (keep, photo):
+                    // Error says why; the file keeps its bytes
 };
 
 // What came of writing one file: a status and the facts behind it, from
@@ -59,10 +91,14 @@ struct TWriteResult {
     // permission), a write or the sync (IoError). 0 when none did, or when
     // a transfer ended early without one.
     int Error = 0;
-    // FieldCheck: the field that is no longer a date text; IoError from a
-    // write: the field whose write failed. Its EXIF tag name
-    // ("DateTimeOriginal", "DateTime", "DateTimeDigitized") and file offset.
-    // An IoError with neither a field nor an errno: there was no work buffer.
+    // FieldCheck: the field that is no longer a date text (or time-zone
+    // text); Changed: the field that changed; NotADate, OutOfRange: the
+    // field that cannot be moved; IoError from a write: the field whose
+    // write failed. Its EXIF tag name ("DateTimeOriginal", "DateTime",
+    // "DateTimeDigitized", "OffsetTime", "OffsetTimeOriginal",
+    // "OffsetTimeDigitized") and file offset; none for an OutOfRange of a
+    // set with a step, which concerns the text itself. An IoError with
+    // neither a field nor an errno: there was no work buffer.
     std::string Field;
     std::int32_t Offset = -1;
     // IoError: every field was written, but the sync to disk failed.
@@ -118,6 +154,44 @@ private:
     std::vector<TSystem> FSystems;
 };
 
+// What a batch does to the date fields of each file.
+struct TDateChange {
+    enum class TKind { Set, Shift };
+    TKind Kind = TKind::Set;
+    // Set: the text written into every date field. File k of the batch (k =
+    // 0, 1, ... in the order handed to Write) gets it moved by k x Step
+    // seconds, so a run of scanned prints keeps its order.
+    std::string Text;
+    std::int64_t Step = 0;
+    // Shift: the seconds each date field is moved by, from its own value.
+    std::int64_t Offset = 0;
+};
+TDateChange SetDates(std::string Text, std::int64_t Step = 0);
+TDateChange ShiftDates(std::int64_t Seconds);
+
+// How a batch writes, beyond the dates.
+struct TBatchOptions {
+    // Write files with more than one name (hard links) too.
+    bool HardLinks = false;
+    // "+HH:MM" or "-HH:MM": written into OffsetTime, OffsetTimeOriginal and
+    // OffsetTimeDigitized where the file has them as 7 ASCII bytes inside
+    // its segment; never added. Empty: they are left alone.
+    std::string Zone;
+    // The file's times after the write.
+    TMtimePolicy Mtime = TMtimePolicy::Now;
+    // Every check, nothing written, nothing opened for writing.
+    bool DryRun = false;
+};
+
+// One field as the batch wrote it, or in a dry run would write it: where it
+// lies and the bytes it held under the lock before, and after.
+struct TFieldWrite {
+    std::string Field;        // EXIF tag name, as TWriteResult::Field
+    std::int32_t Offset = -1; // file offset of the first byte
+    std::string Old;          // 19 bytes for a date, 6 for a time zone
+    std::string New;          // as many
+};
+
 // One file of a batch.
 struct TBatchFile {
     // The file's status; final once Finish has run.
@@ -129,6 +203,16 @@ struct TBatchFile {
     // that is Unconfirmed) unless that read failed.
     TDateTexts Texts;
     bool ReadBack = false;
+    // The fields written, in writing order (dates, then time zones): for
+    // every file whose bytes were written, and in a dry run for every file
+    // that would be (its status then says Written or PartlyWritten, and
+    // Texts holds the dates it would read, starting from the texts handed
+    // to Write). Empty otherwise.
+    std::vector<TFieldWrite> Fields;
+    // The field that stands for the file where one date is shown (a line of
+    // datrelle-cli shift): DateTimeOriginal, else DateTime, else
+    // DateTimeDigitized, among Fields; null when Fields holds no date.
+    const TFieldWrite* ShownField() const;
 };
 
 class TWriteBatch {
@@ -140,33 +224,46 @@ public:
     // write in place changes it under every name, in a snapshot folder as
     // much as in the one the user pointed at.
     TWriteBatch(std::string T, ExifInfo& Info, bool HardLinks = false);
+    // A batch that makes Change with Options. A set text that is not a real
+    // date, or a Zone that is not "+HH:MM", gives every file BadDate.
+    TWriteBatch(TDateChange Change, ExifInfo& Info, TBatchOptions Options);
     // Finishes the files not finished yet: nothing written leaves the
     // batch without its sync.
     ~TWriteBatch();
     TWriteBatch(const TWriteBatch&) = delete;
     TWriteBatch& operator=(const TWriteBatch&) = delete;
 
-    // Writes T into every recorded field of Rec's file (steps 1-5 above);
-    // a file that fails any check is not written at all and keeps every
+    // Makes the change in every recorded field of Rec's file (steps 0-6
+    // above); a file that fails any check is not written at all and keeps every
     // byte. Returns the file's index in the batch. Its status is final for
     // a failure; Written and PartlyWritten mean "written, sync pending"
     // until Finish.
     std::size_t Write(const TDatenOffset& Rec);
-    // Step 6: puts the files written since the last Finish on disk and
+    // The same, with Seen the file's three dates as the caller read them
+    // (the scan's texts): a shift moves these and writes each field only
+    // while it still holds them; a dry run's texts start from them. A shift
+    // needs them: Write(Rec) alone gives it BadDate.
+    std::size_t Write(const TDatenOffset& Rec, const TDateTexts& Seen);
+    // Step 7: puts the files written since the last Finish on disk and
     // settles their status (an Unconfirmed IoError when their file
     // system's sync failed).
     void Finish();
 
     std::size_t Count() const { return FFiles.size(); }
     const TBatchFile& File(std::size_t Index) const { return FFiles[Index]; }
-    const std::string& Text() const { return FText; }
+    const TDateChange& Change() const { return FChange; }
+    const TBatchOptions& Options() const { return FOptions; }
+    // The set text (empty for a shift).
+    const std::string& Text() const { return FChange.Text; }
     // The number of file systems the batch has touched.
     int FileSystems() const { return FSync.Count(); }
 
 private:
-    std::string FText;
-    bool FTextOk = false;
-    bool FHardLinks = false;
+    std::size_t Add(TBatchFile File, int Slot);
+
+    TDateChange FChange;
+    TBatchOptions FOptions;
+    bool FValid = false; // the change and the options can be carried out
     ExifInfo& FInfo;
     TDiskSync FSync;
     std::vector<TBatchFile> FFiles;

@@ -7,14 +7,15 @@
 # A new command is a word in _datrelle_cli_commands and one entry in each
 # of the two case statements below: its options, and what its operands are.
 
-_datrelle_cli_commands="list set info"
+_datrelle_cli_commands="list set shift info"
 
 # The options of a command.
 _datrelle_cli_options()
 {
     case $1 in
         list) echo "--all --depth --help --why" ;;
-        set) echo "--all --date --depth --hard-links --help" ;;
+        set) echo "--all --date --step --tz --mtime --dry-run --depth --hard-links --help" ;;
+        shift) echo "--by --tz --mtime --dry-run --depth --hard-links --help" ;;
         info) echo "--all --lang --help" ;;
     esac
 }
@@ -24,7 +25,7 @@ _datrelle_cli_operand()
 {
     case $1 in
         list) _filedir -d ;;           # one folder
-        set) _filedir '@(jpg|jpeg)' ;; # photos and folders
+        set | shift) _filedir '@(jpg|jpeg)' ;; # photos and folders
         info) _filedir '@(jpg|jpeg)' ;;
     esac
 }
@@ -57,6 +58,20 @@ _datrelle_cli()
                 ;;
             --lang)
                 mapfile -t COMPREPLY < <(compgen -W "ja en" -- "$cur")
+                return
+                ;;
+            --mtime)
+                mapfile -t COMPREPLY < <(compgen -W "now keep photo" -- "$cur")
+                return
+                ;;
+            --tz)
+                # Offers this machine's present offset from UTC in the one
+                # accepted form.
+                [[ -z $cur ]] && COMPREPLY=("$(date '+%:z')")
+                return
+                ;;
+            --by | --step)
+                # A number of the user's own: nothing to offer.
                 return
                 ;;
         esac

@@ -68,10 +68,20 @@ bool TFileHandle::Open(const std::string& FileName, TFileMode Mode) {
     // a writer; the fstat below then refuses it before any read.
     const int Flags =
         (Mode == TFileMode::ReadWrite ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
-    int Fd;
-    do {
-        Fd = ::open(FileName.c_str(), Flags);
-    } while (Fd < 0 && errno == EINTR);
+    // Reads leave the file's access time as it was, where the file's owner
+    // asks (O_NOATIME is refused to others): looking at photos, checking
+    // what a write would do, or the checks of a write change no time that
+    // the write itself does not.
+    const auto OpenWith = [&FileName](int With) {
+        int Fd;
+        do {
+            Fd = ::open(FileName.c_str(), With);
+        } while (Fd < 0 && errno == EINTR);
+        return Fd;
+    };
+    int Fd = OpenWith(Flags | O_NOATIME);
+    if (Fd < 0 && errno == EPERM)
+        Fd = OpenWith(Flags);
     if (Fd < 0)
         return Fail(-1, errno);
     struct stat St {};

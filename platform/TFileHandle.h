@@ -44,7 +44,9 @@ public:
     // regular file is refused before a byte is read: a FIFO or a device
     // named like a photo would otherwise hang the open or the first read.
     // For writing, a file without any write permission bit is refused even
-    // when the process could override it.
+    // when the process could override it. Reading through the handle does
+    // not change the file's access time where the file's owner opens it
+    // (O_NOATIME).
     bool Open(const std::string& FileName, TFileMode Mode);
     // Opens or creates a file that is not a photo (settings, outputs).
     bool Create(const std::string& FileName);

@@ -33,6 +33,8 @@ void CivilFromDays(std::int64_t Z, std::int64_t& Y, int& M, int& D) {
 
 // Day 0 of a local date-time, 1899-12-30, counted from 1970-01-01.
 const std::int64_t DayZero = DaysFromCivil(1899, 12, 30);
+// Day 0 of a second count, 0001-01-01, counted from 1970-01-01.
+const std::int64_t DayOne = DaysFromCivil(1, 1, 1);
 
 } // namespace
 
@@ -184,6 +186,29 @@ bool DecodeDateTime(double DateTime, TDateTimeFields& Fields) {
     Fields.Minute = static_cast<int>(ms / 60000 % 60);
     Fields.Second = static_cast<int>(ms / 1000 % 60);
     Fields.MSec = static_cast<int>(ms % 1000);
+    return true;
+}
+
+bool TryEncodeSecondCount(const TDateTimeFields& F, std::int64_t& Seconds) {
+    double check = 0;
+    if (!TryEncodeDateTime(F, check))
+        return false;
+    const std::int64_t days = DaysFromCivil(F.Year, F.Month, F.Day) - DayOne;
+    Seconds = days * 86400 + (std::int64_t(F.Hour) * 60 + F.Minute) * 60 + F.Second;
+    return true;
+}
+
+bool DecodeSecondCount(std::int64_t Seconds, TDateTimeFields& Fields) {
+    Fields = TDateTimeFields{};
+    if (Seconds < FirstSecondCount || Seconds > LastSecondCount)
+        return false;
+    std::int64_t year = 0;
+    CivilFromDays(Seconds / 86400 + DayOne, year, Fields.Month, Fields.Day);
+    Fields.Year = static_cast<int>(year);
+    const std::int64_t second = Seconds % 86400;
+    Fields.Hour = static_cast<int>(second / 3600);
+    Fields.Minute = static_cast<int>(second / 60 % 60);
+    Fields.Second = static_cast<int>(second % 60);
     return true;
 }
 

@@ -61,6 +61,19 @@ bool TryEncodeDateTime(const TDateTimeFields& Fields, double& DateTime);
 // (Fields zeroed) for a value outside the years 1..9999 or not finite.
 bool DecodeDateTime(double DateTime, TDateTimeFields& Fields);
 
+// ---- Date-times as a count of seconds ---------------------------------
+// Seconds since 0001-01-01 00:00:00 on the same calendar: a count that runs
+// straight through day 0, for arithmetic on date-times (the day-count value
+// above turns its time of day round before day 0, so adding to it there
+// goes the wrong way).
+constexpr std::int64_t FirstSecondCount = 0;           // 0001-01-01 00:00:00
+constexpr std::int64_t LastSecondCount = 315537897599; // 9999-12-31 23:59:59
+// False (Seconds untouched) when a field is out of its calendar range; MSec
+// is not counted.
+bool TryEncodeSecondCount(const TDateTimeFields& Fields, std::int64_t& Seconds);
+// False (Fields zeroed) outside FirstSecondCount .. LastSecondCount.
+bool DecodeSecondCount(std::int64_t Seconds, TDateTimeFields& Fields);
+
 // The current local date-time of the system clock.
 // Seconds since the Unix epoch (plus milliseconds) as a local date-time.
 double LocalDateTimeOf(std::int64_t Seconds, int MSec);

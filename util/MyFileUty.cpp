@@ -474,3 +474,77 @@ bool GetFileDatesAndSize(const std::string& Name, std::uint32_t& Created, std::u
     Written = DateTimeToFileDate(times.Written);
     return true;
 }
+
+// ---- The file's times after a write --------------------------------------
+
+bool ParseMtimePolicy(std::string_view Text, TMtimePolicy& Policy) {
+    if (Text == "now")
+        Policy = TMtimePolicy::Now;
+    else if (Text == "keep")
+        Policy = TMtimePolicy::Keep;
+    else if (Text == "photo")
+        Policy = TMtimePolicy::Photo;
+    else
+        return false;
+    return true;
+}
+
+bool GetHandleUtimes(int Handle, TFileUtimes& Times) {
+    struct stat st {};
+    if (Handle < 0 || ::fstat(Handle, &st) != 0)
+        return false;
+    Times.Accessed = {st.st_atim.tv_sec, static_cast<std::uint32_t>(st.st_atim.tv_nsec)};
+    Times.Written = {st.st_mtim.tv_sec, static_cast<std::uint32_t>(st.st_mtim.tv_nsec)};
+    return true;
+}
+
+bool GetHandleUtimes(const TFileHandle& Handle, TFileUtimes& Times) {
+    return GetHandleUtimes(Handle.Fd(), Times);
+}
+
+namespace {
+
+timespec ToTimespec(const TFileTime& Time) {
+    timespec ts{};
+    ts.tv_sec = static_cast<time_t>(Time.Seconds);
+    ts.tv_nsec = static_cast<long>(std::min<std::uint32_t>(Time.Nanoseconds, 999999999));
+    return ts;
+}
+
+} // namespace
+
+bool SetHandleUtimes(int Handle, const TFileUtimes& Times) {
+    const timespec times[2] = {ToTimespec(Times.Accessed), ToTimespec(Times.Written)};
+    return Handle >= 0 && ::futimens(Handle, times) == 0;
+}
+
+bool SetHandleUtimes(const TFileHandle& Handle, const TFileUtimes& Times) {
+    return SetHandleUtimes(Handle.Fd(), Times);
+}
+
+bool LocalFieldsToFileTime(const TDateTimeFields& Local, TFileTime& Time) {
+    double check = 0;
+    if (!TryEncodeDateTime(Local, check))
+        return false;
+    tm t{};
+    t.tm_year = Local.Year - 1900;
+    t.tm_mon = Local.Month - 1;
+    t.tm_mday = Local.Day;
+    t.tm_hour = Local.Hour;
+    t.tm_min = Local.Minute;
+    t.tm_sec = Local.Second;
+    t.tm_isdst = -1;
+    const time_t seconds = std::mktime(&t);
+    // -1 is both the error and 1969-12-31 23:59:59 UTC: only the second
+    // reads back as the fields asked for.
+    if (seconds == time_t(-1)) {
+        tm back{};
+        if (!localtime_r(&seconds, &back) || back.tm_year != Local.Year - 1900 ||
+            back.tm_mon != Local.Month - 1 || back.tm_mday != Local.Day ||
+            back.tm_hour != Local.Hour || back.tm_min != Local.Minute ||
+            back.tm_sec != Local.Second)
+            return false;
+    }
+    Time = TFileTime{static_cast<std::int64_t>(seconds), 0};
+    return true;
+}

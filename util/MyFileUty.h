@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -132,3 +133,32 @@ bool GetFileDates(const std::string& Name, std::uint32_t& Created, std::uint32_t
 // As GetFileDates, plus the length; on failure Size is untouched.
 bool GetFileDatesAndSize(const std::string& Name, std::uint32_t& Created, std::uint32_t& Written,
                          std::int64_t& Size);
+
+// ---- The file's times after a write --------------------------------------
+
+// What a rewrite of a photo leaves as the file's last-write time.
+enum class TMtimePolicy {
+    Now,   // the time of the write, as every in-place edit leaves it
+    Keep,  // the last-access and last-write times the file had before the write
+    Photo, // the photo's new date taken as local time; the access time is kept
+};
+// "now", "keep" or "photo"; false (Policy untouched) for anything else.
+bool ParseMtimePolicy(std::string_view Text, TMtimePolicy& Policy);
+
+// A file's last-access and last-write times, to the nanosecond.
+struct TFileUtimes {
+    TFileTime Accessed;
+    TFileTime Written;
+};
+// The two times of an open file; false (Times untouched) on failure.
+bool GetHandleUtimes(int Handle, TFileUtimes& Times);
+bool GetHandleUtimes(const TFileHandle& Handle, TFileUtimes& Times);
+// Sets both times of an open file (the change time becomes now, which no
+// call can set); false on failure, errno kept.
+bool SetHandleUtimes(int Handle, const TFileUtimes& Times);
+bool SetHandleUtimes(const TFileHandle& Handle, const TFileUtimes& Times);
+// The file time of a local date and time (seconds; MSec is ignored), with
+// the zone's rules for that moment, daylight saving time included (a time
+// that the clock skips or repeats is placed as the C library's mktime
+// places it). False when it cannot be told (Time untouched).
+bool LocalFieldsToFileTime(const TDateTimeFields& Local, TFileTime& Time);

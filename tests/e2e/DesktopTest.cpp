@@ -14,6 +14,7 @@
 #include <QAbstractButton>
 #include <QCalendarWidget>
 #include <QCheckBox>
+#include <QComboBox>
 #include <QFileDialog>
 #include <QFontInfo>
 #include <QGlyphRun>
@@ -24,6 +25,7 @@
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QRadioButton>
 #include <QRawFont>
 #include <QRegularExpression>
 #include <QScrollArea>
@@ -262,11 +264,12 @@ TEST_F(E2eTest, KeyboardReachesEveryControlAndCommand) {
     EXPECT_EQ(QApplication::focusWidget(), F.BtFolder);
 
     // Tab goes through the controls in reading order and back to the start.
+    // The two ways of step 3 are one stop, the chosen one.
     const std::vector<std::pair<const char*, QWidget*>> Order = {
         {"BtFolder", F.BtFolder}, {"SearchLevel", F.SearchLevel}, {"ChShow", F.ChShow},
-        {"FileLS", F.FileLS},     {"SpinHour", F.SpinHour},       {"SpinMin", F.SpinMin},
-        {"SpinSec", F.SpinSec},   {"MonthCal1", F.MonthCal1},     {"BtOk", F.BtOk},
-        {"BtCancel", F.BtCancel}};
+        {"FileLS", F.FileLS},     {"RbSetDate", F.RbSetDate},     {"SpinHour", F.SpinHour},
+        {"SpinMin", F.SpinMin},   {"SpinSec", F.SpinSec},         {"MonthCal1", F.MonthCal1},
+        {"BtOk", F.BtOk},         {"BtCancel", F.BtCancel}};
     auto ControlOf = [&](QWidget* W) -> std::string {
         for (const auto& [Name, Control] : Order)
             if (W == Control || Control->isAncestorOf(W))
@@ -287,6 +290,20 @@ TEST_F(E2eTest, KeyboardReachesEveryControlAndCommand) {
         Want.push_back(Name);
     Want.push_back("BtFolder");
     EXPECT_EQ(Visited, Want);
+
+    // The arrow keys choose "ずらす"; Tab then goes through its sign and
+    // offset, and passes the calendar, which belongs to the other way.
+    F.RbSetDate->setFocus();
+    QTest::keyClick(F.RbSetDate, Qt::Key_Right);
+    ASSERT_TRUE(F.RbShift->isChecked());
+    std::vector<QWidget*> ShiftStops;
+    for (int Step = 0; Step < 6; ++Step) {
+        QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+        ShiftStops.push_back(QApplication::focusWidget());
+    }
+    EXPECT_EQ(ShiftStops, (std::vector<QWidget*>{F.CbShiftSign, F.SpinShiftDay, F.SpinShiftHour,
+                                                 F.SpinShiftMin, F.SpinShiftSec, F.BtOk}));
+    F.RbSetDate->click();
 
     // Enter on the focused folder button opens the folder dialog.
     F.BtFolder->setFocus();

@@ -162,7 +162,8 @@ TEST_F(E2eTest, WholeWorkflowFromFolderToPreviewAndBack) {
     Screenshot("date_picked");
 
     // ---- Step 4: "日付を変更".
-    ASSERT_EQ(F.BtOk->text(), QStringLiteral("日付を変更"));
+    // The button counts the rows it will write.
+    ASSERT_EQ(F.BtOk->text(), QStringLiteral("日付を変更 (7)"));
     QTest::mouseClick(F.BtOk, Qt::LeftButton);
     std::set<std::string> Written;
     for (int R : Expected) {

@@ -464,6 +464,63 @@ TEST(TiffTypeNameTest, NamesTheTwelveTypesAndNothingElse) {
     EXPECT_EQ(TiffTypeName(13), nullptr);
 }
 
+// The time-zone texts of the three dates are recorded under the same rule
+// as the dates, for the 7 bytes of "+HH:MM" and its zero byte.
+TEST_F(ExifFilesTest, ZonePositionsAreRecordedOnlyForSevenAsciiBytesInsideTheSegment) {
+    const std::uint16_t Tags[3] = {0x9010, 0x9011, 0x9012};
+    const auto Positions = [this] {
+        return std::vector<std::int32_t>{Info.ModZonePos, Info.OrgZonePos, Info.DigZonePos};
+    };
+    for (bool BigEndian : {true, false}) {
+        SCOPED_TRACE(BigEndian);
+        ExifJpegBuilder B;
+        B.BigEndian = BigEndian;
+        for (std::uint16_t Tag : Tags)
+            B.Tags.push_back(
+                ExifTag::Ascii(ExifDir::Exif, Tag, Tag == 0x9011 ? "+09:00" : "-05:30"));
+        ExifJpegLayout L;
+        const std::vector<std::uint8_t> Bytes = B.Build(&L);
+        ASSERT_TRUE(ReadExifHeader(Write("a.jpg", Bytes), Info));
+        for (int I = 0; I < 3; ++I) {
+            SCOPED_TRACE(Tags[I]);
+            std::int64_t Ofs = -1;
+            for (const ExifJpegLayout::Placed& P : L.Tags)
+                if (P.Tag == Tags[I])
+                    Ofs = P.ValueOfs;
+            EXPECT_EQ(Positions()[std::size_t(I)], Ofs - L.TiffPos);
+            EXPECT_EQ(TextAt(Bytes, Ofs, 7), std::string(I == 1 ? "+09:00" : "-05:30") + '\0');
+        }
+    }
+
+    // Absent, the wrong count or type, outside the segment, or in IFD0.
+    ExifJpegBuilder Probe;
+    Probe.Tags.push_back(ExifTag::Raw(ExifDir::Exif, 0x9010, 2, 7, 0));
+    ExifJpegLayout L;
+    Probe.Build(&L);
+    const std::uint32_t TiffBytes = L.App1Len - 8u;
+    const std::vector<std::vector<ExifTag>> Refused = {
+        {},
+        {ExifTag::Ascii(ExifDir::Exif, 0x9010, "+09:00 ")},
+        {ExifTag::Ascii(ExifDir::Exif, 0x9011, "+09:0")},
+        {ExifTag::Undefined(ExifDir::Exif, 0x9012, std::string("+09:00\0", 7))},
+        {ExifTag::Raw(ExifDir::Exif, 0x9010, 2, 7, TiffBytes - 6)},
+        {ExifTag::Raw(ExifDir::Exif, 0x9011, 2, 7, 0xFFFFFFF0)},
+        {ExifTag::Ascii(ExifDir::Ifd0, 0x9012, "+09:00")},
+    };
+    for (std::size_t K = 0; K < Refused.size(); ++K) {
+        SCOPED_TRACE(K);
+        ExifJpegBuilder B;
+        B.Tags = Refused[K];
+        ASSERT_TRUE(ReadExifHeader(Write("b.jpg", B), Info));
+        EXPECT_EQ(Positions(), (std::vector<std::int32_t>{-1, -1, -1}));
+    }
+    // The last 7 bytes of the segment still count.
+    ExifJpegBuilder Edge;
+    Edge.Tags.push_back(ExifTag::Raw(ExifDir::Exif, 0x9010, 2, 7, TiffBytes - 7));
+    ASSERT_TRUE(ReadExifHeader(Write("c.jpg", Edge), Info));
+    EXPECT_EQ(Info.ModZonePos, std::int32_t(TiffBytes - 7));
+}
+
 TEST_F(ExifFilesTest, RejectedDatePositionStillParsesTheDateText) {
     ExifJpegBuilder B;
     B.DateTime.reset();
@@ -489,8 +546,10 @@ TEST_F(ExifFilesTest, SecondReadNeverShowsTheFirstFilesValues) {
     Full.SubSecTime = "7";
     Full.UserComment = "first";
     Full.Tags.push_back(ExifTag::Long(ExifDir::Exif, 0xA002, {800}));
+    Full.Tags.push_back(ExifTag::Ascii(ExifDir::Exif, 0x9011, "+09:00"));
     ASSERT_TRUE(ReadExifHeader(Write("a.jpg", Full), Info));
     ASSERT_EQ(Info.Rec.MarkVersion, 16);
+    ASSERT_NE(Info.OrgZonePos, -1);
 
     ExifJpegBuilder Bare;
     Bare.Make.clear();
@@ -506,6 +565,7 @@ TEST_F(ExifFilesTest, SecondReadNeverShowsTheFirstFilesValues) {
     EXPECT_EQ(Info.ModDatePos, -1);
     EXPECT_EQ(Info.OrgDatePos, -1);
     EXPECT_EQ(Info.DigDatePos, -1);
+    EXPECT_EQ(Info.OrgZonePos, -1);
     EXPECT_EQ(Info.OrientPos, -1);
     EXPECT_EQ(Info.Rec.Orientation, 1);
     EXPECT_EQ(Info.Rec.MarkVersion, 0);

@@ -51,6 +51,24 @@ TEST_F(TFileHandleTest, ReadsAndWritesInPlaceWithoutChangingTheLength) {
     EXPECT_EQ(f.Size(), 10);
 }
 
+// The access time of a file its owner reads stays as it was, even where
+// the file system would update it on this read (relatime: an access time
+// older than the last write).
+TEST_F(TFileHandleTest, ReadingLeavesTheAccessTimeAsItWas) {
+    const timespec Old[2] = {{1000000000, 0}, {UTIME_OMIT, UTIME_OMIT}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, Path.c_str(), Old, 0), 0);
+    for (const TFileMode Mode : {TFileMode::Read, TFileMode::ReadUnlocked, TFileMode::ReadWrite}) {
+        TFileHandle f;
+        ASSERT_TRUE(f.Open(Path, Mode));
+        char buf[10];
+        ASSERT_TRUE(f.ReadAt(0, buf, 10));
+        ASSERT_EQ(f.Read(buf, 10), 10);
+    }
+    struct stat St {};
+    ASSERT_EQ(::stat(Path.c_str(), &St), 0);
+    EXPECT_EQ(St.st_atim.tv_sec, 1000000000);
+}
+
 TEST_F(TFileHandleTest, NeverCreatesAPhotoAndRefusesFolders) {
     TFileHandle f;
     EXPECT_FALSE(f.Open((Dir / "missing.jpg").string(), TFileMode::ReadWrite));

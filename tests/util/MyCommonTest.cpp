@@ -198,4 +198,46 @@ TEST(DateTimeTest, DecodeRefusesValuesOutsideTheCalendar) {
     EXPECT_EQ(f.Year, 0);
 }
 
+TEST(SecondCountTest, CountsStraightThroughTheCalendarFromItsFirstSecond) {
+    const struct {
+        TDateTimeFields Fields;
+        std::int64_t Seconds;
+    } cases[] = {
+        {{1, 1, 1, 0, 0, 0, 0}, FirstSecondCount},
+        {{1, 1, 1, 0, 0, 1, 0}, 1},
+        {{1, 1, 2, 0, 0, 0, 0}, 86400},
+        {{1899, 12, 29, 23, 59, 59, 0}, 59926435199}, // the last second before day 0
+        {{1899, 12, 30, 0, 0, 0, 0}, 59926435200},
+        {{1970, 1, 1, 0, 0, 0, 0}, 62135596800},
+        {{9999, 12, 31, 23, 59, 59, 0}, LastSecondCount},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Seconds);
+        std::int64_t seconds = -1;
+        ASSERT_TRUE(TryEncodeSecondCount(c.Fields, seconds));
+        EXPECT_EQ(seconds, c.Seconds);
+        TDateTimeFields back;
+        ASSERT_TRUE(DecodeSecondCount(c.Seconds, back));
+        EXPECT_EQ(back.Year, c.Fields.Year);
+        EXPECT_EQ(back.Month, c.Fields.Month);
+        EXPECT_EQ(back.Day, c.Fields.Day);
+        EXPECT_EQ(back.Hour, c.Fields.Hour);
+        EXPECT_EQ(back.Minute, c.Fields.Minute);
+        EXPECT_EQ(back.Second, c.Fields.Second);
+    }
+}
+
+TEST(SecondCountTest, RefusesFieldsAndCountsOutsideTheCalendar) {
+    std::int64_t seconds = 7;
+    EXPECT_FALSE(TryEncodeSecondCount({2001, 2, 29, 0, 0, 0, 0}, seconds));
+    EXPECT_FALSE(TryEncodeSecondCount({0, 12, 31, 0, 0, 0, 0}, seconds));
+    EXPECT_FALSE(TryEncodeSecondCount({2000, 1, 1, 24, 0, 0, 0}, seconds));
+    EXPECT_EQ(seconds, 7);
+    TDateTimeFields f{2000, 1, 1, 1, 1, 1, 1};
+    EXPECT_FALSE(DecodeSecondCount(-1, f));
+    EXPECT_EQ(f.Year, 0);
+    EXPECT_FALSE(DecodeSecondCount(LastSecondCount + 1, f));
+    EXPECT_FALSE(DecodeSecondCount(std::numeric_limits<std::int64_t>::min(), f));
+}
+
 } // namespace

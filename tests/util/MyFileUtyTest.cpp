@@ -549,4 +549,72 @@ TEST(FileTimeTest, ConvertsUtcToLocalTimeToTheMillisecond) {
     EXPECT_EQ(FileTimeToLocalDateTime({-86400, 0}), At(1969, 12, 31));
 }
 
+// ---- The file's times after a write --------------------------------------
+
+TEST(MtimePolicyTest, ReadsTheThreeWordsOnly) {
+    TMtimePolicy policy = TMtimePolicy::Photo;
+    EXPECT_TRUE(ParseMtimePolicy("now", policy));
+    EXPECT_EQ(policy, TMtimePolicy::Now);
+    EXPECT_TRUE(ParseMtimePolicy("keep", policy));
+    EXPECT_EQ(policy, TMtimePolicy::Keep);
+    EXPECT_TRUE(ParseMtimePolicy("photo", policy));
+    EXPECT_EQ(policy, TMtimePolicy::Photo);
+    for (const char* text : {"", "Now", "KEEP", "photo ", "exif", "keep=1"}) {
+        EXPECT_FALSE(ParseMtimePolicy(text, policy)) << text;
+        EXPECT_EQ(policy, TMtimePolicy::Photo);
+    }
+}
+
+TEST_F(FileDatesTest, TheTimesTakenBeforeAWriteAreRestoredToTheNanosecond) {
+    TFileHandle handle;
+    ASSERT_TRUE(handle.Open(File, TFileMode::ReadWrite));
+    const TFileUtimes set{{1000000000, 123456789}, {1100000000, 987654321}};
+    ASSERT_TRUE(SetHandleUtimes(handle, set));
+    TFileUtimes before;
+    ASSERT_TRUE(GetHandleUtimes(handle, before));
+    EXPECT_EQ(before.Accessed.Seconds, 1000000000);
+    EXPECT_EQ(before.Accessed.Nanoseconds, 123456789u);
+    EXPECT_EQ(before.Written.Seconds, 1100000000);
+    EXPECT_EQ(before.Written.Nanoseconds, 987654321u);
+
+    ASSERT_TRUE(handle.WriteAt(0, "ab", 2));
+    TFileUtimes after;
+    ASSERT_TRUE(GetHandleUtimes(handle, after));
+    EXPECT_NE(after.Written.Seconds, before.Written.Seconds);
+    ASSERT_TRUE(SetHandleUtimes(handle, before));
+    handle.Close();
+
+    struct stat st {};
+    ASSERT_EQ(stat(File.c_str(), &st), 0);
+    EXPECT_EQ(st.st_mtim.tv_sec, 1100000000);
+    EXPECT_EQ(st.st_mtim.tv_nsec, 987654321);
+    EXPECT_EQ(st.st_atim.tv_sec, 1000000000);
+    EXPECT_EQ(st.st_atim.tv_nsec, 123456789);
+
+    TFileUtimes none;
+    EXPECT_FALSE(GetHandleUtimes(-1, none));
+    EXPECT_FALSE(SetHandleUtimes(-1, set));
+}
+
+TEST(FileTimeTest, ALocalDateBecomesAFileTimeWithTheZoneRulesOfItsDay) {
+    TEnvGuard env;
+    // Central European time: UTC+1 in winter, UTC+2 in summer.
+    env.Set("TZ", "CET-1CEST,M3.5.0,M10.5.0/3");
+    tzset();
+    TFileTime winter, summer;
+    ASSERT_TRUE(LocalFieldsToFileTime({2021, 1, 15, 12, 0, 0, 0}, winter));
+    ASSERT_TRUE(LocalFieldsToFileTime({2021, 7, 15, 12, 0, 0, 500}, summer));
+    EXPECT_EQ(winter.Seconds, 1610708400); // 2021-01-15 11:00:00 UTC
+    EXPECT_EQ(summer.Seconds, 1626343200); // 2021-07-15 10:00:00 UTC
+    EXPECT_EQ(summer.Nanoseconds, 0u);
+
+    env.Set("TZ", "UTC0");
+    tzset();
+    TFileTime edge{5, 5};
+    ASSERT_TRUE(LocalFieldsToFileTime({1969, 12, 31, 23, 59, 59, 0}, edge));
+    EXPECT_EQ(edge.Seconds, -1);
+    EXPECT_FALSE(LocalFieldsToFileTime({2021, 2, 29, 12, 0, 0, 0}, edge));
+    EXPECT_EQ(edge.Seconds, -1);
+}
+
 } // namespace

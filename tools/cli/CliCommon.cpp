@@ -1,11 +1,13 @@
 #include "tools/cli/CliCommon.h"
 
+#include "exif/DateShift.h"
 #include "exif/PhotoScan.h"
 #include "tools/cli/Commands.h"
 
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -32,7 +34,8 @@ int UsageError(const std::string& Message) {
     return 2;
 }
 
-bool ParseCliArgs(int argc, char** argv, bool AllowDate, TCliArgs& Args, bool AllowWhy) {
+bool ParseCliArgs(int argc, char** argv, TCliCommand Command, TCliArgs& Args) {
+    const bool Writes = Command == TCliCommand::Set || Command == TCliCommand::Shift;
     bool Options = true;
     for (int I = 0; I < argc; ++I) {
         const std::string Arg = argv[I];
@@ -48,16 +51,20 @@ bool ParseCliArgs(int argc, char** argv, bool AllowDate, TCliArgs& Args, bool Al
             Args.Help = true;
             continue;
         }
-        if (AllowDate && Arg == "--hard-links") {
+        if (Writes && Arg == "--hard-links") {
             Args.HardLinks = true;
             continue;
         }
-        if (Arg == "--all") {
+        if ((Command == TCliCommand::List || Command == TCliCommand::Set) && Arg == "--all") {
             Args.All = true;
             continue;
         }
-        if (AllowWhy && Arg == "--why") {
+        if (Command == TCliCommand::List && Arg == "--why") {
             Args.Why = true;
+            continue;
+        }
+        if (Writes && Arg == "--dry-run") {
+            Args.DryRun = true;
             continue;
         }
         // --name VALUE or --name=VALUE
@@ -68,8 +75,27 @@ bool ParseCliArgs(int argc, char** argv, bool AllowDate, TCliArgs& Args, bool Al
             Value = Arg.substr(Eq + 1);
             HasValue = true;
         }
-        const bool Known = Name == "--depth" || (AllowDate && Name == "--date");
-        if (!Known) {
+        struct TValued {
+            const char* Name;
+            bool Allowed;
+            bool* Has;
+            std::string* Value;
+        };
+        bool HasDepth = false;
+        std::string Depth;
+        const TValued Valued[] = {
+            {"--depth", true, &HasDepth, &Depth},
+            {"--date", Command == TCliCommand::Set, &Args.HasDate, &Args.Date},
+            {"--step", Command == TCliCommand::Set, &Args.HasStep, &Args.Step},
+            {"--by", Command == TCliCommand::Shift, &Args.HasBy, &Args.By},
+            {"--tz", Writes, &Args.HasTz, &Args.Tz},
+            {"--mtime", Writes, &Args.HasMtime, &Args.Mtime},
+        };
+        const TValued* Option = nullptr;
+        for (const TValued& V : Valued)
+            if (V.Allowed && Name == V.Name)
+                Option = &V;
+        if (!Option) {
             UsageError("unknown option '" + Arg + "'");
             return false;
         }
@@ -80,18 +106,89 @@ bool ParseCliArgs(int argc, char** argv, bool AllowDate, TCliArgs& Args, bool Al
             }
             Value = argv[++I];
         }
-        if (Name == "--depth") {
-            if (!ParseDepth(Value, Args.Depth)) {
-                UsageError("--depth must be a whole number from " + std::to_string(MinSearchDepth) +
-                           " to " + std::to_string(MaxSearchDepth) + ", not '" + Value + "'");
-                return false;
-            }
-        } else {
-            Args.HasDate = true;
-            Args.Date = Value;
+        *Option->Has = true;
+        *Option->Value = Value;
+        if (HasDepth && !ParseDepth(Value, Args.Depth)) {
+            UsageError("--depth must be a whole number from " + std::to_string(MinSearchDepth) +
+                       " to " + std::to_string(MaxSearchDepth) + ", not '" + Value + "'");
+            return false;
         }
     }
     return true;
+}
+
+bool BatchOptionsOf(const TCliArgs& Args, TBatchOptions& Options) {
+    Options.HardLinks = Args.HardLinks;
+    Options.DryRun = Args.DryRun;
+    if (Args.HasTz) {
+        if (!ParseZoneOffset(Args.Tz)) {
+            UsageError("--tz must be +HH:MM or -HH:MM (hours 00-23, minutes 00-59), not '" +
+                       Args.Tz + "'");
+            return false;
+        }
+        Options.Zone = Args.Tz;
+    }
+    if (Args.HasMtime && !ParseMtimePolicy(Args.Mtime, Options.Mtime)) {
+        UsageError("--mtime must be now, keep or photo, not '" + Args.Mtime + "'");
+        return false;
+    }
+    return true;
+}
+
+int SelectWriteTargets(const char* Verb, const TCliArgs& Args, ExifInfo& Info, TLineOutput& Out,
+                       std::vector<TWriteTarget>& Targets, std::vector<TWriteRow>& Rows) {
+    int Failed = 0;
+    TProgress Quiet(Verb, 0);
+    for (const std::string& Path : Args.Operands) {
+        struct stat St {};
+        if (::stat(Path.c_str(), &St) != 0) {
+            ReportFile(Quiet, Out, Path, "no such file or folder");
+            ++Failed;
+        } else if (S_ISDIR(St.st_mode)) {
+            std::vector<TSearchSkip> Skipped;
+            std::vector<std::string> Found = FindPhotoFiles(Path, Args.Depth, &Skipped);
+            for (const TSearchSkip& Skip : Skipped) {
+                ReportFile(Quiet, Out, Skip.Path, SearchSkipText(Skip));
+                ++Failed;
+            }
+            for (std::string& F : Found)
+                Targets.push_back(TWriteTarget{std::move(F), false, -1, {}});
+        } else {
+            Targets.push_back(TWriteTarget{Path, true, -1, {}});
+        }
+    }
+
+    std::vector<std::string> Paths;
+    Paths.reserve(Targets.size());
+    for (const TWriteTarget& Target : Targets)
+        Paths.push_back(Target.Path);
+    TProgress Progress(Verb, Paths.size());
+    TScanHooks Hooks;
+    Hooks.Pump = [&](std::size_t Done) {
+        Progress.Step(Done);
+        return true;
+    };
+    Hooks.Row = [&](TScanRow& Row) {
+        Targets[Row.Index].Row = int(Rows.size());
+        Rows.push_back(TWriteRow{std::move(Row.Rec), std::move(Row.Texts), 0});
+    };
+    // A file that could not be opened or read is named with the true
+    // reason, from a folder too. Files of a folder that the scan reads but
+    // would not list are not ours.
+    Hooks.Skipped = [&](const TScanSkip& Skip) {
+        TWriteTarget& Target = Targets[Skip.Index];
+        if (Skip.Outcome == TScanOutcome::Unreadable) {
+            Target.Problem = Skip.ErrorText;
+        } else if (Target.Named && Args.All) {
+            Target.Problem = SkipReasonText(Skip.Reason, Skip.ErrorText);
+        } else if (Target.Named) {
+            TWriteResult NotListed;
+            NotListed.Status = TWriteStatus::NotExifJpeg;
+            Target.Problem = WriteFailureText(NotListed, {});
+        }
+    };
+    ScanPhotoFiles(Paths, Info, Hooks, ReadingMode(Args));
+    return Failed;
 }
 
 std::string EscapePath(std::string_view Path) {
@@ -126,13 +223,30 @@ std::string EscapePath(std::string_view Path) {
     return Out;
 }
 
+namespace {
+
+// A date field's bytes as one field of a line: control characters as '?'.
+void AppendDate(std::string& Buf, const std::string& Date) {
+    Buf += '\t';
+    for (const char C : Date)
+        Buf += (static_cast<unsigned char>(C) < 0x20 || C == 0x7F) ? '?' : C;
+}
+
+} // namespace
+
 void TLineOutput::Row(const std::string& Path, const TDateTexts& Texts) {
     FBuf += EscapePath(Path);
-    for (const std::string* Date : {&Texts.Original, &Texts.DateTime, &Texts.Digitized}) {
-        FBuf += '\t';
-        for (const char C : *Date)
-            FBuf += (static_cast<unsigned char>(C) < 0x20 || C == 0x7F) ? '?' : C;
-    }
+    for (const std::string* Date : {&Texts.Original, &Texts.DateTime, &Texts.Digitized})
+        AppendDate(FBuf, *Date);
+    FBuf += '\n';
+    if (FBuf.size() >= 64 * 1024)
+        Flush();
+}
+
+void TLineOutput::Shift(const std::string& Path, const std::string& Old, const std::string& New) {
+    FBuf += EscapePath(Path);
+    AppendDate(FBuf, Old);
+    AppendDate(FBuf, New);
     FBuf += '\n';
     if (FBuf.size() >= 64 * 1024)
         Flush();
@@ -269,10 +383,22 @@ std::string WriteFailureText(const TWriteResult& R, const std::string& T) {
     case TWriteStatus::ReadOnly:
         return R.Error == EROFS ? "read-only (the file system is mounted read-only)" : "read-only";
     case TWriteStatus::FieldCheck:
-        return "a date field failed the check (" + R.Field + " at offset " +
-               std::to_string(R.Offset) + ")";
+        return std::string(R.Field.rfind("Offset", 0) == 0 ? "a time-zone field" : "a date field") +
+               " failed the check (" + R.Field + " at offset " + std::to_string(R.Offset) + ")";
     case TWriteStatus::BadDate:
         return "not a date and time in the form YYYY:MM:DD HH:MM:SS: \"" + T + "\"";
+    case TWriteStatus::NotADate:
+        return R.Field + " holds no date to shift (at offset " + std::to_string(R.Offset) + ")";
+    case TWriteStatus::OutOfRange:
+        return (R.Field.empty() ? "the date for this file (" + T + " and its steps)"
+                                : "the shifted " + R.Field) +
+               " would lie outside 0001:01:01 00:00:00 .. 9999:12:31 23:59:59";
+    case TWriteStatus::Changed:
+        return R.Field + " changed since it was read (at offset " + std::to_string(R.Offset) +
+               "); not shifted";
+    case TWriteStatus::CannotSetTimes:
+        return "the file's times cannot be set as --mtime asks (" + ErrnoText(R.Error) +
+               "); not written";
     case TWriteStatus::IoError:
         if (R.Unconfirmed)
             return "I/O error (written, but not confirmed on disk: " + ErrnoText(R.Error) + ")";

@@ -11,23 +11,45 @@
 #include <string_view>
 #include <vector>
 
-// The arguments of a subcommand: options by name, then the operands.
+// The subcommands that take options.
+enum class TCliCommand { List, Set, Shift };
+
+// The arguments of a subcommand: options by name, then the operands. The
+// values are kept as given; each command checks them before it touches a
+// file.
 struct TCliArgs {
     int Depth = 1;
     bool HasDate = false;
     std::string Date;
     bool Help = false;
-    bool HardLinks = false; // set: write files that have other names too
+    bool HardLinks = false; // set, shift: write files that have other names too
     bool All = false;       // read every EXIF JPEG, with or without a thumbnail
     bool Why = false;       // list: print why each ".jpg" is not listed
+    bool HasBy = false;     // shift: --by OFFSET
+    std::string By;
+    bool HasStep = false; // set: --step SECONDS
+    std::string Step;
+    bool HasTz = false; // set, shift: --tz +HH:MM
+    std::string Tz;
+    bool HasMtime = false; // set, shift: --mtime now|keep|photo
+    std::string Mtime;
+    bool DryRun = false; // set, shift
     std::vector<std::string> Operands;
 };
 
-// Parses "--depth N", "--date TEXT" (also "--name=value"), "--hard-links",
-// "--all", "--why", "--help" and "--" (ends the options); AllowDate says
-// whether --date and --hard-links belong to the command, AllowWhy whether
-// --why does. False after printing a usage error on standard error.
-bool ParseCliArgs(int argc, char** argv, bool AllowDate, TCliArgs& Args, bool AllowWhy = false);
+// Parses the options of Command: "--depth N" for all; "--date TEXT" and
+// "--step SECONDS" for set; "--by OFFSET" for shift; "--tz", "--mtime",
+// "--dry-run" and "--hard-links" for set and shift; "--all" for list and
+// set; "--why" for list; "--help" and "--" (ends the options). A value may
+// follow as the next argument (also one that starts with "-", as
+// "--by -0:30") or after "=". False after printing a usage error on
+// standard error.
+bool ParseCliArgs(int argc, char** argv, TCliCommand Command, TCliArgs& Args);
+
+// The options that set and shift share, checked: --tz and --mtime into
+// Options (with --hard-links and --dry-run). False after printing a usage
+// error.
+bool BatchOptionsOf(const TCliArgs& Args, TBatchOptions& Options);
 
 // The reading mode --all chooses.
 inline TExifMode ReadingMode(const TCliArgs& Args) {
@@ -62,6 +84,8 @@ public:
     void Row(const std::string& Path, const TDateTexts& Texts);
     // PATH<TAB>REASON: why a file is not listed (list --why).
     void Why(const std::string& Path, const std::string& Reason);
+    // PATH<TAB>OLD<TAB>NEW, escaped and cleaned as Row does: a line of shift.
+    void Shift(const std::string& Path, const std::string& Old, const std::string& New);
     void Flush();
     bool Failed() const { return FError != 0; }
     int Error() const { return FError; }
@@ -115,3 +139,25 @@ std::string RefusalText(const TDateTagRefusal& Refusal);
 // partly written and then not confirmed on disk has the fields left alone
 // in R.Refused as well: the caller names them first.)
 std::string WriteFailureText(const TWriteResult& R, const std::string& T);
+
+// The files a writing command (set, shift) works on, selected from its
+// PATH operands: a folder is searched to the depth as list searches it, a
+// file is taken alone; each is then read by the scan. What cannot be
+// searched is reported at once; what was named but cannot be written
+// (missing, unreadable, not a listed photo) is kept in its target's Problem
+// and reported in path order with the others.
+struct TWriteTarget {
+    std::string Path;
+    bool Named = false;  // given as a file operand: reported when it is not listed
+    int Row = -1;        // its listed row, -1 when not listed
+    std::string Problem; // why it was not listed, when that is to be said
+};
+struct TWriteRow {
+    TDatenOffset Rec;
+    TDateTexts Texts;     // as the scan read them
+    std::size_t File = 0; // the file's index in the write batch
+};
+// The number of failures reported so far (operands that do not exist,
+// folders that cannot be searched).
+int SelectWriteTargets(const char* Verb, const TCliArgs& Args, ExifInfo& Info, TLineOutput& Out,
+                       std::vector<TWriteTarget>& Targets, std::vector<TWriteRow>& Rows);

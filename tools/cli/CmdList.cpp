@@ -13,7 +13,7 @@
 
 int RunList(int argc, char** argv) {
     TCliArgs Args;
-    if (!ParseCliArgs(argc, argv, false, Args, true))
+    if (!ParseCliArgs(argc, argv, TCliCommand::List, Args))
         return 2;
     if (Args.Help) {
         std::fputs(HelpText, stdout);

@@ -13,8 +13,11 @@
 
 const char* const HelpText =
     "Usage: datrelle-cli list [--depth N] [--all] [--why] FOLDER\n"
-    "       datrelle-cli set --date \"YYYY:MM:DD HH:MM:SS\" [--depth N] [--all] [--hard-links]\n"
-    "                        PATH...\n"
+    "       datrelle-cli set --date \"YYYY:MM:DD HH:MM:SS\" [--step SECONDS] [--tz ±HH:MM]\n"
+    "                        [--mtime now|keep|photo] [--dry-run] [--depth N] [--all]\n"
+    "                        [--hard-links] PATH...\n"
+    "       datrelle-cli shift --by OFFSET [--tz ±HH:MM] [--mtime now|keep|photo]\n"
+    "                          [--dry-run] [--depth N] [--hard-links] PATH...\n"
     "       datrelle-cli info [--lang ja|en] [--all] FILE...\n"
     "       datrelle-cli --help | --version\n"
     "\n"
@@ -42,7 +45,21 @@ const char* const HelpText =
     "         take the new date safely is left as it is and named (\"PATH:\n"
     "         DateTimeOriginal not written (stored as ...)\"); the file's other\n"
     "         fields are written. Every written file is on disk before the\n"
-    "         command ends.\n"
+    "         command ends. With --step, file k (0, 1, ... in the order of the\n"
+    "         paths, folders in the order list prints) gets the date plus k steps,\n"
+    "         so a run of scanned prints keeps its order.\n"
+    "  shift  Moves DateTimeOriginal, DateTime and DateTimeDigitized of every\n"
+    "         file selected as set selects them by OFFSET, each field from its\n"
+    "         own value, on the calendar (leap days, month and year ends\n"
+    "         counted). Prints one line per file written:\n"
+    "           PATH<TAB>OLD<TAB>NEW\n"
+    "         OLD and NEW being DateTimeOriginal (DateTime when it is absent)\n"
+    "         before and after. A field is written only while it still holds\n"
+    "         the date its new value was computed from, so a second run or a\n"
+    "         change in between never shifts a photo twice. A file with a field\n"
+    "         that holds no date, or whose result would fall outside\n"
+    "         0001:01:01 00:00:00 .. 9999:12:31 23:59:59, is left untouched and\n"
+    "         reported on standard error as \"PATH: reason\", as set reports.\n"
     "  info   Prints the fifteen lines of the preview's EXIF summary of each\n"
     "         FILE (label: value), files separated by a blank line. --lang\n"
     "         chooses Japanese or English; without it the locale decides.\n"
@@ -51,7 +68,23 @@ const char* const HelpText =
     "  --depth N   folder levels to search: 1 (the default) searches the folder\n"
     "              alone, 2 adds its sub-folders, and so on up to 20\n"
     "  --date T    the new date and time, exactly YYYY:MM:DD HH:MM:SS\n"
-    "  --hard-links  (set) write files that have other names too; each of\n"
+    "  --step N    (set) seconds added per file, a whole number, may be\n"
+    "              negative; 0 (the default) gives every file the same date\n"
+    "  --by OFFSET (shift) an optional sign, then an optional Nd and an optional\n"
+    "              H:MM or H:MM:SS, separated by a space, at least one of the\n"
+    "              two: \"+9:00\", \"-0:00:30\", \"+1d\", \"-2d 3:15:00\"; up to\n"
+    "              36525 days (100 years) either way\n"
+    "  --tz ±HH:MM (set, shift) also writes this time zone into OffsetTime,\n"
+    "              OffsetTimeOriginal and OffsetTimeDigitized where the file has\n"
+    "              them (7 bytes of text); they are never added. Without it they\n"
+    "              are left alone. SubSecTime fields are always left alone.\n"
+    "  --mtime P   (set, shift) the file's modification time after the write:\n"
+    "              now (the default: the time of the write), keep (the times\n"
+    "              the file had before), photo (the new DateTimeOriginal as\n"
+    "              local time)\n"
+    "  --dry-run   (set, shift) checks and prints as a write would, but writes\n"
+    "              nothing and opens nothing for writing\n"
+    "  --hard-links  (set, shift) write files that have other names too; each of\n"
     "              their names then shows the new date\n"
     "  --all       count every JPEG with an EXIF segment before its image data,\n"
     "              also one without a thumbnail or with its EXIF segment further\n"
@@ -65,7 +98,7 @@ const char* const HelpText =
     "  --help      shows this text\n"
     "  --version   shows the version\n"
     "\n"
-    "Paths in the lines of list and set, and in \"PATH: reason\" messages, are\n"
+    "Paths in the lines of list, set and shift, and in \"PATH: reason\" messages, are\n"
     "escaped so that a file name cannot break a line apart: a backslash is\n"
     "written as \\\\, a tab as \\t, a line feed as \\n, a carriage return as \\r\n"
     "and any other control byte as \\xHH (two hexadecimal digits). Paths that\n"
@@ -75,7 +108,7 @@ const char* const HelpText =
     "(only when standard output is not the terminal as well).\n"
     "\n"
     "Exit status: 0 done; 1 some file or folder was not read or not wholly\n"
-    "written (list, set) or does not exist (info), or standard output could\n"
+    "written (list, set, shift) or does not exist (info), or standard output could\n"
     "not be written; 2 usage error, in which case nothing was written.\n";
 
 // The help text names the search depths in words.
@@ -97,6 +130,8 @@ int main(int argc, char** argv) {
         return RunList(argc - 2, argv + 2);
     if (Command == "set")
         return RunSet(argc - 2, argv + 2);
+    if (Command == "shift")
+        return RunShift(argc - 2, argv + 2);
     if (Command == "info")
         return RunInfo(argc - 2, argv + 2);
     std::fprintf(stderr, "datrelle-cli: unknown command '%s'\n%s\n", Command.c_str(), UsageHint);

@@ -7,6 +7,7 @@
 #include <QBrush>
 #include <QHeaderView>
 #include <QPersistentModelIndex>
+#include <QScrollBar>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -43,16 +44,17 @@ QString Cell(const TFileListModel& M, int Row, int Column) {
 
 } // namespace
 
-TEST(FileListModel, ShowsEachRowsPathAndDatesUnderTheThreeHeadings) {
+TEST(FileListModel, ShowsEachRowsPathAndDatesUnderTheFourHeadings) {
     TFileListModel M;
     M.Append(MakeRow("/photos/a.jpg", "2019:06:15 10:20:30", "2020:01:01 08:00:00"));
     M.Append(MakeRow("/photos/\xE5\x86\x99\xE7\x9C\x9F.jpg", "", "2021:02:03 04:05:06"));
 
     EXPECT_EQ(M.rowCount(), 2);
-    EXPECT_EQ(M.columnCount(), 3);
+    EXPECT_EQ(M.columnCount(), 4);
     EXPECT_EQ(M.headerData(0, Qt::Horizontal).toString(), QStringLiteral("ファイル"));
     EXPECT_EQ(M.headerData(1, Qt::Horizontal).toString(), QStringLiteral("作成日"));
     EXPECT_EQ(M.headerData(2, Qt::Horizontal).toString(), QStringLiteral("更新日"));
+    EXPECT_EQ(M.headerData(3, Qt::Horizontal).toString(), QStringLiteral("新しい作成日"));
     EXPECT_FALSE(M.headerData(0, Qt::Vertical).isValid());
 
     EXPECT_EQ(Cell(M, 0, 0), QStringLiteral("/photos/a.jpg"));
@@ -69,7 +71,7 @@ TEST(FileListModel, ShowsEachRowsPathAndDatesUnderTheThreeHeadings) {
     EXPECT_FALSE(Flags & Qt::ItemIsEditable);
     EXPECT_EQ(M.rowCount(M.index(0, 0)), 0);
     EXPECT_FALSE(M.parent(M.index(1, 2)).isValid());
-    for (const auto& [Row, Column] : {std::pair{2, 0}, {-1, 0}, {0, 3}, {0, -1}})
+    for (const auto& [Row, Column] : {std::pair{2, 0}, {-1, 0}, {0, 4}, {0, -1}})
         EXPECT_FALSE(M.index(Row, Column).isValid()) << Row << "," << Column;
     // A row that was never written has no warning look.
     for (int Role : {int(Qt::BackgroundRole), int(Qt::ForegroundRole), int(Qt::ToolTipRole)})
@@ -92,7 +94,7 @@ TEST(FileListModel, AWriteRefreshesTheRowsItTouchedInOneUpdate) {
 
     ASSERT_EQ(Changed.size(), 1);
     EXPECT_EQ(Changed[0][0].toModelIndex(), M.index(1, 0));
-    EXPECT_EQ(Changed[0][1].toModelIndex(), M.index(3, 2));
+    EXPECT_EQ(Changed[0][1].toModelIndex(), M.index(3, 3));
 
     // Row 1: the read-back, except the field it lacks, which keeps its cell.
     EXPECT_EQ(Cell(M, 1, 1), QString());
@@ -103,7 +105,7 @@ TEST(FileListModel, AWriteRefreshesTheRowsItTouchedInOneUpdate) {
     // every column.
     EXPECT_EQ(Cell(M, 3, 1), QStringLiteral("2019:06:15 10:20:30"));
     EXPECT_EQ(M.Row(3).LastWrite->Status, TWriteStatus::Locked);
-    for (int C = 0; C < 3; ++C) {
+    for (int C = 0; C < 4; ++C) {
         SCOPED_TRACE(C);
         const QModelIndex I = M.index(3, C);
         EXPECT_TRUE(I.data(WriteFailedRole).toBool());
@@ -122,6 +124,27 @@ TEST(FileListModel, AWriteRefreshesTheRowsItTouchedInOneUpdate) {
     EXPECT_FALSE(M.index(3, 0).data(WriteFailedRole).toBool());
     EXPECT_FALSE(M.index(3, 0).data(Qt::ToolTipRole).isValid());
     EXPECT_EQ(Cell(M, 3, 1), QString::fromStdString(T));
+}
+
+TEST(FileListModel, TheNewDatesColumnChangesOnlyWhereItsTextDoes) {
+    TFileListModel M;
+    for (int I = 0; I < 4; ++I)
+        M.Append(MakeRow("/p" + std::to_string(I) + ".jpg", "2019:06:15 10:20:30", ""));
+    QSignalSpy Changed(&M, &QAbstractItemModel::dataChanged);
+    M.SetNewOriginals(std::vector<std::string>{"", T, "", T});
+    ASSERT_EQ(Changed.size(), 1);
+    EXPECT_EQ(Changed[0][0].toModelIndex(), M.index(1, 3));
+    EXPECT_EQ(Changed[0][1].toModelIndex(), M.index(3, 3));
+    EXPECT_EQ(Cell(M, 1, 3), QString::fromStdString(T));
+    EXPECT_EQ(Cell(M, 0, 3), QString());
+
+    // The same texts again: no notice; fewer texts than rows: the rest empty.
+    M.SetNewOriginals(std::vector<std::string>{"", T, "", T});
+    EXPECT_EQ(Changed.size(), 1);
+    M.SetNewOriginals(std::vector<std::string>{"", T});
+    ASSERT_EQ(Changed.size(), 2);
+    EXPECT_EQ(Changed[1][0].toModelIndex(), M.index(3, 3));
+    EXPECT_EQ(Cell(M, 3, 3), QString());
 }
 
 TEST(FileListModel, ClearDropsEveryRowAndEveryIndexIntoThem) {
@@ -144,9 +167,15 @@ TEST_F(MainWindowTest, TheListViewShowsTheRowModelWithTheDesignedColumnsAndSelec
     ASSERT_EQ(RowCount(F), 3);
 
     QHeaderView* Header = F.FileLS->header();
-    EXPECT_EQ(Header->sectionSize(0), 300);
     EXPECT_GE(Header->sectionSize(1), 120);
     EXPECT_GE(Header->sectionSize(2), 120);
+    EXPECT_GE(Header->sectionSize(3), 120);
+    // The path column has its designed 300 pixels, less what the four
+    // columns need to fit the list beside its scroll bar.
+    EXPECT_LE(Header->sectionSize(0), 300);
+    EXPECT_GE(Header->sectionSize(0), 200);
+    EXPECT_LE(Header->length(), F.FileLS->width() - 2 * F.FileLS->frameWidth() -
+                                    F.FileLS->verticalScrollBar()->sizeHint().width());
     // Column limits: "ファイル" 60..600, "作成日" 60..300, "更新日" from 60.
     const struct {
         int Column, Asked, Kept;
