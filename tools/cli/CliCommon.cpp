@@ -55,7 +55,7 @@ bool ParseCliArgs(int argc, char** argv, TCliCommand Command, TCliArgs& Args) {
             Args.HardLinks = true;
             continue;
         }
-        if ((Command == TCliCommand::List || Command == TCliCommand::Set) && Arg == "--all") {
+        if (Arg == "--all") {
             Args.All = true;
             continue;
         }

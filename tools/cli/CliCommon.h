@@ -39,8 +39,8 @@ struct TCliArgs {
 
 // Parses the options of Command: "--depth N" for all; "--date TEXT" and
 // "--step SECONDS" for set; "--by OFFSET" for shift; "--tz", "--mtime",
-// "--dry-run" and "--hard-links" for set and shift; "--all" for list and
-// set; "--why" for list; "--help" and "--" (ends the options). A value may
+// "--dry-run" and "--hard-links" for set and shift; "--all" for all;
+// "--why" for list; "--help" and "--" (ends the options). A value may
 // follow as the next argument (also one that starts with "-", as
 // "--by -0:30") or after "=". False after printing a usage error on
 // standard error.

@@ -17,7 +17,7 @@ const char* const HelpText =
     "                        [--mtime now|keep|photo] [--dry-run] [--depth N] [--all]\n"
     "                        [--hard-links] PATH...\n"
     "       datrelle-cli shift --by OFFSET [--tz ±HH:MM] [--mtime now|keep|photo]\n"
-    "                          [--dry-run] [--depth N] [--hard-links] PATH...\n"
+    "                          [--dry-run] [--depth N] [--all] [--hard-links] PATH...\n"
     "       datrelle-cli info [--lang ja|en] [--all] FILE...\n"
     "       datrelle-cli --help | --version\n"
     "\n"
