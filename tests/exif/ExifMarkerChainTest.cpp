@@ -8,8 +8,11 @@
 #include "tests/exif/ExifTestFiles.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <functional>
+#include <map>
+#include <sstream>
 
 namespace {
 
@@ -333,6 +336,94 @@ TEST_F(BothModesTest, RealSamplesTheThumbnailModeListsReadTheSameInBothModes) {
         }
     }
     EXPECT_GT(All, Thumb);
+}
+
+// exiftool, a reader written apart from this one, as the judge of which
+// files have an EXIF segment: every JPEG whose EXIF segment it reads, among
+// the layouts above and the real samples, is listed when every EXIF JPEG
+// is read, and no other, but for the layouts where the walk departs from
+// it on purpose. Where both read a date they agree; a date only exiftool
+// reads is one whose storage the reader refuses to write in place (fewer
+// than 20 bytes, ...). Skipped where exiftool is not installed.
+TEST_F(BothModesTest, EveryJpegWhoseExifSegmentExiftoolReadsIsListed) {
+    if (std::system("command -v exiftool >/dev/null 2>&1") != 0)
+        GTEST_SKIP() << "exiftool is not installed";
+    const std::string Cases = Dir + "/cases";
+    std::filesystem::create_directories(Cases);
+    for (const ChainCase& C : ChainCases()) {
+        std::vector<std::uint8_t> Bytes = C.Make().Build();
+        if (C.Spoil)
+            C.Spoil(Bytes);
+        ASSERT_TRUE(WriteBytes(Cases + "/" + C.Name + ".jpg", Bytes));
+    }
+    // exiftool searches on for the next marker where the walk, going by
+    // segment lengths alone, stops; it has no bound on the segments; and it
+    // stops at SOS or a bad length where the thumbnail mode's rule, kept in
+    // both modes, finds APP1 by its bytes within the first 64.
+    const std::vector<std::string> Departures = {"GarbageWhereAMarkerMustBe", "App1Is257thSegment",
+                                                 "SosBeforeApp1Within64",
+                                                 "EarlierSegmentLengthRunsPastTheEndApp1Within64"};
+    std::string Folders = "'" + Cases + "'";
+    std::error_code Ec;
+    if (std::filesystem::is_directory(CorpusDir(), Ec))
+        Folders += " '" + CorpusDir().string() + "'";
+
+    // PATH, file type, byte order ("-" without an EXIF segment),
+    // DateTimeOriginal, DateTime, DateTimeDigitized as stored ("-" when
+    // absent).
+    const std::string Command = "exiftool -q -q -m -n -r -ext jpg -T -filepath -FileType "
+                                "-ExifByteOrder "
+                                "-EXIF:DateTimeOriginal -EXIF:ModifyDate -EXIF:CreateDate " +
+                                Folders;
+    FILE* Pipe = ::popen(Command.c_str(), "r");
+    ASSERT_NE(Pipe, nullptr);
+    std::string Out;
+    char Chunk[4096];
+    for (std::size_t N; (N = std::fread(Chunk, 1, sizeof Chunk, Pipe)) > 0;)
+        Out.append(Chunk, N);
+    ASSERT_EQ(::pclose(Pipe), 0) << Command;
+
+    std::istringstream Lines(Out);
+    int Files = 0, WithExif = 0;
+    for (std::string Line; std::getline(Lines, Line);) {
+        std::vector<std::string> F;
+        std::istringstream Fields(Line);
+        for (std::string Field; std::getline(Fields, Field, '\t');)
+            F.push_back(Field == "-" ? std::string() : Field);
+        ASSERT_EQ(F.size(), 6u) << Line;
+        SCOPED_TRACE(F[0]);
+        ++Files;
+        TDatenOffset Rec;
+        TDateTexts Texts;
+        const bool Listed = ReadPhotoFile(F[0], AllInfo, Rec, Texts, nullptr, TExifMode::AllExif);
+        const bool ExiftoolReads = F[1] == "JPEG" && !F[2].empty();
+        WithExif += ExiftoolReads;
+        const std::string Name = std::filesystem::path(F[0]).stem().string();
+        const bool Departs =
+            F[0].rfind(Cases, 0) == 0 &&
+            std::find(Departures.begin(), Departures.end(), Name) != Departures.end();
+        if (!Departs) {
+            EXPECT_EQ(Listed, ExiftoolReads) << "reason " << int(AllInfo.Skip);
+        }
+        if (!Listed || !ExiftoolReads)
+            continue;
+        const struct {
+            const std::string& Ours;
+            const TDateTagRefusal& Refusal;
+            const std::string& Theirs;
+        } Dates[] = {{Texts.Original, Rec.RefOriginal, F[3]},
+                     {Texts.DateTime, Rec.RefDateTime, F[4]},
+                     {Texts.Digitized, Rec.RefDigitized, F[5]}};
+        for (const auto& D : Dates) {
+            if (!D.Ours.empty() && !D.Theirs.empty()) {
+                EXPECT_EQ(D.Ours, D.Theirs);
+            } else if (!D.Theirs.empty()) {
+                EXPECT_NE(D.Refusal.Why, TDateRefusal::None) << D.Theirs;
+            }
+        }
+    }
+    EXPECT_GE(Files, int(ChainCases().size()));
+    EXPECT_GT(WithExif, 0);
 }
 
 } // namespace
