@@ -412,8 +412,12 @@ std::vector<std::uint8_t> ReadBytes(const std::string& Path) {
 std::vector<std::uint8_t> JpegSegment(std::uint8_t Marker, std::size_t PayloadBytes,
                                       std::uint8_t Fill) {
     const std::size_t Len = std::min<std::size_t>(PayloadBytes + 2, 0xFFFF);
-    std::vector<std::uint8_t> S = {0xFF, Marker, static_cast<std::uint8_t>(Len >> 8),
-                                   static_cast<std::uint8_t>(Len)};
-    S.insert(S.end(), Len - 2, Fill);
+    // Filled whole first: an insert behind a four-byte list draws a false
+    // -Warray-bounds from GCC 12 in a Release build.
+    std::vector<std::uint8_t> S(Len + 2, Fill);
+    S[0] = 0xFF;
+    S[1] = Marker;
+    S[2] = static_cast<std::uint8_t>(Len >> 8);
+    S[3] = static_cast<std::uint8_t>(Len);
     return S;
 }
