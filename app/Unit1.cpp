@@ -448,6 +448,8 @@ void TForm1::CreateControls() {
 void TForm1::CreateMainMenu() {
     MnExif = menuBar()->addMenu(QStringLiteral("ファイル(&F)"));
     N1 = MnExif->addAction(QStringLiteral("画像フォルダを開く(&O)"));
+    MnShowAll = MnExif->addAction(QStringLiteral("サムネイルのない写真も表示(&A)"));
+    MnShowAll->setCheckable(true);
     MnExif->addSeparator(); // N2
     MnQuit = MnExif->addAction(QStringLiteral("終了"));
 
