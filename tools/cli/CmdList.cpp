@@ -1,6 +1,8 @@
 // datrelle-cli list: the main window's folder scan, printed. What the scan
 // could not read is named on standard error ("PATH: reason") and makes the
-// exit status 1.
+// exit status 1. With --camera only that camera's files are printed; the
+// summary still counts what the folder holds.
+#include "exif/CameraClock.h"
 #include "exif/PhotoScan.h"
 #include "tools/cli/CliCommon.h"
 #include "tools/cli/Commands.h"
@@ -46,7 +48,10 @@ int RunList(int argc, char** argv) {
         Progress->Step(Done);
         return true;
     };
-    Hooks.Row = [&](TScanRow& Row) { Out.Row(Row.Rec.FileName, Row.Texts); };
+    Hooks.Row = [&](TScanRow& Row) {
+        if (!Args.HasCamera || SameCamera(Row.Camera, Args.Camera))
+            Out.Row(Row.Rec.FileName, Row.Texts);
+    };
     Hooks.Skipped = [&](const TScanSkip& Skip) {
         if (Skip.Outcome == TScanOutcome::Unreadable)
             ReportFile(*Progress, Out, std::string(Skip.Path), std::string(Skip.ErrorText));
