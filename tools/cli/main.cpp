@@ -12,7 +12,8 @@
 #endif
 
 const char* const HelpText =
-    "Usage: datrelle-cli list [--depth N] [--camera \"MAKE MODEL\"] FOLDER\n"
+    "Usage: datrelle-cli list [--depth N] FOLDER\n"
+    "       datrelle-cli list --camera \"MAKE MODEL\" [--depth N] FOLDER\n"
     "       datrelle-cli set --date \"YYYY:MM:DD HH:MM:SS\" [--step SECONDS] [--tz ±HH:MM]\n"
     "                        [--mtime now|keep|photo] [--dry-run] [--depth N]\n"
     "                        [--camera \"MAKE MODEL\"] [--hard-links] PATH...\n"
