@@ -127,6 +127,7 @@ void TForm1::ScanLoop(const std::string& Folder, std::size_t& Found) {
         R.Original = std::move(Row.Texts.Original);
         R.DateTime = std::move(Row.Texts.DateTime);
         R.Digitized = std::move(Row.Texts.Digitized);
+        R.Camera = std::move(Row.Camera);
         FFileList->Append(std::move(R));
     };
     ScanPhotoFolder(Folder, SearchDepth(), FExifInfo, Hooks);
