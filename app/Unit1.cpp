@@ -471,6 +471,8 @@ void TForm1::CreateControls() {
 void TForm1::CreateMainMenu() {
     MnExif = menuBar()->addMenu(QStringLiteral("ファイル(&F)"));
     N1 = MnExif->addAction(QStringLiteral("画像フォルダを開く(&O)"));
+    MnShowAll = MnExif->addAction(QStringLiteral("サムネイルのない写真も表示(&A)"));
+    MnShowAll->setCheckable(true);
     MnSelectCamera = MnExif->addAction(QStringLiteral("同じカメラの写真を選択"));
     MnSelectCamera->setEnabled(false);
     // Enabled while there is a current row, as the menu opens.

@@ -13,11 +13,11 @@ _datrelle_cli_commands="list set shift info cameras"
 _datrelle_cli_options()
 {
     case $1 in
-        list) echo "--depth --camera --help" ;;
-        set) echo "--date --step --tz --mtime --dry-run --depth --camera --hard-links --help" ;;
-        shift) echo "--by --ref --to --sync --tz --mtime --dry-run --depth --camera --hard-links --help" ;;
-        info) echo "--lang --help" ;;
-        cameras) echo "--depth --help" ;;
+        list) echo "--all --depth --camera --help --why" ;;
+        set) echo "--all --date --step --tz --mtime --dry-run --depth --camera --hard-links --help" ;;
+        shift) echo "--all --by --ref --to --sync --tz --mtime --dry-run --depth --camera --hard-links --help" ;;
+        info) echo "--all --lang --help" ;;
+        cameras) echo "--all --depth --help" ;;
     esac
 }
 

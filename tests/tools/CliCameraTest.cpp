@@ -26,6 +26,7 @@ const std::string Nikon = "NIKON CORPORATION NIKON Z 6";
 //   top/none.jpg     neither Make nor Model, dates 2019:06:14 09:00:00
 //   top/sub/c3.jpg   Canon, dates 2018:01:01 00:00:00
 //   nodate.jpg       Canon, DateTimeOriginal and DateTime blank forms
+//   nothumb.jpg      no thumbnail (read with --all), dates 2019:06:15 09:00:00
 class CliCameraTest : public ::testing::Test {
 protected:
     void SetUp() override {
@@ -40,6 +41,11 @@ protected:
         Photo("top/none.jpg", "", "", "2019:06:14 09:00:00");
         Photo("top/sub/c3.jpg", "Canon", "Canon EOS R6", "2018:01:01 00:00:00");
         Photo("nodate.jpg", "Canon", "Canon EOS R6", "    :  :     :  :  ");
+        ExifJpegBuilder NoThumb;
+        NoThumb.WithThumbnail = false;
+        NoThumb.DateTimeOriginal = NoThumb.DateTime = NoThumb.DateTimeDigitized =
+            "2019:06:15 09:00:00";
+        ASSERT_TRUE(NoThumb.WriteFile(Dir + "/nothumb.jpg"));
     }
     void TearDown() override {
         std::error_code Ec;
@@ -106,6 +112,11 @@ TEST_F(CliCameraTest, AReferenceAndItsTrueTimeGiveTheOffset) {
          {"shift", "--dry-run", "--sync", "top/c1.jpg", "top/n1.jpg", "--camera", Nikon, "top"},
          "offset: +0d 02:20:30",
          Shifted("top/n1.jpg", "2019:06:15 08:00:00", "2019:06:15 10:20:30")},
+        {"a reference without a thumbnail, read as --all reads the paths",
+         {"shift", "--dry-run", "--all", "--ref", "nothumb.jpg", "--to", "2019:06:15 10:00:00",
+          "top/c2.jpg"},
+         "offset: +0d 01:00:00",
+         Shifted("top/c2.jpg", "2019:06:15 12:00:00", "2019:06:15 13:00:00")},
         {"--sync the other way round",
          {"shift", "--dry-run", "--sync", "top/n1.jpg", "top/c1.jpg", "top/c2.jpg"},
          "offset: -0d 02:20:30",
@@ -253,8 +264,12 @@ TEST_F(CliCameraTest, UsageErrorsWriteNothing) {
          "DateTimeOriginal or DateTime"},
         {"a reference that is not there",
          {"shift", "--sync", "top/c1.jpg", "gone.jpg", "top"},
-         "datrelle-cli: the reference gone.jpg cannot be used: " +
-             std::string(std::strerror(ENOENT))},
+         "datrelle-cli: the reference gone.jpg cannot be used: cannot be opened (" +
+             std::string(std::strerror(ENOENT)) + ")"},
+        {"a reference without a thumbnail, without --all",
+         {"shift", "--ref", "nothumb.jpg", "--to", "2019:06:15 12:00:00", "top"},
+         "datrelle-cli: the reference nothumb.jpg cannot be used: no thumbnail (listed with "
+         "--all)"},
         {"--camera is not a cameras option",
          {"cameras", "--camera", Canon, "top"},
          "datrelle-cli: unknown option '--camera'"},

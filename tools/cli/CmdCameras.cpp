@@ -7,8 +7,9 @@
 // FIRST and LAST the earliest and latest DateTimeOriginal of its photos
 // (empty when none of them holds a date there), most photos first; keys
 // with the same count in byte order of the key. Photos without Make and
-// Model share the empty key. What the scan could not read is named on
-// standard error as list names it, and makes the exit status 1.
+// Model share the empty key. With --all every EXIF JPEG counts, as for
+// list. What the scan could not read is named on standard error as list
+// names it, and makes the exit status 1.
 #include "exif/PhotoScan.h"
 #include "tools/cli/CliCommon.h"
 #include "tools/cli/Commands.h"
@@ -78,7 +79,7 @@ int RunCameras(int argc, char** argv) {
         if (Skip.Outcome == TScanOutcome::Unreadable)
             ReportFile(*Progress, Out, std::string(Skip.Path), std::string(Skip.ErrorText));
     };
-    const TScanResult Scan = ScanPhotoFolder(Folder, Args.Depth, Info, Hooks);
+    const TScanResult Scan = ScanPhotoFolder(Folder, Args.Depth, Info, Hooks, ReadingMode(Args));
     if (Progress)
         Progress->Clear();
     DoneExifInfo(Info);

@@ -1,7 +1,10 @@
 // datrelle-cli list: the main window's folder scan, printed. What the scan
 // could not read is named on standard error ("PATH: reason") and makes the
-// exit status 1. With --camera only that camera's files are printed; the
-// summary still counts what the folder holds.
+// exit status 1. With --all the scan reads every EXIF JPEG; with --why it
+// prints, instead of the rows, why each ".jpg" it does not list is left
+// out, on standard output as PATH<TAB>reason. With --camera only that
+// camera's files are printed; the summary still counts what the folder
+// holds.
 #include "exif/CameraClock.h"
 #include "exif/PhotoScan.h"
 #include "tools/cli/CliCommon.h"
@@ -49,14 +52,16 @@ int RunList(int argc, char** argv) {
         return true;
     };
     Hooks.Row = [&](TScanRow& Row) {
-        if (!Args.HasCamera || SameCamera(Row.Camera, Args.Camera))
+        if (!Args.Why && (!Args.HasCamera || SameCamera(Row.Camera, Args.Camera)))
             Out.Row(Row.Rec.FileName, Row.Texts);
     };
     Hooks.Skipped = [&](const TScanSkip& Skip) {
-        if (Skip.Outcome == TScanOutcome::Unreadable)
+        if (Args.Why)
+            Out.Why(std::string(Skip.Path), SkipReasonText(Skip.Reason, Skip.ErrorText));
+        else if (Skip.Outcome == TScanOutcome::Unreadable)
             ReportFile(*Progress, Out, std::string(Skip.Path), std::string(Skip.ErrorText));
     };
-    const TScanResult Scan = ScanPhotoFolder(Folder, Args.Depth, Info, Hooks);
+    const TScanResult Scan = ScanPhotoFolder(Folder, Args.Depth, Info, Hooks, ReadingMode(Args));
     Progress->Clear();
     const bool OutputFailed = ReportOutputError(Out);
     DoneExifInfo(Info);

@@ -30,14 +30,15 @@
 namespace {
 
 // The date a shift is measured from on the reference photo Path (see
-// ReferenceDate). False after printing why it cannot serve (a usage error:
+// ReferenceDate), read as the PATHs are read (--all or not). False after printing why it cannot serve (a usage error:
 // nothing has been touched yet).
-bool ReadReference(const std::string& Path, ExifInfo& Info, std::string& Date) {
+bool ReadReference(const std::string& Path, ExifInfo& Info, TExifMode Mode, std::string& Date) {
     TDatenOffset Rec;
     TDateTexts Texts;
     std::string Why;
-    if (!ReadPhotoFile(Path, Info, Rec, Texts))
-        Why = Info.ReadError != 0 ? Info.ReadErrorText : "not an EXIF JPEG with a thumbnail";
+    if (!ReadPhotoFile(Path, Info, Rec, Texts, nullptr, Mode))
+        Why = Info.Skip != TSkipReason::None ? SkipReasonText(Info.Skip, Info.ReadErrorText)
+                                             : "not an EXIF JPEG";
     else if (const std::string* D = ReferenceDate(Texts))
         Date = *D;
     else
@@ -91,9 +92,10 @@ bool ShiftOffsetOf(const TCliArgs& Args, ExifInfo& Info, std::int64_t& Offset, b
         return true;
     std::string From, To = Args.To;
     if (Args.HasRef) {
-        if (!ReadReference(Args.Ref, Info, From))
+        if (!ReadReference(Args.Ref, Info, ReadingMode(Args), From))
             return false;
-    } else if (!ReadReference(Args.SyncA, Info, To) || !ReadReference(Args.SyncB, Info, From)) {
+    } else if (!ReadReference(Args.SyncA, Info, ReadingMode(Args), To) ||
+               !ReadReference(Args.SyncB, Info, ReadingMode(Args), From)) {
         return false;
     }
     // Both are real dates here.
