@@ -253,6 +253,14 @@ void TForm1::ModeChanged() {
         // the button.
         Into->insertWidget(Shift ? 0 : 2, TimeBox);
     }
+    // Tab follows the reading order of each way: the time boxes after the
+    // radio buttons, or after the offset and the calendar (a compound
+    // widget: they follow its last stop), before the button.
+    setTabOrder(Shift ? static_cast<QWidget*>(MonthCal1) : RbShift, SpinHour);
+    setTabOrder(SpinHour, SpinMin);
+    setTabOrder(SpinMin, SpinSec);
+    if (Shift)
+        setTabOrder(SpinSec, BtRefPhoto);
     ShowNewDate();
     UpdateNewDates();
 }

@@ -22,6 +22,7 @@
 
 #include <cstdlib>
 #include <sys/stat.h>
+#include <vector>
 
 namespace {
 
@@ -51,6 +52,28 @@ void PickTrueTime(TForm1& F, QDate Day, int H, int M, int S) {
     F.SpinSec->setValue(S);
 }
 
+// The controls Tab visits from the radio buttons of step 3 to
+// "日付を変更", the calendar's own stops counted as one.
+std::vector<QWidget*> TabStops(TForm1& F) {
+    std::vector<QWidget*> Stops;
+    for (QWidget* W = F.RbShift->nextInFocusChain(); W != F.BtOk && W != F.RbShift;
+         W = W->nextInFocusChain()) {
+        if (!W->isVisible() || !W->isEnabled() || !(W->focusPolicy() & Qt::TabFocus))
+            continue;
+        // A control's inner parts (a spin box's line edit, the calendar's
+        // buttons and table) stand for the control.
+        QWidget* Stop = W;
+        for (QWidget* C : std::initializer_list<QWidget*>{
+                 F.SpinHour, F.SpinMin, F.SpinSec, F.CbShiftSign, F.SpinShiftDay, F.SpinShiftHour,
+                 F.SpinShiftMin, F.SpinShiftSec, F.MonthCal1, F.BtRefPhoto})
+            if (C == W || C->isAncestorOf(W))
+                Stop = C;
+        if (Stops.empty() || Stops.back() != Stop)
+            Stops.push_back(Stop);
+    }
+    return Stops;
+}
+
 QList<int> SelectedRows(const TForm1& F) {
     QList<int> Rows;
     for (int I = 0; I < RowCount(F); ++I)
@@ -75,6 +98,8 @@ TEST_F(MainWindowTest, TheDesignedWayLooksAsBeforeAndTheReferenceRowHasNoHeightT
     const int RowBottom = std::max(F.TimeBox->geometry().bottom(), F.Label3->geometry().bottom());
     EXPECT_EQ(F.Panel1->geometry().top(), RowBottom + 1 + 6) << "one spacing between rows";
     const QRect Calendar = F.Panel1->geometry();
+    const std::vector<QWidget*> SetStops = {F.SpinHour, F.SpinMin, F.SpinSec, F.MonthCal1};
+    EXPECT_EQ(TabStops(F), SetStops);
 
     // "ずらす": the time boxes stand beside the calendar, over the button,
     // and the window still needs no scroll bar.
@@ -88,6 +113,11 @@ TEST_F(MainWindowTest, TheDesignedWayLooksAsBeforeAndTheReferenceRowHasNoHeightT
     EXPECT_GT(F.BtRefPhoto->geometry().top(), F.TimeBox->geometry().bottom());
     EXPECT_EQ(F.Panel1->geometry().top(), Calendar.top());
     EXPECT_LE(F.ScrollBox->widget()->minimumSizeHint().height(), F.ScrollBox->viewport()->height());
+    // Tab in the reading order: the offset, the calendar, then beside it
+    // the time boxes and the button.
+    EXPECT_EQ(TabStops(F), (std::vector<QWidget*>{F.CbShiftSign, F.SpinShiftDay, F.SpinShiftHour,
+                                                  F.SpinShiftMin, F.SpinShiftSec, F.MonthCal1,
+                                                  F.SpinHour, F.SpinMin, F.SpinSec, F.BtRefPhoto}));
     SaveScreenshot("main_window_shift_reference.png");
 
     // And back: every control where it was.
@@ -96,6 +126,7 @@ TEST_F(MainWindowTest, TheDesignedWayLooksAsBeforeAndTheReferenceRowHasNoHeightT
     EXPECT_FALSE(F.BtRefPhoto->isVisible());
     EXPECT_EQ(F.SpinHour->geometry().translated(F.TimeBox->pos()), Time);
     EXPECT_EQ(F.Panel1->geometry(), Calendar);
+    EXPECT_EQ(TabStops(F), SetStops);
 }
 
 TEST_F(MainWindowTest, TheReferencePhotoSetsTheOffsetAndThePreviewFollows) {
