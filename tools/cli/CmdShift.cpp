@@ -30,8 +30,8 @@
 namespace {
 
 // The date a shift is measured from on the reference photo Path (see
-// ReferenceDate), read as the PATHs are read (--all or not). False after printing why it cannot serve (a usage error:
-// nothing has been touched yet).
+// ReferenceDate), read as the PATHs are read (--all or not). False after printing why it cannot
+// serve (a usage error: nothing has been touched yet).
 bool ReadReference(const std::string& Path, ExifInfo& Info, TExifMode Mode, std::string& Date) {
     TDatenOffset Rec;
     TDateTexts Texts;
