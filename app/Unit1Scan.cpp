@@ -154,6 +154,7 @@ void TForm1::ScanLoop(const std::string& Folder, std::size_t& Found) {
         R.Original = Row.Texts.Original;
         R.DateTime = Row.Texts.DateTime;
         R.Digitized = Row.Texts.Digitized;
+        R.Camera = std::move(Row.Camera);
         FScannedRows.push_back(std::move(R));
     };
     FNotExif = int(ScanPhotoFolder(Folder, SearchDepth(), FExifInfo, Hooks, FScanMode).NotExif);

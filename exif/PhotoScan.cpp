@@ -1,5 +1,6 @@
 #include "exif/PhotoScan.h"
 
+#include "exif/CameraClock.h"
 #include "platform/HeadReadAhead.h"
 #include "platform/TJPEGImage.h"
 
@@ -58,6 +59,7 @@ TScanResult ScanPhotoFiles(std::span<const std::string> Paths, ExifInfo& Info,
                 Hooks.Skipped(Skip);
             continue;
         }
+        Row.Camera = CameraKeyOf(Info);
         ++Result.Listed;
         if (Hooks.Row)
             Hooks.Row(Row);
