@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <fcntl.h>
 #include <sys/uio.h>
+#include <system_error>
 #include <unistd.h>
 
 THeadReadAhead::THeadReadAhead(std::span<const std::string> Paths, std::size_t Window,
@@ -20,8 +21,12 @@ void THeadReadAhead::Start(std::size_t K) {
     FReached.store(K, std::memory_order_relaxed);
     FWoken = K;
     FNext = K + 1;
-    for (std::size_t T = 0; T < FThreadCount; ++T)
-        FThreads.emplace_back([this] { Run(); });
+    // A thread the system will not give only means less reading ahead.
+    try {
+        for (std::size_t T = 0; T < FThreadCount; ++T)
+            FThreads.emplace_back([this] { Run(); });
+    } catch (const std::system_error&) {
+    }
 }
 
 THeadReadAhead::~THeadReadAhead() {
@@ -39,8 +44,8 @@ THeadReadAhead::~THeadReadAhead() {
 void THeadReadAhead::Reached(std::size_t K) {
     if (FThreads.empty())
         return;
-    // Waking the thread for every file would cost the reader a system call
-    // each; every half window keeps it well ahead all the same.
+    // Waking the threads for every file would cost the reader a system call
+    // each; every half window keeps them well ahead all the same.
     if (K < FWoken + (FWindow + 1) / 2) {
         FReached.store(K, std::memory_order_relaxed);
         return;
