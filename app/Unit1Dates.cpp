@@ -148,6 +148,11 @@ std::string WriteFailureText(const TWriteResult& R) {
     case TWriteStatus::CannotSetTimes:
         return "ファイルの日時を設定できません（" + SystemErrorText(R.Error) +
                "）。ファイルは元のままです";
+    case TWriteStatus::NotSameFile:
+        return "日付を変更したときのファイルではなくなっています（別のファイルか、サイズが変わりました）";
+    case TWriteStatus::JournalFailed:
+        return "取り消し用の記録を書き込めません（" + SystemErrorText(R.Error) +
+               "）。ファイルは元のままです";
     case TWriteStatus::BadDate:
         return "書き込む日時が「YYYY:MM:DD HH:MM:SS」の形ではありません";
     case TWriteStatus::IoError:

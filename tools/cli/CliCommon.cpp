@@ -380,6 +380,10 @@ std::string WriteFailureText(const TWriteResult& R, const std::string& T) {
     case TWriteStatus::CannotSetTimes:
         return "the file's times cannot be set as --mtime asks (" + ErrnoText(R.Error) +
                "); not written";
+    case TWriteStatus::NotSameFile:
+        return "no longer the file the batch wrote (another file, or its size changed); left alone";
+    case TWriteStatus::JournalFailed:
+        return "the undo journal cannot be written (" + ErrnoText(R.Error) + "); not written";
     case TWriteStatus::IoError:
         if (R.Unconfirmed)
             return "I/O error (written, but not confirmed on disk: " + ErrnoText(R.Error) + ")";
