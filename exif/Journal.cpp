@@ -526,15 +526,17 @@ std::vector<TJournalBatch> ListBatches(const std::string& Folder) {
             Batches.push_back(std::move(B));
     }
     ::closedir(D);
-    // A batch is undone once an undo batch that names it has committed.
-    for (const TJournalBatch& U : Batches)
-        if (!U.Undoes.empty() && U.Committed)
-            for (TJournalBatch& B : Batches)
-                if (B.Id == U.Undoes && B.UndoneBy.empty())
-                    B.UndoneBy = U.Id;
     std::sort(Batches.begin(), Batches.end(), [](const TJournalBatch& A, const TJournalBatch& B) {
         return A.Time != B.Time ? A.Time > B.Time : A.Id > B.Id;
     });
+    // A batch is undone by a committed undo batch that names it and is not
+    // undone itself; an undo batch is newer than what it undid, so newest
+    // first each one's own state is known before it counts.
+    for (const TJournalBatch& U : Batches)
+        if (!U.Undoes.empty() && U.Committed && U.UndoneBy.empty())
+            for (TJournalBatch& B : Batches)
+                if (B.Id == U.Undoes && B.UndoneBy.empty())
+                    B.UndoneBy = U.Id;
     return Batches;
 }
 
@@ -567,7 +569,7 @@ std::vector<TJournalBatch> UnfinishedBatches(const std::string& Folder) {
 
 bool NewestUndoable(const std::string& Folder, TJournalBatch& Batch) {
     for (const TJournalBatch& B : ListBatches(Folder))
-        if (B.State() != TBatchState::Undone && !B.InProgress)
+        if (B.State() != TBatchState::Undone && B.Undoes.empty() && !B.InProgress)
             return FindBatch(Folder, B.Id, Batch);
     return false;
 }

@@ -48,10 +48,12 @@ struct TJournalBatch {
     std::vector<TJournalPhoto> Photos;
     std::size_t PhotoCount = 0; // kept also when the photos were not loaded
     bool Committed = false;     // a commit mark follows the last photo
-    std::string UndoneBy;       // the committed undo batch that undid this one (ListBatches)
-    bool Torn = false;          // a record at the end was cut short or damaged
-    bool InProgress = false;    // another process is writing it now (its lock is held)
-    std::int64_t Bytes = 0;     // the file's size
+    // The undo batch that undid this one: committed and not undone itself
+    // (ListBatches; an undo of the undo makes this batch committed again).
+    std::string UndoneBy;
+    bool Torn = false;       // a record at the end was cut short or damaged
+    bool InProgress = false; // another process is writing it now (its lock is held)
+    std::int64_t Bytes = 0;  // the file's size
     TBatchState State() const {
         return !UndoneBy.empty() ? TBatchState::Undone
                : Committed       ? TBatchState::Committed
@@ -143,8 +145,12 @@ TJournalPhoto JournalPhotoOf(const std::string& Path, const TFileStamp& Before,
 // The unfinished batches of Folder that no other process is writing,
 // newest first: what a crash left behind.
 std::vector<TJournalBatch> UnfinishedBatches(const std::string& Folder);
-// The batch an undo without a name takes: the newest one not undone and
-// not being written by another process. False when there is none.
+// The batch an undo without a name takes: the newest set or shift (not an
+// undo) that is not undone and not being written by another process, so
+// that undo after undo walks back through the batches; an undo is undone
+// (its batch written again) by naming it. An undo cut short leaves the
+// batch it was undoing not undone: the next undo finishes it. False when
+// there is none.
 bool NewestUndoable(const std::string& Folder, TJournalBatch& Batch);
 // The batch Id of Folder with its photos and state. False when there is none.
 bool FindBatch(const std::string& Folder, const std::string& Id, TJournalBatch& Batch);

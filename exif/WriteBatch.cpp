@@ -609,8 +609,17 @@ std::size_t TWriteBatch::Take(const std::string& FileName, TFields Fields,
                               std::vector<TWriteResult::TRefused> Refused, const TJournalPhoto* Was,
                               const TDateTexts* Seen, TBatchFile F) {
     auto P = std::make_unique<TPendingFile>();
+    const TFields Planned = Fields;
+    const std::vector<TWriteResult::TRefused> RefusedToo = Refused;
     F.Result =
         Prepare(FileName, std::move(Fields), std::move(Refused), Was, Seen, FOptions, FInfo, *P, F);
+    // The lock may be the batch's own: the same file by another path
+    // waits in the group. The group is written first, then this one.
+    if (F.Result.Status == TWriteStatus::Locked && !FPending.empty()) {
+        Flush();
+        P = std::make_unique<TPendingFile>();
+        F.Result = Prepare(FileName, Planned, RefusedToo, Was, Seen, FOptions, FInfo, *P, F);
+    }
     // Nothing to write: a failure, a dry run, a restore with every field
     // back already.
     if (!F.Result.Wrote() || FOptions.DryRun || P->Fields.empty())

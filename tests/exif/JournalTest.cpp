@@ -182,6 +182,26 @@ TEST_F(JournalTest, StatesNewestFirstAndABatchInProgressIsNotTakenForACrash) {
     EXPECT_EQ(Next.Id, Crashed);
     ASSERT_EQ(Next.Photos.size(), 1u);
     EXPECT_EQ(Next.Photos[0].Path, "/p/b.jpg");
+
+    // Undo after undo walks back, passing over undo batches: with the
+    // crashed batch undone too, nothing is left (A is undone, the running
+    // batch is another process's).
+    const std::string UndoCrashed = Batch({Photo("/p/b.jpg", 2)}, true, Crashed);
+    EXPECT_FALSE(NewestUndoable(Folder, Next));
+    // An undo of A's undo writes A again: A is committed once more.
+    const std::string Redo = Batch({Photo("/p/a.jpg", 1)}, true, Undo);
+    std::vector<std::pair<std::string, TBatchState>> States;
+    for (const TJournalBatch& B : ListBatches(Folder))
+        States.emplace_back(B.Id, B.State());
+    EXPECT_EQ(States, (std::vector<std::pair<std::string, TBatchState>>{
+                          {Redo, TBatchState::Committed},
+                          {UndoCrashed, TBatchState::Committed},
+                          {Running.Id(), TBatchState::Unfinished},
+                          {Crashed, TBatchState::Undone},
+                          {Undo, TBatchState::Undone},
+                          {A, TBatchState::Committed}}));
+    ASSERT_TRUE(NewestUndoable(Folder, Next));
+    EXPECT_EQ(Next.Id, A);
 }
 
 TEST_F(JournalTest, PruningKeepsTheNewestWithinAgeCountAndSizeAndEveryUnfinishedBatch) {

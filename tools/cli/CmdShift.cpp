@@ -13,6 +13,7 @@
 // and after; every file not written whole has its "PATH: reason" line on
 // standard error.
 #include "exif/DateShift.h"
+#include "exif/Journal.h"
 #include "exif/WriteBatch.h"
 #include "tools/cli/CliCommon.h"
 #include "tools/cli/Commands.h"
@@ -46,6 +47,10 @@ int RunShift(int argc, char** argv) {
 
     // A closed output must not end the run between a write and its sync.
     std::signal(SIGPIPE, SIG_IGN);
+    JournalAtStart();
+    TJournal Journal(JournalFolder(), CommandWords("shift", argc, argv));
+    if (JournalEnabled())
+        Options.Journal = &Journal;
 
     TLineOutput Out;
     ExifInfo Info;

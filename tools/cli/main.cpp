@@ -124,6 +124,8 @@ int main(int argc, char** argv) {
         return RunShift(argc - 2, argv + 2);
     if (Command == "info")
         return RunInfo(argc - 2, argv + 2);
+    if (Command == "undo")
+        return RunUndo(argc - 2, argv + 2);
     std::fprintf(stderr, "datrelle-cli: unknown command '%s'\n%s\n", Command.c_str(), UsageHint);
     return 2;
 }

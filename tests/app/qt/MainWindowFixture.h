@@ -74,6 +74,9 @@ protected:
         ASSERT_TRUE(Root.isValid());
         Config = Root.filePath("config").toStdString();
         setenv("XDG_CONFIG_HOME", Config.c_str(), 1);
+        // The undo journal of the test's writes, never the user's.
+        State = Root.filePath("state").toStdString();
+        setenv("XDG_STATE_HOME", State.c_str(), 1);
         Photos = Root.filePath("photos").toStdString();
         std::filesystem::create_directories(Photos);
     }
