@@ -462,6 +462,23 @@ TWriteResult Apply(TPendingFile& P, const TBatchOptions& Options, ExifInfo& Info
     return Done;
 }
 
+// Path as a journal keeps it: from the root, so an undo finds the file
+// from any folder.
+std::string AbsolutePath(const std::string& Path) {
+    if (!Path.empty() && Path[0] == '/')
+        return Path;
+    char Cwd[4096];
+    if (::getcwd(Cwd, sizeof Cwd) == nullptr)
+        return Path;
+    std::string Out = Cwd;
+    if (Out != "/")
+        Out += '/';
+    std::string Rest = Path;
+    while (Rest.rfind("./", 0) == 0)
+        Rest.erase(0, 2);
+    return Out + Rest;
+}
+
 // The number of files checked and held open before their records go to
 // the journal with one fdatasync: as many as the descriptors allow.
 std::size_t GroupSize() {
@@ -636,7 +653,7 @@ std::size_t TWriteBatch::Take(const std::string& FileName, TFields Fields,
             TFieldWrite{P->Fields[I].Name, P->Fields[I].Offset,
                         std::string(P->Old[I].begin(), P->Old[I].begin() + P->Fields[I].Len),
                         P->Fields[I].New});
-    FOptions.Journal->Add(JournalPhotoOf(FileName, P->Stamp, Record));
+    FOptions.Journal->Add(JournalPhotoOf(AbsolutePath(FileName), P->Stamp, Record));
     P->Index = Add(std::move(F), -1);
     const std::size_t Index = P->Index;
     FPending.push_back(std::move(P));
