@@ -342,6 +342,12 @@ TJournal::~TJournal() {
         ::close(FFd); // the lock goes with it
 }
 
+void TJournal::Close() {
+    if (FFd >= 0)
+        ::close(FFd);
+    FFd = -1;
+}
+
 void TJournal::Add(const TJournalPhoto& Photo) {
     PutRecord(FPending, 'P', EncodePhoto(Photo, FLastPath));
     FLastPath = Photo.Path;

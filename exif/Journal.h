@@ -88,6 +88,10 @@ public:
     // own sync has succeeded. Nothing when no file was made.
     bool Commit();
 
+    // Ends the batch's hold on its file (the lock others see): after its
+    // commit, before the journal is read again by the same process.
+    void Close();
+
     bool Created() const { return FFd >= 0; }
     const std::string& Id() const { return FId; }
     const std::string& FileName() const { return FFileName; }

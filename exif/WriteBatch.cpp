@@ -296,14 +296,17 @@ void RecordFields(const TPendingFile& P, TBatchFile& Out) {
 // A test's way to kill the process in the middle of a batch, as a crash or
 // a power cut would end it: with DATRELLE_TEST_KILL_AFTER_FIELDS=N in the
 // environment, the process sends itself SIGKILL right after the N-th field
-// it has written.
+// it writes from then on. The count is kept in the variable itself, so a
+// process forked by a test counts from its own start.
 void FaultPoint() {
-    static long Left = [] {
-        const char* Env = std::getenv("DATRELLE_TEST_KILL_AFTER_FIELDS");
-        return Env != nullptr ? std::atol(Env) : 0L;
-    }();
-    if (Left > 0 && --Left == 0)
+    const char* Env = std::getenv("DATRELLE_TEST_KILL_AFTER_FIELDS");
+    if (Env == nullptr)
+        return;
+    const long Left = std::atol(Env);
+    if (Left == 1)
         ::raise(SIGKILL);
+    if (Left > 1)
+        ::setenv("DATRELLE_TEST_KILL_AFTER_FIELDS", std::to_string(Left - 1).c_str(), 1);
 }
 
 // Steps 0-2 of one file (WriteBatch.h); the change and the options have
@@ -677,6 +680,7 @@ void TWriteBatch::Flush() {
         F.Result = Apply(*P, FOptions, FInfo, &FSync, Slot, F);
         FSlots[P->Index] = Slot;
         P->File.Close();
+        FUncommitted = true;
     }
     FPending.clear();
 }
@@ -698,6 +702,6 @@ void TWriteBatch::Finish() {
     }
     // The commit mark only once every written file is on disk: a batch
     // whose sync failed stays unfinished, to be rolled back.
-    if (FOptions.Journal != nullptr && FOptions.Journal->Created() && Confirmed)
-        FOptions.Journal->Commit();
+    if (FUncommitted && Confirmed && FOptions.Journal->Commit())
+        FUncommitted = false;
 }

@@ -303,4 +303,5 @@ private:
     std::size_t FSettled = 0; // files before this index have their final status
     std::vector<std::unique_ptr<TPendingFile>> FPending; // journaled, not yet written
     std::size_t FGroup = 1;
+    bool FUncommitted = false; // journaled files written since the last commit mark
 };
