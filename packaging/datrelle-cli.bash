@@ -7,7 +7,7 @@
 # A new command is a word in _datrelle_cli_commands and one entry in each
 # of the two case statements below: its options, and what its operands are.
 
-_datrelle_cli_commands="list set shift info"
+_datrelle_cli_commands="list set shift undo info"
 
 # The options of a command.
 _datrelle_cli_options()
@@ -16,6 +16,7 @@ _datrelle_cli_options()
         list) echo "--depth --help" ;;
         set) echo "--date --step --tz --mtime --dry-run --depth --hard-links --help" ;;
         shift) echo "--by --tz --mtime --dry-run --depth --hard-links --help" ;;
+        undo) echo "--list --help" ;;
         info) echo "--lang --help" ;;
     esac
 }
@@ -27,6 +28,8 @@ _datrelle_cli_operand()
         list) _filedir -d ;;           # one folder
         set | shift) _filedir '@(jpg|jpeg)' ;; # photos and folders
         info) _filedir '@(jpg|jpeg)' ;;
+        undo) # the batches the journal keeps
+            mapfile -t COMPREPLY < <(compgen -W "$(datrelle-cli undo --list 2>/dev/null | cut -f1)" -- "$cur") ;;
     esac
 }
 
