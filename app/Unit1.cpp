@@ -455,6 +455,8 @@ void TForm1::CreateControls() {
 void TForm1::CreateMainMenu() {
     MnExif = menuBar()->addMenu(QStringLiteral("ファイル(&F)"));
     N1 = MnExif->addAction(QStringLiteral("画像フォルダを開く(&O)"));
+    MnShowAll = MnExif->addAction(QStringLiteral("サムネイルのない写真も表示(&A)"));
+    MnShowAll->setCheckable(true);
     MnUndo = MnExif->addAction(QStringLiteral("元に戻す(&U)"));
     MnUndo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
     MnUndo->setEnabled(false);

@@ -160,6 +160,10 @@ public:
     // ---- Main menu ----
     QMenu* MnExif = nullptr;
     QAction* N1 = nullptr; // "画像フォルダを開く(&O)"
+    // "サムネイルのない写真も表示(&A)": checked, a scan lists every EXIF
+    // JPEG, not only those with a thumbnail near the start of the file. Off
+    // at first; kept in the settings ("ShowAll"); read when a scan starts.
+    QAction* MnShowAll = nullptr;
     // "元に戻す(&U)" (Ctrl+Z): undoes the newest batch of writes not undone
     // yet, whichever process wrote it; disabled when there is none.
     QAction* MnUndo = nullptr;
@@ -203,6 +207,9 @@ public:
 
     // ---- Operations ----
     void ScanFolder(const std::string& Folder);
+    // Reads the file as the last scan did (FScanMode); false when it is not
+    // listed so. A listed photo without a thumbnail shows on the card as the
+    // photo itself, decoded only as large as the card needs.
     bool LoadThumbnail(const std::string& FileName, bool Force);
     // Row: a row of FFileList; -1 or a row that does not exist is none.
     void SelectListItem(int Row, bool Force);
@@ -309,6 +316,10 @@ private:
     bool FCloseRequested = false;
     // Files and folders the last scan could not open or read.
     int FUnreadable = 0;
+    // How the last scan read its files (MnShowAll when it started), and the
+    // ".jpg" files it left out as no EXIF JPEG.
+    TExifMode FScanMode = TExifMode::Thumbnail;
+    int FNotExif = 0;
     // The settings file exists but could not be read: never rewritten.
     bool FSettingsUnreadable = false;
     bool FSelectHandlerOff = false;

@@ -64,7 +64,8 @@ void TForm1::ScanFolder(const std::string& Folder) {
     BtStop->hide();
     MacProgress1->hide();
     LbFileName->show();
-    LbNum->setText(DisplayText(ScanSummaryText(FFileList->Count(), int(Found), FUnreadable)));
+    LbNum->setText(DisplayText(ScanSummaryText(FFileList->Count(), int(Found), FUnreadable,
+                                               FScanMode == TExifMode::AllExif ? FNotExif : -1)));
     if (FFileList->Count() > 0) {
         SelectListItem(0, true);
         // The next thing to do is choosing rows; the depth box keeps no
@@ -97,6 +98,10 @@ void TForm1::ScanLoop(const std::string& Folder, std::size_t& Found) {
     // left out by the search; files that cannot be opened or read, by the
     // scan. The summary counts them, so nothing is left out in silence.
     FUnreadable = 0;
+    FNotExif = 0;
+    // The menu item counts from the scan it was set before; the rows of a
+    // scan are read again (LoadThumbnail) as the scan read them.
+    FScanMode = MnShowAll->isChecked() ? TExifMode::AllExif : TExifMode::Thumbnail;
     TScanHooks Hooks;
     Hooks.Unsearched = [&](const TSearchSkip&) { ++FUnreadable; };
     Hooks.Started = [&](std::size_t N) {
@@ -119,7 +124,10 @@ void TForm1::ScanLoop(const std::string& Folder, std::size_t& Found) {
     };
     Hooks.Row = [&](TScanRow& Row) {
         LbFileName->setText(FromFileName(LastPathName(Row.Rec.FileName)));
-        if (ChShow->isChecked())
+        // A photo without a thumbnail is not drawn while scanning: decoding
+        // each whole photo would make the scan many times slower. The card
+        // shows it once its row becomes current.
+        if (ChShow->isChecked() && Row.Thumb)
             MacFrame1->ShowJpeg(Row.Thumb.get());
         Row.Thumb.reset();
         TFileRow R;
@@ -129,7 +137,7 @@ void TForm1::ScanLoop(const std::string& Folder, std::size_t& Found) {
         R.Digitized = std::move(Row.Texts.Digitized);
         FFileList->Append(std::move(R));
     };
-    ScanPhotoFolder(Folder, SearchDepth(), FExifInfo, Hooks);
+    FNotExif = int(ScanPhotoFolder(Folder, SearchDepth(), FExifInfo, Hooks, FScanMode).NotExif);
 }
 
 void TForm1::BtStopClick() {
@@ -146,12 +154,21 @@ std::string TForm1::RowFileName(int Row) const {
 }
 
 bool TForm1::LoadThumbnail(const std::string& FileName, bool Force) {
-    std::unique_ptr<TJPEGImage> Image = LoadExifThumbnail(FileName, FExifInfo);
-    if (!Image)
+    std::unique_ptr<TJPEGImage> Image = LoadExifThumbnail(FileName, FExifInfo, FScanMode);
+    // In the thumbnail mode a file counts only with its thumbnail; reading
+    // every EXIF JPEG, the reader says whether it counts.
+    if (!Image && (FScanMode == TExifMode::Thumbnail || FExifInfo.Skip != TSkipReason::None))
         return false;
     LbFileName->setText(FromFileName(LastPathName(FileName)));
-    if (Force || ChShow->isChecked())
-        MacFrame1->ShowJpeg(Image.get());
+    if (!Force && !ChShow->isChecked())
+        return true;
+    if (!Image) {
+        // ShowJpeg decodes it at the smallest scale that covers the card.
+        Image = std::make_unique<TJPEGImage>();
+        if (!Image->LoadFromFile(FileName.c_str()))
+            return true; // the card keeps its picture
+    }
+    MacFrame1->ShowJpeg(Image.get());
     return true;
 }
 

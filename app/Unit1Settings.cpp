@@ -1,11 +1,13 @@
-// The main window's settings: the photo folder and the search depth,
-// remembered between runs in a small INI file, and the web page address.
+// The main window's settings: the photo folder, the search depth and
+// whether a scan lists every EXIF JPEG, remembered between runs in a small
+// INI file, and the web page address.
 //
 // The file, as this program writes it (CR LF line ends):
 //
 //   [setting]
 //   PictFolder=/home/user/Pictures/2024/
 //   SearchLevel=1
+//   ShowAll=0
 //
 // It lives in the per-user configuration folder, never in the shared
 // temporary folder where any user could plant or read it. The depth is
@@ -62,6 +64,8 @@ void TForm1::LoadSettings() {
     FPictFolder = Ini.ReadString("Setting", "PictFolder", GetSpecialFolderDir("My Pictures"));
     // 999 would search 26 levels deep and -5 nothing at all.
     SearchLevel->SetValue(SearchLevel->ClampValue(Ini.ReadInteger("Setting", "SearchLevel", 1)));
+    // Any value but 1 lists photos with a thumbnail only.
+    MnShowAll->setChecked(Ini.ReadInteger("Setting", "ShowAll", 0) == 1);
     FWebPage = Ini.ReadString("Setting", "WebPage", "");
     FSettingsUnreadable = Ini.LoadFailed();
     if (!FSettingsUnreadable)
@@ -90,6 +94,7 @@ bool TForm1::SaveSettings(std::string& Error) {
     TMacIni Ini(Name);
     Ini.WriteString("Setting", "PictFolder", FPictFolder);
     Ini.WriteInteger("Setting", "SearchLevel", SearchDepth());
+    Ini.WriteInteger("Setting", "ShowAll", MnShowAll->isChecked() ? 1 : 0);
     // A new file goes to a temporary name in the same folder and replaces
     // the old one by rename, so a crash never leaves half a settings file.
     errno = 0;

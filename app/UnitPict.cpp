@@ -251,7 +251,9 @@ void TFrmPict::ShowPicture(const std::string& FileName) {
     if (!MacPict1->OpenPicture(FileName))
         return;
     setWindowTitle(QString::fromStdString(FileName));
-    VLbExifText->SetCaption(BuildInfoText(FileName));
+    // As the viewer reads the photo: the EXIF values of a photo without a
+    // thumbnail too.
+    VLbExifText->SetCaption(BuildInfoText(FileName, TExifMode::AllExif));
     // Brought to the front, but the keyboard stays where the user works:
     // stepping through the main window's list by keys must go on there.
     if (isVisible()) {

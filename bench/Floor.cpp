@@ -106,7 +106,9 @@ int Offsets(const char* ListPath, const char* OutPath) {
     for (const std::string& F : ReadLines(ListPath)) {
         if (!ReadExifHeader(F, Info))
             continue;
-        const auto Ofs = [&Info](std::int32_t Pos) { return Pos < 0 ? -1 : Info.TiffPos + Pos; };
+        const auto Ofs = [&Info](std::int32_t Pos) {
+            return Pos < 0 ? std::int64_t(-1) : std::int64_t(Info.TiffPos) + Pos;
+        };
         Out << F << '\t' << Ofs(Info.OrgDatePos) << '\t' << Ofs(Info.ModDatePos) << '\t'
             << Ofs(Info.DigDatePos) << '\n';
         ++Done;

@@ -33,10 +33,9 @@ constexpr std::uint32_t ZoneTextBytes = 7;
 // The head read first; the APP1 marker must start within its first 64 bytes.
 constexpr std::size_t HeadBytes = 256;
 constexpr std::size_t App1SearchBytes = 64;
-// ReadExifHeader reads the file up to the segment's end into the work
-// buffer: at most the last marker position, 10 bytes to the TIFF header and
-// the largest segment.
-static_assert(App1SearchBytes - 1 + 10 + 65535 <= std::size_t(ExifBufSize));
+// The segment (at most the largest length field) is read into the work
+// buffer.
+static_assert(65535 <= std::size_t(ExifBufSize));
 
 // Entry decoding (section 4.6.2 of the Exif standard): at q,
 //   q+0 tag   q+2 type   q+4 count   q+8 value, or offset when Size > 4
@@ -388,6 +387,7 @@ void ClearExifInfo(ExifInfo& Info) {
     Info.OrgDateRefusal = Info.ModDateRefusal = Info.DigDateRefusal = TDateTagRefusal{};
     Info.ReadError = 0;
     Info.ReadErrorText.clear();
+    Info.Skip = TSkipReason::None;
     Info.ModZonePos = Info.OrgZonePos = Info.DigZonePos = -1;
     if (R.Data) {
         R.Data->Flags = 0;
@@ -424,7 +424,7 @@ bool CheckExifHeader(std::span<const std::uint8_t> Head, ExifInfo& Info) {
         return false;
     Info.App1Len = R.U16BE(P + 2);
     const bool IsExif = R.Equals(P + 4, "Exif");
-    Info.TiffPos = static_cast<std::uint16_t>(P + 10);
+    Info.TiffPos = static_cast<std::uint32_t>(P + 10);
     if (R.Equals(P + 10, "MM"))
         Info.BigEndian = true;
     else if (R.Equals(P + 10, "II"))
@@ -472,32 +472,270 @@ void WalkExifDirectories(ExifInfo& Info) {
     if (static_cast<std::int32_t>(Ifd1) > 0 && Ifd1 != Ifd0 && Ifd1 != ExifIfd) {
         WalkDirectory(R, Ifd1, T, [&](const TIFF_Tag& E, std::uint64_t) { ActIfd1(E, Info); });
         if (Info.Rec.ThumbLen > 0)
-            Info.Rec.ThumbPos = static_cast<std::uint16_t>(Info.TiffPos + Info.ThumbOfs);
+            Info.Rec.ThumbPos = Info.TiffPos + Info.ThumbOfs;
     }
 }
 
-bool ParseExifBuffer(std::span<const std::uint8_t> File, ExifInfo& Info) {
-    if (!Info.Buf || !Info.Rec.Data || File.size() < HeadBytes ||
-        !CheckExifHeader(File.first(HeadBytes), Info))
+namespace {
+
+// A whole file held in memory.
+class TMemorySource final : public TExifSource {
+public:
+    explicit TMemorySource(std::span<const std::uint8_t> Data) : FData(Data) {}
+    std::uint64_t Length() const override { return FData.size(); }
+    bool ReadAt(std::uint64_t Offset, std::uint8_t* To, std::size_t Count) override {
+        const std::span<const std::uint8_t> B = ByteReader(FData).Bytes(Offset, Count);
+        if (B.size() != Count)
+            return false;
+        // The bytes may be the work buffer itself, the segment a few bytes
+        // into it.
+        if (Count != 0)
+            std::memmove(To, B.data(), Count);
+        return true;
+    }
+
+private:
+    std::span<const std::uint8_t> FData;
+};
+
+// An open file read through a small window, so that walking a chain of
+// small segments, or a run of fill bytes, costs one read per window rather
+// than one per marker. Reads larger than the window (the segment) go
+// straight to the file.
+class TFileSource final : public TExifSource {
+public:
+    TFileSource(TFileHandle& File, std::uint64_t Length) : FFile(File), FLength(Length) {}
+    std::uint64_t Length() const override { return FLength; }
+    bool ReadAt(std::uint64_t Offset, std::uint8_t* To, std::size_t Count) override {
+        if (Offset > FLength || Count > FLength - Offset)
+            return false;
+        if (Count > sizeof FWindow) {
+            if (!FFile.ReadAt(std::int64_t(Offset), To, Count))
+                return Fail();
+            return true;
+        }
+        if (Offset < FWindowPos || Offset + Count > FWindowPos + FWindowLen) {
+            const std::size_t N =
+                static_cast<std::size_t>(std::min<std::uint64_t>(sizeof FWindow, FLength - Offset));
+            if (!FFile.ReadAt(std::int64_t(Offset), FWindow, N))
+                return Fail();
+            FWindowPos = Offset;
+            FWindowLen = N;
+        }
+        if (Count != 0)
+            std::memcpy(To, FWindow + (Offset - FWindowPos), Count);
+        return true;
+    }
+
+private:
+    bool Fail() {
+        FFailed = true;
         return false;
-    const std::span<const std::uint8_t> Segment =
-        ByteReader(File).Bytes(Info.TiffPos, Info.App1Len);
-    if (Segment.size() != Info.App1Len || Info.App1Len > std::size_t(Info.BufSize))
+    }
+
+    TFileHandle& FFile;
+    std::uint64_t FLength;
+    std::uint8_t FWindow[4096];
+    std::uint64_t FWindowPos = 0;
+    std::size_t FWindowLen = 0;
+};
+
+// The marker chain walks at most this many segments (standalone markers
+// count, fill bytes do not): a real photo has a handful before its image
+// data, and the bound keeps a file of tiny segments from costing a read per
+// few bytes of a large file.
+constexpr int MaxSegments = 256;
+
+// "Exif" 00 00 at p+4, the whole preamble of the segment before the TIFF
+// header; the thumbnail mode's byte search tests only the first four bytes.
+constexpr std::uint8_t ExifSignature[6] = {'E', 'x', 'i', 'f', 0, 0};
+// Length field, signature and the 8-byte TIFF header.
+constexpr std::uint16_t MinExifSegment = App1Preamble + 8;
+
+// Reads the segment App1Len bytes from TiffPos into Buf (as the thumbnail
+// mode's read does, these reach 8 bytes past the segment's end) and walks the
+// directories. False when those bytes do not all lie in the file.
+bool ReadSegment(TExifSource& Source, ExifInfo& Info) {
+    if (Info.App1Len > std::size_t(Info.BufSize) ||
+        !Source.ReadAt(Info.TiffPos, Info.Buf.get(), Info.App1Len))
         return false;
-    // File may be the work buffer itself, the segment a few bytes into it.
-    if (!Segment.empty())
-        std::memmove(Info.Buf.get(), Segment.data(), Segment.size());
     WalkExifDirectories(Info);
     return true;
 }
 
-bool ReadExifHeader(const std::string& FileName, ExifInfo& Info) {
+// True when IFD0's entry count lies in the segment's TIFF data: without it
+// the segment says nothing at all.
+bool Ifd0Readable(const ExifInfo& Info) {
+    const std::size_t Tiff = Info.App1Len > App1Preamble ? Info.App1Len - App1Preamble : 0;
+    const ByteReader R(std::span<const std::uint8_t>(Info.Buf.get(), Tiff), Info.BigEndian);
+    return R.Has(R.U32(4), 2);
+}
+
+// Forgets what a parse of another segment recorded, keeping what the file
+// read set before the parse.
+void ForgetSegment(ExifInfo& Info) {
+    const std::uint8_t Kind = Info.Rec.Kind;
+    const bool Error = Info.Rec.Error;
+    ClearExifInfo(Info);
+    Info.Rec.Kind = Kind;
+    Info.Rec.Error = Error;
+}
+
+} // namespace
+
+TExifSegment FindExifSegment(TExifSource& Source) {
+    // The chain (ITU T.81, annex B.1.1): SOI, then segments FF M LL LL with
+    // LL - 2 bytes of data; any number of FF fill bytes may precede a
+    // marker; TEM (01) and RST0-7 (D0-D7) stand alone without a length; SOS
+    // (DA) starts the image data, behind which no segment is looked for.
+    TExifSegment S;
+    const std::uint64_t Length = Source.Length();
+    std::uint8_t B[2];
+    if (!Source.ReadAt(0, B, 2) || B[0] != 0xFF || B[1] != 0xD8) {
+        S.Reason = TSkipReason::NotJpeg;
+        return S;
+    }
+    std::uint64_t Pos = 2;
+    for (int Segments = 0; Segments < MaxSegments; ++Segments) {
+        if (!Source.ReadAt(Pos, B, 2) || B[0] != 0xFF)
+            return S; // the end of the file, or no marker where one must be
+        while (B[1] == 0xFF) {
+            ++Pos;
+            if (!Source.ReadAt(Pos + 1, B + 1, 1))
+                return S;
+        }
+        const std::uint8_t Marker = B[1];
+        if (Marker == 0x01 || (Marker >= 0xD0 && Marker <= 0xD7)) {
+            Pos += 2;
+            continue;
+        }
+        if (Marker == 0x00 || Marker == 0xD8 || Marker == 0xD9 || Marker == 0xDA)
+            return S;
+        if (!Source.ReadAt(Pos + 2, B, 2))
+            return S;
+        const std::uint16_t SegLen = static_cast<std::uint16_t>((B[0] << 8) | B[1]);
+        if (SegLen < 2)
+            return S;
+        std::uint8_t Sig[sizeof ExifSignature];
+        if (Marker == 0xE1 && SegLen >= App1Preamble && Source.ReadAt(Pos + 4, Sig, sizeof Sig) &&
+            std::memcmp(Sig, ExifSignature, sizeof Sig) == 0) {
+            // The first EXIF segment is the one; whether its TIFF data can
+            // be read decides the file.
+            S.Pos = Pos;
+            S.Length = SegLen;
+            S.Reason = TSkipReason::Unreadable;
+            const std::uint64_t TiffPos = Pos + 10;
+            if (SegLen < MinExifSegment || TiffPos + SegLen > Length ||
+                TiffPos + SegLen > std::uint64_t(INT32_MAX) || !Source.ReadAt(TiffPos, B, 2))
+                return S;
+            if (B[0] == 'M' && B[1] == 'M')
+                S.BigEndian = true;
+            else if (B[0] == 'I' && B[1] == 'I')
+                S.BigEndian = false;
+            else
+                return S;
+            S.Reason = TSkipReason::None;
+            return S;
+        }
+        // A segment that runs past the end breaks the chain.
+        if (Pos + 2 + SegLen > Length)
+            return S;
+        Pos += 2 + std::uint64_t(SegLen);
+    }
+    return S;
+}
+
+bool ParseExifSource(TExifSource& Source, ExifInfo& Info, TExifMode Mode) {
+    Info.Skip = TSkipReason::None;
+    if (!Info.Buf || !Info.Rec.Data) {
+        Info.Skip = TSkipReason::CannotOpen;
+        return false;
+    }
+    auto IoFailed = [&Source, &Info] {
+        if (!Source.Failed())
+            return false;
+        Info.Skip = TSkipReason::CannotOpen;
+        return true;
+    };
+
+    // The thumbnail mode's reading first: a file it lists reads exactly as it always
+    // has, in either mode.
+    std::uint8_t Head[HeadBytes];
+    const bool HeadRead = Source.ReadAt(0, Head, HeadBytes);
+    if (IoFailed())
+        return false;
+    bool HeadFound = false, Walked = false;
+    std::uint64_t HeadPos = 0;
+    if (HeadRead && CheckExifHeader(Head, Info)) {
+        HeadFound = true;
+        HeadPos = Info.TiffPos - 10;
+        Walked = ReadSegment(Source, Info);
+        if (IoFailed())
+            return false;
+        if (Walked && HasJpegThumbnail(Info))
+            return true;
+    }
+
+    if (Mode == TExifMode::Thumbnail && HeadFound) {
+        Info.Skip = Walked ? TSkipReason::NoThumbnail : TSkipReason::Unreadable;
+        return Walked;
+    }
+
+    // Not a file the thumbnail mode lists: where does its chain put the EXIF
+    // segment?
+    const TExifSegment Seg = FindExifSegment(Source);
+    if (IoFailed())
+        return Walked;
+    if (Mode == TExifMode::Thumbnail) {
+        // Only why the thumbnail mode's byte search missed is wanted here; what the
+        // context records stays as that search left it.
+        if (Seg.Reason != TSkipReason::None)
+            Info.Skip = Seg.Reason;
+        else if (!HeadRead)
+            Info.Skip = TSkipReason::Unreadable; // shorter than the 256-byte head
+        else if (Seg.Pos >= App1SearchBytes)
+            Info.Skip = TSkipReason::ExifPast64;
+        else
+            Info.Skip = TSkipReason::ExifBehindApp1;
+        return Walked;
+    }
+
+    if (Seg.Reason != TSkipReason::None) {
+        Info.Skip = Seg.Reason;
+        return Walked;
+    }
+    if (!(Walked && Seg.Pos == HeadPos)) {
+        if (Walked)
+            ForgetSegment(Info);
+        Info.App1Len = Seg.Length;
+        Info.TiffPos = static_cast<std::uint32_t>(Seg.Pos + 10);
+        Info.BigEndian = Seg.BigEndian;
+        Walked = ReadSegment(Source, Info);
+        if (IoFailed() || !Walked) {
+            if (!Source.Failed())
+                Info.Skip = TSkipReason::Unreadable;
+            return Walked;
+        }
+    }
+    if (!Ifd0Readable(Info))
+        Info.Skip = TSkipReason::Unreadable;
+    return true;
+}
+
+bool ParseExifBuffer(std::span<const std::uint8_t> File, ExifInfo& Info, TExifMode Mode) {
+    TMemorySource Source(File);
+    return ParseExifSource(Source, Info, Mode);
+}
+
+bool ReadExifHeader(const std::string& FileName, ExifInfo& Info, TExifMode Mode) {
     ClearExifInfo(Info);
     // The length belongs to this file alone: a file that cannot be read
     // must not show the length of the one read before it.
     Info.FileSize = 0;
-    if (!Info.Buf || !Info.Rec.Data)
+    if (!Info.Buf || !Info.Rec.Data) {
+        Info.Skip = TSkipReason::CannotOpen;
         return false;
+    }
     Info.Rec.ThumbLen = 0;
     Info.ThumbComp = 0;
     Info.Rec.Data->Flags = 0;
@@ -506,6 +744,7 @@ bool ReadExifHeader(const std::string& FileName, ExifInfo& Info) {
         std::int64_t Size = Info.FileSize;
         GetFileDatesAndSize(FileName, Info.OrgFileDate, Info.ModFileDate, Size);
         Info.FileSize = static_cast<std::int32_t>(std::clamp<std::int64_t>(Size, 0, INT32_MAX));
+        Info.Skip = TSkipReason::NotJpeg;
         return false;
     }
 
@@ -515,6 +754,7 @@ bool ReadExifHeader(const std::string& FileName, ExifInfo& Info) {
         Info.ReadErrorText = F.ErrorText();
         if (!FileExists(FileName))
             Info.Rec.Error = true;
+        Info.Skip = TSkipReason::CannotOpen;
         return false;
     }
     auto IoError = [&Info, &F] {
@@ -522,46 +762,31 @@ bool ReadExifHeader(const std::string& FileName, ExifInfo& Info) {
         Info.ReadErrorText = F.ErrorText();
         F.Close();
         Info.Rec.Error = true;
+        Info.Skip = TSkipReason::CannotOpen;
         return false;
     };
 
-    // The head, then (when the head announces a segment that lies wholly in
-    // the file) the rest of the file up to the segment's end, both into the
-    // work buffer; the parse then runs on those bytes as it runs on any
-    // bytes in memory.
-    bool Result = false;
-    std::uint8_t* B = Info.Buf.get();
-    const std::int64_t Got = F.Read(B, HeadBytes);
-    if (Got < 0)
+    const std::int64_t Length = F.Size();
+    if (Length < 0)
         return IoError();
-    std::size_t Held = static_cast<std::size_t>(Got);
-    if (Held == HeadBytes && CheckExifHeader(std::span<const std::uint8_t>(B, HeadBytes), Info)) {
-        const std::int64_t Length = F.Size();
-        if (Length < 0)
-            return IoError();
-        const std::size_t End = std::size_t(Info.TiffPos) + Info.App1Len;
-        if (End > HeadBytes && std::int64_t(End) <= Length) {
-            if (!F.ReadAt(HeadBytes, B + HeadBytes, End - HeadBytes))
-                return IoError();
-            Held = End;
-        }
-    }
-    if (ParseExifBuffer(std::span<const std::uint8_t>(B, Held), Info)) {
+    TFileSource Source(F, std::uint64_t(Length));
+    bool Result = false;
+    const bool Walked = ParseExifSource(Source, Info, Mode);
+    if (Source.Failed())
+        return IoError();
+    if (Walked) {
         RepairDates(F, Info);
-        if (HasJpegThumbnail(Info)) {
-            Info.Rec.Kind = KindExifJpeg;
+        if (Info.Skip == TSkipReason::None) {
+            Info.Rec.Kind = HasJpegThumbnail(Info) ? KindExifJpeg : KindJpegNoThumb;
             Info.OrgFileDate = ExifDateToFileDate(Info.OrgDate);
             Info.ModFileDate = ExifDateToFileDate(Info.ModDate);
             Result = true;
         }
     }
-    if (Info.Rec.Kind != KindExifJpeg) {
+    if (!Result) {
         GetHandleFileDates(F, Info.OrgFileDate, Info.ModFileDate);
         Info.Rec.Kind = KindJpegNoThumb;
     }
-    const std::int64_t Length = F.Size();
-    if (Length < 0)
-        return IoError();
     Info.FileSize = static_cast<std::int32_t>(std::min<std::int64_t>(Length, INT32_MAX));
     F.Close();
     return Result;
@@ -582,13 +807,17 @@ void GetExifThumbnail(const ExifInfo& Info, std::unique_ptr<std::uint8_t[]>& Blo
         Length = static_cast<int>(Thumb.size());
 }
 
-std::unique_ptr<TJPEGImage> LoadExifThumbnail(const std::string& FileName, ExifInfo& Info) {
-    if (!ReadExifHeader(FileName, Info))
+std::unique_ptr<TJPEGImage> LoadExifThumbnail(const std::string& FileName, ExifInfo& Info,
+                                              TExifMode Mode) {
+    if (!ReadExifHeader(FileName, Info, Mode) || !HasJpegThumbnail(Info))
         return nullptr;
     std::unique_ptr<std::uint8_t[]> Block;
     int Length = 0;
     GetExifThumbnail(Info, Block, Length);
-    return JpegFromMemory(Block.get(), Length);
+    std::unique_ptr<TJPEGImage> Image = JpegFromMemory(Block.get(), Length);
+    if (!Image && Mode == TExifMode::Thumbnail)
+        Info.Skip = TSkipReason::ThumbUndecodable;
+    return Image;
 }
 
 void BytesToStr(std::span<const std::uint8_t> Buf, int Pos, int Count, std::string& S) {

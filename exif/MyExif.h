@@ -4,7 +4,19 @@
 // camera values. It never reads the whole file: 256 bytes of head, then the
 // one APP1 segment into the context's reusable work buffer.
 //
-// File layout relied on (offsets from the APP1 marker at p, p < 64):
+// Two reading modes (TExifMode) differ only in how the segment is found and
+// which files count as read:
+//   Thumbnail  the first FF E1 within the first 64 bytes, found by a byte
+//              search, must be "Exif"; the file counts only with a JPEG
+//              thumbnail in IFD1. The window's reading unless asked for more.
+//   AllExif    as Thumbnail for every file Thumbnail lists; any other file's
+//              marker chain before the image data is walked by segment
+//              lengths (at most 256 segments, never past the file's end) to
+//              its first APP1 "Exif" 00 00 segment; a thumbnail is optional.
+// Everything after finding the segment is the same in both modes.
+//
+// File layout relied on (offsets from the APP1 marker at p; p < 64 in the
+// thumbnail mode):
 //
 //   p+0   FF E1              APP1 marker
 //   p+2   LL LL              segment length L, big-endian, counts itself
@@ -23,6 +35,7 @@
 
 #include "platform/ByteReader.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -42,6 +55,30 @@ constexpr std::uint8_t KindExifJpeg = 3;    // EXIF JPEG with a JPEG thumbnail i
 constexpr std::uint8_t KindRaw = 22;
 constexpr std::uint8_t KindHtml = 23;
 constexpr std::uint8_t KindUnknown = 255;
+
+// Which JPEG files the reader counts as read (see the top of this file).
+enum class TExifMode : std::uint8_t {
+    Thumbnail, // EXIF segment within the first 64 bytes and a JPEG thumbnail
+    AllExif,   // any APP1 "Exif" segment before the image data; thumbnail optional
+};
+
+// Why the last file read does not count as read in its mode (None when it
+// does). The reader finds the reason as it goes; a thumbnail-mode reading that
+// fails before the segment also walks the marker chain to tell "no EXIF"
+// from "EXIF too far back", without changing anything else it records.
+enum class TSkipReason : std::uint8_t {
+    None,
+    CannotOpen,       // the file cannot be opened or read
+    NotJpeg,          // no SOI (FF D8) at its start, or not a JPEG by extension
+    NoExif,           // no APP1 "Exif" segment in the marker chain before the image data
+    ExifPast64,       // thumbnail mode: the EXIF segment begins at byte 64 or later
+    ExifBehindApp1,   // thumbnail mode: within the first 64 bytes another FF E1 comes first
+    NoThumbnail,      // thumbnail mode: IFD1 holds no JPEG thumbnail
+    ThumbUndecodable, // thumbnail mode: the thumbnail does not decode (LoadExifThumbnail)
+    Unreadable,       // the EXIF segment runs past the file's end (or the file is too
+                      // short for the 256-byte head), its byte order is neither "MM"
+                      // nor "II", or its IFD0 lies outside it
+};
 
 // ExifData.Flags bits: set when the tag was met in the last read.
 constexpr std::uint16_t EF_Make = 0x0001;
@@ -128,7 +165,7 @@ struct ExifRec {
     std::uint8_t Kind = 0;        // kind code or reading result (Kind* above)
     std::uint8_t MarkVersion = 0; // from a Software text "@@PTVO" + two hex digits
     bool Error = false;           // the file does not exist or reading it failed
-    std::uint16_t ThumbPos = 0;   // file offset of the JPEG thumbnail, 0 if none
+    std::uint32_t ThumbPos = 0;   // file offset of the JPEG thumbnail, 0 if none
     std::uint16_t ThumbLen = 0;   // thumbnail length, 0 if none
     std::string Maker;            // Make, cleaned
     std::string Model;            // Model, cleaned
@@ -152,7 +189,7 @@ struct ExifInfo {
     std::uint8_t ThumbComp = 0;   // IFD1 Compression (6 = JPEG)
     bool BigEndian = false;       // "MM"
     std::uint16_t App1Len = 0;    // the APP1 segment's length field
-    std::uint16_t TiffPos = 0;    // file offset of the TIFF header
+    std::uint32_t TiffPos = 0;    // file offset of the TIFF header (at most INT32_MAX - 65535)
     std::uint16_t ThumbOfs = 0;   // JPEGInterchangeFormat
     std::int32_t OrientPos = -1;  // Orientation entry's 4-byte value field
     std::int32_t OrgDatePos = -1; // DateTimeOriginal string
@@ -169,6 +206,7 @@ struct ExifInfo {
     // program", "not a regular file", "Permission denied").
     int ReadError = 0;
     std::string ReadErrorText;
+    TSkipReason Skip = TSkipReason::None; // why the last file does not count as read
     // The time-zone texts "+HH:MM" of the three dates (OffsetTime,
     // OffsetTimeOriginal, OffsetTimeDigitized), recorded only when the tag
     // is an ASCII value of exactly 7 bytes stored wholly inside the segment.
@@ -213,24 +251,62 @@ void ClearExifInfo(ExifInfo& Info); // resets the per-file fields
 ExifInfo& SharedExifInfo();
 
 // Reads the file's kind, dates, size and, for JPEG files, its EXIF header.
-// True only for an EXIF JPEG whose IFD1 holds a JPEG thumbnail (Kind 3).
-bool ReadExifHeader(const std::string& FileName, ExifInfo& Info);
+// True when the file counts as read in Mode: in Thumbnail only for an EXIF
+// JPEG whose IFD1 holds a JPEG thumbnail (Kind 3); in AllExif also for an
+// EXIF JPEG without one (Kind 2, its dates taken from the EXIF data as for
+// Kind 3). Info.Skip says why a JPEG file does not count.
+bool ReadExifHeader(const std::string& FileName, ExifInfo& Info,
+                    TExifMode Mode = TExifMode::Thumbnail);
 // ReadExifHeader, then the embedded thumbnail as a JPEG image; nullptr when
-// there is none or it does not load.
-std::unique_ptr<TJPEGImage> LoadExifThumbnail(const std::string& FileName, ExifInfo& Info);
+// there is none or it does not load. In AllExif a file counts as read
+// without a thumbnail: nullptr with Info.Skip None.
+std::unique_ptr<TJPEGImage> LoadExifThumbnail(const std::string& FileName, ExifInfo& Info,
+                                              TExifMode Mode = TExifMode::Thumbnail);
 // A fresh copy of the ThumbLen bytes at ThumbOfs in Buf into Block (the
 // block held before is freed); Block null and Length 0 when the bytes do not
 // lie within the segment held.
 void GetExifThumbnail(const ExifInfo& Info, std::unique_ptr<std::uint8_t[]>& Block, int& Length);
 
-// The parse over bytes in memory: ReadExifHeader runs it on what it read
-// from the file, the fuzz target on its input. File holds the file from its
-// first byte: at least the 256-byte head, and up to the end of the APP1
-// segment the head announces (TiffPos + App1Len bytes) for the segment to be
-// read. File may lie in Buf itself. On success Buf holds the App1Len bytes
-// from TiffPos and the directories have been walked; true. The caller
-// clears the context first and repairs dates itself. Does not set Kind.
-bool ParseExifBuffer(std::span<const std::uint8_t> File, ExifInfo& Info);
+// The bytes of a file as the parse reads them. ReadExifHeader reads through
+// an open file, the fuzz target and the tests through bytes in memory; the
+// parse is the same.
+class TExifSource {
+public:
+    virtual ~TExifSource() = default;
+    // The file's length in bytes.
+    virtual std::uint64_t Length() const = 0;
+    // Exactly Count bytes at Offset into To. False when they do not all lie
+    // in the file, or when the read fails (Failed() is then true).
+    virtual bool ReadAt(std::uint64_t Offset, std::uint8_t* To, std::size_t Count) = 0;
+    bool Failed() const { return FFailed; }
+
+protected:
+    bool FFailed = false;
+};
+
+// The parse: finds the EXIF segment by Mode, reads it into Buf (the
+// App1Len bytes from TiffPos) and walks the directories. True when a
+// segment was read and walked; the file counts as read in Mode when
+// moreover Info.Skip is None. The caller clears the context first and
+// repairs dates itself. Does not set Kind.
+bool ParseExifSource(TExifSource& Source, ExifInfo& Info, TExifMode Mode = TExifMode::Thumbnail);
+// The parse over a whole file held in memory (the fuzz target's entry).
+bool ParseExifBuffer(std::span<const std::uint8_t> File, ExifInfo& Info,
+                     TExifMode Mode = TExifMode::Thumbnail);
+
+// Where the marker chain of a JPEG file puts its first APP1 "Exif" 00 00
+// segment. Reason is None when it was found and its TIFF data can be read:
+// a length of at least 16 (the length field, "Exif" 00 00 and the TIFF
+// header), the byte order "MM" or "II", and App1Len bytes from TiffPos
+// inside the file (the read the thumbnail mode makes). Otherwise NotJpeg, NoExif
+// or Unreadable. Failed() of the source tells an I/O error.
+struct TExifSegment {
+    TSkipReason Reason = TSkipReason::NoExif;
+    std::uint64_t Pos = 0;    // file offset of the FF of FF E1
+    std::uint16_t Length = 0; // the segment's length field (App1Len)
+    bool BigEndian = false;
+};
+TExifSegment FindExifSegment(TExifSource& Source);
 // The header check on the first 256 bytes: SOI, APP1 within the first 64
 // bytes, "Exif", byte order. Sets App1Len, TiffPos and BigEndian.
 bool CheckExifHeader(std::span<const std::uint8_t> Head, ExifInfo& Info);

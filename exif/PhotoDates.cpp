@@ -11,8 +11,8 @@
 namespace {
 
 // File offset of a TIFF-relative position, or -1 for an absent one. The
-// reader records a position only inside the segment (at most 65,535 bytes
-// behind a TiffPos below 74), so the sum always fits.
+// reader records a position only inside the segment, and takes a segment
+// only when TiffPos + its length fits in 31 bits, so the sum always fits.
 std::int32_t FileOffset(const ExifInfo& Info, std::int32_t Pos) {
     return Pos < 0 ? -1 : std::int32_t(Info.TiffPos) + Pos;
 }
@@ -57,9 +57,9 @@ void SegmentDates(const ExifInfo& Info, TDateTexts& Texts) {
 }
 
 bool ReadPhotoFile(const std::string& FileName, ExifInfo& Info, TDatenOffset& Rec,
-                   TDateTexts& Texts, std::unique_ptr<TJPEGImage>* Thumb) {
-    std::unique_ptr<TJPEGImage> Image = LoadExifThumbnail(FileName, Info);
-    if (!Image)
+                   TDateTexts& Texts, std::unique_ptr<TJPEGImage>* Thumb, TExifMode Mode) {
+    std::unique_ptr<TJPEGImage> Image = LoadExifThumbnail(FileName, Info, Mode);
+    if (Info.Skip != TSkipReason::None || (!Image && Mode == TExifMode::Thumbnail))
         return false;
     Rec = MakeDatenOffset(FileName, Info);
     SegmentDates(Info, Texts);
@@ -74,12 +74,14 @@ std::string ScanSummaryLine(int Listed, int Found) {
     return Line;
 }
 
-std::string ScanSummaryText(int Listed, int Found, int Unreadable) {
+std::string ScanSummaryText(int Listed, int Found, int Unreadable, int NotExif) {
     std::string Text = ScanSummaryLine(Listed, Found) + "\r\r";
     if (Listed > 0)
         Text += "サムネイルクリックで写真を表示.";
     else
         Text += "EXIF JPEGがないので処理できません。\r\n別のフォルダを指定してください。";
+    if (NotExif >= 0)
+        Text += "\rEXIF JPEGでないファイル: " + std::to_string(NotExif);
     if (Unreadable > 0)
         Text += "\r読み込めなかったファイル: " + std::to_string(Unreadable);
     return Text;

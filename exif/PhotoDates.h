@@ -75,13 +75,15 @@ std::string DateCellText(const std::string& Field);
 // per file. A field the reader did not record gives an empty text.
 void SegmentDates(const ExifInfo& Info, TDateTexts& Texts);
 
-// One file of a scan: LoadExifThumbnail on Info; when a thumbnail came
-// back, Rec := its record and Texts := SegmentDates. False, Rec and Texts
-// untouched, for a file the scan does not list. When Thumb is given it
-// receives the thumbnail (still compressed; the caller decides whether to
-// draw it).
+// One file of a scan: LoadExifThumbnail on Info in Mode; when the file
+// counts as read (in Thumbnail: a thumbnail came back), Rec := its record and
+// Texts := SegmentDates. False, Rec and Texts untouched, for a file the
+// scan does not list; Info.Skip says why. When Thumb is given it receives
+// the thumbnail (still compressed; the caller decides whether to draw it),
+// which in AllExif may be null.
 bool ReadPhotoFile(const std::string& FileName, ExifInfo& Info, TDatenOffset& Rec,
-                   TDateTexts& Texts, std::unique_ptr<TJPEGImage>* Thumb = nullptr);
+                   TDateTexts& Texts, std::unique_ptr<TJPEGImage>* Thumb = nullptr,
+                   TExifMode Mode = TExifMode::Thumbnail);
 
 // The first line of the scan summary: "EXIF JPEG数/ファイル数 = %d/%d"
 // with the number of listed rows and the number of ".jpg" files found.
@@ -89,8 +91,11 @@ std::string ScanSummaryLine(int Listed, int Found);
 // The whole summary text of the scan, lines broken by CR CR (and CR LF in
 // the text for an empty list). When Unreadable files or folders were left
 // out (they could not be opened or read), one more line says how many:
-// CR "読み込めなかったファイル: N".
-std::string ScanSummaryText(int Listed, int Found, int Unreadable = 0);
+// CR "読み込めなかったファイル: N". A scan that read every EXIF JPEG
+// passes NotExif, the ".jpg" files left out because they are no EXIF JPEG,
+// and the text says it before that: CR "EXIF JPEGでないファイル: N"; -1
+// (a scan in the thumbnail mode) leaves the line out.
+std::string ScanSummaryText(int Listed, int Found, int Unreadable = 0, int NotExif = -1);
 
 // ---- The date text ----------------------------------------------------
 

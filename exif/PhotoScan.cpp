@@ -10,19 +10,19 @@ std::vector<std::string> FindPhotoFiles(const std::string& Folder, int Depth,
 }
 
 TScanResult ScanPhotoFolder(const std::string& Folder, int Depth, ExifInfo& Info,
-                            const TScanHooks& Hooks) {
+                            const TScanHooks& Hooks, TExifMode Mode) {
     std::vector<TSearchSkip> Unsearched;
     const std::vector<std::string> Paths = FindPhotoFiles(Folder, Depth, &Unsearched);
     if (Hooks.Unsearched)
         for (const TSearchSkip& Skip : Unsearched)
             Hooks.Unsearched(Skip);
-    TScanResult Result = ScanPhotoFiles(Paths, Info, Hooks);
+    TScanResult Result = ScanPhotoFiles(Paths, Info, Hooks, Mode);
     Result.Unreadable += Unsearched.size();
     return Result;
 }
 
 TScanResult ScanPhotoFiles(std::span<const std::string> Paths, ExifInfo& Info,
-                           const TScanHooks& Hooks) {
+                           const TScanHooks& Hooks, TExifMode Mode) {
     TScanResult Result;
     Result.Found = Paths.size();
     if (Hooks.Started)
@@ -34,10 +34,13 @@ TScanResult ScanPhotoFiles(std::span<const std::string> Paths, ExifInfo& Info,
         }
         TScanRow Row;
         Row.Index = K;
-        if (!ReadPhotoFile(Paths[K], Info, Row.Rec, Row.Texts, &Row.Thumb)) {
+        if (!ReadPhotoFile(Paths[K], Info, Row.Rec, Row.Texts, &Row.Thumb, Mode)) {
             TScanSkip Skip;
             Skip.Index = K;
             Skip.Path = Paths[K];
+            Skip.Reason = Info.Skip;
+            if (IsNotExifJpeg(Info.Skip))
+                ++Result.NotExif;
             if (Info.ReadError != 0) {
                 Skip.Outcome = TScanOutcome::Unreadable;
                 Skip.Error = Info.ReadError;

@@ -41,9 +41,8 @@ constexpr int MaxSearchDepth = 20;
 
 // What the scan made of one file it read.
 enum class TScanOutcome {
-    Listed,     // an EXIF JPEG with a thumbnail: handed to Row
-    NotListed,  // read, but no EXIF block, no JPEG thumbnail, or a thumbnail
-                // that does not decode
+    Listed,     // an EXIF JPEG the reading mode lists: handed to Row
+    NotListed,  // read, but not listed in the reading mode (Reason says why)
     Unreadable, // could not be opened or read (a lock held elsewhere, no
                 // permission, not a regular file, a read error)
 };
@@ -53,11 +52,18 @@ struct TScanSkip {
     std::size_t Index = 0; // the file's position among the files scanned
     std::string_view Path;
     TScanOutcome Outcome = TScanOutcome::NotListed;
+    TSkipReason Reason = TSkipReason::None; // the reader's reason (CannotOpen when Unreadable)
     // Unreadable: errno of the failed open or read (EWOULDBLOCK for a lock
     // held elsewhere) and the platform's words for it.
     int Error = 0;
     std::string_view ErrorText;
 };
+
+// True for the reasons that make a file no EXIF JPEG at all (no SOI, or no
+// EXIF segment), as the window's summary counts them.
+inline bool IsNotExifJpeg(TSkipReason Reason) {
+    return Reason == TSkipReason::NotJpeg || Reason == TSkipReason::NoExif;
+}
 
 // A listed file as Row receives it; the hook may move from it.
 struct TScanRow {
@@ -89,6 +95,8 @@ struct TScanResult {
     // Left out because they could not be read: the search's skips and the
     // Unreadable files (what the window's summary counts).
     std::size_t Unreadable = 0;
+    // Left out because they are no EXIF JPEG (IsNotExifJpeg).
+    std::size_t NotExif = 0;
     bool Stopped = false; // Pump ended the scan early
 };
 
@@ -102,9 +110,9 @@ std::vector<std::string> FindPhotoFiles(const std::string& Folder, int Depth,
 
 // FindPhotoFiles, then ScanPhotoFiles over what it found.
 TScanResult ScanPhotoFolder(const std::string& Folder, int Depth, ExifInfo& Info,
-                            const TScanHooks& Hooks);
+                            const TScanHooks& Hooks, TExifMode Mode = TExifMode::Thumbnail);
 
 // Reads every file of Paths in order, as the scan does, through Info (one
-// work buffer for every file).
+// work buffer for every file), listing what Mode lists (ReadPhotoFile).
 TScanResult ScanPhotoFiles(std::span<const std::string> Paths, ExifInfo& Info,
-                           const TScanHooks& Hooks);
+                           const TScanHooks& Hooks, TExifMode Mode = TExifMode::Thumbnail);

@@ -29,14 +29,10 @@ std::vector<std::string_view> SplitFields(std::string_view S, char Separator) {
 }
 
 // Copies what a successful read of the context found into the record.
-// Width and Height count only for an EXIF JPEG; the camera values likewise
-// need the context's ExifData.
 void CopyExifInfo(const ExifInfo& Info, TPictInfo& P, bool Mark) {
     const ExifRec& S = Info.Rec;
-    if (S.Kind == KindExifJpeg) {
-        P.Rec.Width = S.Width;
-        P.Rec.Height = S.Height;
-    }
+    P.Rec.Width = S.Width;
+    P.Rec.Height = S.Height;
     P.Rec.Orientation = S.Orientation;
     P.Rec.Kind = S.Kind;
     P.Rec.MarkVersion = S.MarkVersion;
@@ -46,7 +42,7 @@ void CopyExifInfo(const ExifInfo& Info, TPictInfo& P, bool Mark) {
     P.Rec.ThumbLen = S.ThumbLen;
     P.Rec.Maker = S.Maker;
     P.Rec.Model = S.Model;
-    if (S.Kind == KindExifJpeg && S.Data) {
+    if (S.Data) {
         if (!P.Rec.Data)
             P.Rec.Data = std::make_unique<ExifData>();
         *P.Rec.Data = *S.Data;
@@ -55,7 +51,7 @@ void CopyExifInfo(const ExifInfo& Info, TPictInfo& P, bool Mark) {
     P.UpdFileDate = Info.ModFileDate;
     if (Info.FileSize > 0)
         P.FileSize = Info.FileSize;
-    if (S.Kind == KindExifJpeg && Mark)
+    if (Mark)
         ApplyViewerSettings(&P);
 }
 
@@ -123,7 +119,7 @@ void ApplyViewerSettings(PPictInfo P) {
 }
 
 void ReadPictInfo(const std::string& FileName, ExifInfo& Info, PPictInfo P, bool WantExif,
-                  bool WantThumb) {
+                  bool WantThumb, TExifMode Mode) {
     if (!P)
         return;
     bool Mark = true;
@@ -152,7 +148,7 @@ void ReadPictInfo(const std::string& FileName, ExifInfo& Info, PPictInfo P, bool
         // cannot be read (a missing one) would otherwise take the length of
         // the file read before it.
         Info.FileSize = 0;
-        if (ReadExifHeader(FileName, Info)) {
+        if (ReadExifHeader(FileName, Info, Mode)) {
             if (WantExif) {
                 CopyExifInfo(Info, *P, Mark);
                 if (Mark && P->Rec.Data)
@@ -163,7 +159,7 @@ void ReadPictInfo(const std::string& FileName, ExifInfo& Info, PPictInfo P, bool
                 GetExifThumbnail(Info, P->ThumbData, Length);
                 P->ThumbSize = P->ThumbData ? Length : 0;
             }
-            P->Rec.Kind = KindExifJpeg;
+            P->Rec.Kind = Info.Rec.Kind;
         } else {
             P->Rec.Error = Info.Rec.Error;
             P->ShotFileDate = Info.OrgFileDate;
@@ -176,7 +172,7 @@ void ReadPictInfo(const std::string& FileName, ExifInfo& Info, PPictInfo P, bool
     P->InfoRead = true;
 }
 
-void UpdatePictInfo(const std::string& FileName, PPictInfo P, bool Force) {
+void UpdatePictInfo(const std::string& FileName, PPictInfo P, bool Force, TExifMode Mode) {
     if (!P)
         return;
     const std::uint8_t Kind = P->Rec.Kind;
@@ -185,7 +181,7 @@ void UpdatePictInfo(const std::string& FileName, PPictInfo P, bool Force) {
     if (Force) {
         ExifInfo& Info = SharedExifInfo();
         ClearExifInfo(Info);
-        ReadPictInfo(FileName, Info, P, true, false);
+        ReadPictInfo(FileName, Info, P, true, false, Mode);
     }
     P->InfoRead = true;
 }

@@ -72,12 +72,15 @@ void ClearPictInfo(PPictInfo P);
 // Fills P from the file when needed: always when Force, and when the record
 // was never read (Rec.Kind 0, 1 or 255). Reads through SharedExifInfo().
 // Always sets InfoRead. Null P does nothing. Not re-entrant.
-void UpdatePictInfo(const std::string& FileName, PPictInfo P, bool Force);
+// Mode chooses which JPEG files count as EXIF JPEGs (ReadExifHeader).
+void UpdatePictInfo(const std::string& FileName, PPictInfo P, bool Force,
+                    TExifMode Mode = TExifMode::Thumbnail);
 // The filling step on a given context. After it Rec.Kind is 3 (an EXIF JPEG
 // with a thumbnail was read) or 2 (anything else: the file system's dates
-// and length are taken, and Rec.Error tells a missing file).
+// and length are taken, and Rec.Error tells a missing file). In AllExif an
+// EXIF JPEG without a thumbnail is read as well and keeps Kind 2.
 void ReadPictInfo(const std::string& FileName, ExifInfo& Info, PPictInfo P, bool WantExif,
-                  bool WantThumb);
+                  bool WantThumb, TExifMode Mode = TExifMode::Thumbnail);
 // True when the photo was saved by the maker's picture viewer: its Software
 // tag carried "@@PTVO" and a version, and it was read as an EXIF JPEG.
 bool HasViewerMark(const ExifRec& Rec);

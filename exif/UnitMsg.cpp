@@ -164,13 +164,13 @@ std::string NaNumber(int Value) {
 
 } // namespace
 
-TInfoValues BuildInfoValues(const std::string& FileName) {
+TInfoValues BuildInfoValues(const std::string& FileName, TExifMode Mode) {
     if (GLabelText.empty())
         BuildInfoLists();
     PPictInfo Raw = nullptr;
     NewPictInfoWithData(Raw);
     const TPictInfoPtr P(Raw);
-    UpdatePictInfo(FileName, P.get(), true);
+    UpdatePictInfo(FileName, P.get(), true, Mode);
     if (P->ShotFileDate == 0 || P->UpdFileDate == 0)
         GetFileDates(FileName, P->ShotFileDate, P->UpdFileDate);
     // A record made with data keeps it through every read; a file without
@@ -217,8 +217,8 @@ TInfoValues BuildInfoValues(const std::string& FileName) {
     return V;
 }
 
-std::string BuildInfoText(const std::string& FileName) {
-    const TInfoValues V = BuildInfoValues(FileName);
+std::string BuildInfoText(const std::string& FileName, TExifMode Mode) {
+    const TInfoValues V = BuildInfoValues(FileName, Mode);
     std::string Text = ": " + V[0];
     for (std::size_t I = 1; I < V.size(); ++I)
         Text += "\r\n: " + V[I];

@@ -8,6 +8,8 @@
 // Everything here is process-wide state of the user-interface thread.
 #pragma once
 
+#include "exif/MyExif.h"
+
 #include <array>
 #include <cstdint>
 #include <string>
@@ -61,11 +63,12 @@ const std::string& InfoLabelText();
 // The labels one by one (valid after BuildInfoLists).
 const TInfoValues& InfoLabels();
 
-// The fifteen value texts of a file, in summary order.
-TInfoValues BuildInfoValues(const std::string& FileName);
+// The fifteen value texts of a file, in summary order. Mode chooses which
+// JPEG files give their EXIF values (ReadExifHeader).
+TInfoValues BuildInfoValues(const std::string& FileName, TExifMode Mode = TExifMode::Thumbnail);
 // The value column: ": " and the fifteen values joined by CR LF ": ", no
 // line break after the last. Uses the shared EXIF context: not re-entrant.
-std::string BuildInfoText(const std::string& FileName);
+std::string BuildInfoText(const std::string& FileName, TExifMode Mode = TExifMode::Thumbnail);
 
 // ---- Value formats (exposed for the tests) -----------------------------
 

@@ -1,8 +1,9 @@
 // Arbitrary bytes as a photo file, through the steps ReadExifHeader and the
-// picture information take once the bytes are read: the parse (header
-// check, segment, directory walk), the dates converted as the scan converts
-// them, the thumbnail copy, and the viewer's settings record in a MakerNote.
-// Decoding the thumbnail is fuzz_jpeg's part.
+// picture information take once the bytes are read, in both reading modes:
+// the parse (header check or marker-chain walk, segment, directory walk),
+// the dates converted as the scan converts them, the thumbnail copy, and
+// the viewer's settings record in a MakerNote. Decoding the thumbnail is
+// fuzz_jpeg's part.
 #include "exif/MyExif.h"
 #include "exif/PictInfo.h"
 
@@ -16,8 +17,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
         InitExifInfo(I);
         return I;
     }();
+    const std::span<const std::uint8_t> File(Data, Size);
+    // The thumbnail mode's reading, then the walk of every marker chain.
     ClearExifInfo(Info);
-    if (!ParseExifBuffer(std::span<const std::uint8_t>(Data, Size), Info))
+    (void)ParseExifBuffer(File, Info, TExifMode::Thumbnail);
+    ClearExifInfo(Info);
+    if (!ParseExifBuffer(File, Info, TExifMode::AllExif))
         return 0;
 
     (void)ExifDateToFileDate(Info.OrgDate);

@@ -13,11 +13,11 @@ _datrelle_cli_commands="list set shift undo info"
 _datrelle_cli_options()
 {
     case $1 in
-        list) echo "--depth --help" ;;
-        set) echo "--date --step --tz --mtime --dry-run --depth --hard-links --help" ;;
-        shift) echo "--by --tz --mtime --dry-run --depth --hard-links --help" ;;
+        list) echo "--all --depth --help --why" ;;
+        set) echo "--all --date --step --tz --mtime --dry-run --depth --hard-links --help" ;;
+        shift) echo "--all --by --tz --mtime --dry-run --depth --hard-links --help" ;;
         undo) echo "--list --help" ;;
-        info) echo "--lang --help" ;;
+        info) echo "--all --lang --help" ;;
     esac
 }
 

@@ -129,6 +129,13 @@ std::span<const TJpegScale> JpegDecodeScales() {
     return scales;
 }
 
+TJpegScale CoveringJpegScale(int W, int H, int NeedW, int NeedH) {
+    for (const TJpegScale& scale : JpegDecodeScales())
+        if (scale.Apply(W) >= NeedW && scale.Apply(H) >= NeedH)
+            return scale;
+    return {};
+}
+
 bool TJPEGImage::LoadFromBytes(std::vector<std::uint8_t>&& Bytes) {
     FData.clear();
     FBitmap.reset();

@@ -40,6 +40,12 @@ struct TJpegScale {
 // never pay.
 std::span<const TJpegScale> JpegDecodeScales();
 
+// The smallest of JpegDecodeScales() at which a W x H picture covers
+// NeedW x NeedH (both reduced dimensions at least as large); the full scale
+// when no smaller one does. A card showing a photo decodes it at the scale
+// covering the size the photo is fitted to, instead of at full size.
+TJpegScale CoveringJpegScale(int W, int H, int NeedW, int NeedH);
+
 class TJPEGImage {
 public:
     TJPEGImage() = default;

@@ -190,7 +190,7 @@ long PeakKiB() {
 int OpenOnly(const std::string& Folder, const std::string& Out) {
     auto form = MakeMainWindow(Folder);
     form->ScanFolder(Folder);
-    if (form->FileLS->topLevelItemCount() != 1)
+    if (form->FFileList->Count() != 1)
         return 1;
     form->MacFrame1Click();
     auto* preview = dynamic_cast<TFrmPict*>(form->Preview());
@@ -392,7 +392,7 @@ int main(int argc, char** argv) {
         form->ScanFolder(steps);
         form->MacFrame1Click();
         auto* preview = dynamic_cast<TFrmPict*>(form->Preview());
-        if (!preview || form->FileLS->topLevelItemCount() != StepPhotos)
+        if (!preview || form->FFileList->Count() != StepPhotos)
             return 1;
         Idle(300);
         for (int i = 0; i < StepPhotos * 2; ++i) {

@@ -83,9 +83,6 @@ void TMacFrame::ShowJpeg(TJPEGImage* Image) {
     if (!Image)
         return;
     EnsureFrameBitmap();
-    const TBitmap* decoded = Image->Bitmap();
-    if (!decoded)
-        return;
     const int w = Image->Width();
     const int h = Image->Height();
     const int bw = PictureBox.Width();
@@ -93,12 +90,18 @@ void TMacFrame::ShowJpeg(TJPEGImage* Image) {
     TRect size = Rect(0, 0, w, h);
     if (w > bw || h > bh)
         size = FitSize(w, h, bw, bh);
+    // A thumbnail decodes at full size; a whole photo (for a photo without
+    // one) only as large as the fitted picture needs, which is several
+    // times faster and uses a fraction of the memory.
+    TBitmap decoded;
+    if (!Image->DecodeTo(decoded, CoveringJpegScale(w, h, size.Width(), size.Height())))
+        return;
     std::unique_ptr<TBitmap> temp = CreateBitmap(size.Width(), size.Height(), 24);
     if (!temp || temp->Empty())
         return;
     {
         TCanvas canvas(*temp);
-        canvas.StretchDraw(size, *decoded);
+        canvas.StretchDraw(size, decoded);
     }
     ShowGraphic(temp.get(), true);
 }

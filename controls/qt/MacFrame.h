@@ -49,8 +49,9 @@ public:
     // The frame bitmap (nullptr before the first one is made).
     const TBitmap* FrameBitmap() const { return FrameScan.Bmp; }
 
-    // Shows a fitted copy of the image (never enlarged); nullptr does
-    // nothing. The image may be freed as soon as this returns.
+    // Shows a fitted copy of the image (never enlarged), decoded at the
+    // smallest scale that covers the fitted size; nullptr does nothing. The
+    // image may be freed as soon as this returns.
     void ShowJpeg(TJPEGImage* Image);
     void SetFrameSize(int W, int H);
     void SetViewRect(int X, int Y, int W, int H);

@@ -91,6 +91,13 @@ TEST(ScanSummary, FirstLineAndTheTwoEndings) {
               "EXIF JPEG数/ファイル数 = 0/0\r\rEXIF "
               "JPEGがないので処理できません。\r\n別のフォルダを指定してください。");
     EXPECT_EQ(ScanSummaryText(0, 7).substr(0, ScanSummaryLine(0, 7).size()), ScanSummaryLine(0, 7));
+    // Reading every EXIF JPEG: the files that are none are counted, zero too.
+    EXPECT_EQ(ScanSummaryText(2, 5, 1, 2),
+              "EXIF JPEG数/ファイル数 = 2/5\r\rサムネイルクリックで写真を表示."
+              "\rEXIF JPEGでないファイル: 2\r読み込めなかったファイル: 1");
+    EXPECT_EQ(ScanSummaryText(2, 2, 0, 0),
+              "EXIF JPEG数/ファイル数 = 2/2\r\rサムネイルクリックで写真を表示.\rEXIF "
+              "JPEGでないファイル: 0");
 }
 
 TEST(NewDate, ParsesOnlyRealDatesInTheExactForm) {

@@ -127,3 +127,36 @@ TEST(TJPEGImage, TakesBytesOverWithoutCopyingAndRefusesNonJpegBytes) {
     EXPECT_FALSE(img.LoadFromBytes(std::move(noise)));
     EXPECT_TRUE(img.Empty());
 }
+
+TEST(TJPEGImage, CoveringScaleIsTheSmallestWhosePictureCoversTheNeed) {
+    struct Case {
+        int W, H, NeedW, NeedH;
+        TJpegScale Scale;
+    };
+    for (const Case& c : {
+             Case{4000, 3000, 180, 135, {1, 8}}, // 500 x 375
+             Case{4000, 3000, 501, 10, {1, 4}},  // 1/8 gives 500 wide
+             Case{4000, 3000, 10, 376, {1, 4}},  // 1/8 gives 375 high
+             Case{640, 480, 180, 135, {1, 2}},   // 1/4 gives 160 x 120
+             Case{161, 121, 21, 16, {1, 8}},     // 1/8 rounds up: 21 x 16
+             Case{160, 120, 160, 120, {1, 1}},   // a thumbnail shown as it is
+             Case{100, 100, 200, 200, {1, 1}},   // nothing covers: full scale
+         }) {
+        SCOPED_TRACE(std::to_string(c.W) + "x" + std::to_string(c.H) + " for " +
+                     std::to_string(c.NeedW) + "x" + std::to_string(c.NeedH));
+        EXPECT_EQ(CoveringJpegScale(c.W, c.H, c.NeedW, c.NeedH), c.Scale);
+    }
+
+    // The decode at that scale has at least the size asked for.
+    const auto jpeg = EncodeHalves(400, 300);
+    TJPEGImage img;
+    ASSERT_TRUE(img.LoadFromMemory(jpeg.data(), jpeg.size()));
+    const TJpegScale scale = CoveringJpegScale(400, 300, 90, 60);
+    EXPECT_EQ(scale, (TJpegScale{1, 4}));
+    TBitmap bmp;
+    ASSERT_TRUE(img.DecodeTo(bmp, scale));
+    EXPECT_EQ(bmp.Width(), 100);
+    EXPECT_EQ(bmp.Height(), 75);
+    EXPECT_GT(GetRValue(bmp.Pixel(0, 30)), 200);
+    EXPECT_GT(GetBValue(bmp.Pixel(99, 30)), 200);
+}

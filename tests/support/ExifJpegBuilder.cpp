@@ -329,10 +329,12 @@ std::vector<std::uint8_t> ExifJpegBuilder::Build(ExifJpegLayout* LayoutOut) cons
     Out.insert(Out.end(), {0xFF, 0xE1, static_cast<std::uint8_t>(L.App1Len >> 8),
                            static_cast<std::uint8_t>(L.App1Len), 'E', 'x', 'i', 'f', 0, 0});
     Out.insert(Out.end(), Tiff.begin(), Tiff.end());
+    Out.insert(Out.end(), AfterApp1.begin(), AfterApp1.end());
 
     // The main image, without its SOI and JFIF APP0.
     L.MainImageOfs = static_cast<std::int64_t>(Out.size());
-    const std::vector<std::uint8_t> Main = EncodeJpeg(MainWidth, MainHeight, 0x2060A0);
+    const std::vector<std::uint8_t> Main =
+        EncodeJpeg(MainWidth, MainHeight, MainSolid.value_or(0x2060A0), !MainSolid);
     std::size_t From = 2;
     if (Main.size() > 6 && Main[2] == 0xFF && Main[3] == 0xE0)
         From = 4 + ((std::size_t(Main[4]) << 8) | Main[5]);
@@ -410,8 +412,12 @@ std::vector<std::uint8_t> ReadBytes(const std::string& Path) {
 std::vector<std::uint8_t> JpegSegment(std::uint8_t Marker, std::size_t PayloadBytes,
                                       std::uint8_t Fill) {
     const std::size_t Len = std::min<std::size_t>(PayloadBytes + 2, 0xFFFF);
-    std::vector<std::uint8_t> S = {0xFF, Marker, static_cast<std::uint8_t>(Len >> 8),
-                                   static_cast<std::uint8_t>(Len)};
-    S.insert(S.end(), Len - 2, Fill);
+    // Filled whole first: an insert behind a four-byte list draws a false
+    // -Warray-bounds from GCC 12 in a Release build.
+    std::vector<std::uint8_t> S(Len + 2, Fill);
+    S[0] = 0xFF;
+    S[1] = Marker;
+    S[2] = static_cast<std::uint8_t>(Len >> 8);
+    S[3] = static_cast<std::uint8_t>(Len);
     return S;
 }

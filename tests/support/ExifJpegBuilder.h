@@ -11,6 +11,7 @@
 //     IFD0 entries, next = IFD1 | IFD0 values
 //     Exif IFD entries, next = 0 | Exif values
 //     IFD1 entries, next = 0 | IFD1 values | thumbnail JPEG bytes
+//   [AfterApp1 bytes]           any raw segments between APP1 and the image
 //   the main image              a real JPEG encoded by libjpeg-turbo, from
 //                               its first marker after SOI (its JFIF APP0
 //                               dropped), so the whole file decodes
@@ -90,7 +91,7 @@ struct ExifJpegLayout {
     std::int64_t ThumbOfs = -1; // thumbnail bytes
     std::int64_t ThumbLen = 0;
     std::int64_t OrientationFieldOfs = -1; // the Orientation entry's value field
-    std::int64_t MainImageOfs = -1;        // first byte after the APP1 segment
+    std::int64_t MainImageOfs = -1;        // first byte after the APP1 segment and AfterApp1
 
     // Value position of every tag written, in directory order: file offset
     // of its value bytes (the value field itself when inline or raw).
@@ -108,6 +109,7 @@ struct ExifJpegBuilder {
     bool WithApp0 = false;                // a JFIF APP0 segment right after SOI
     std::uint16_t App0Length = 16;        // its length field (16 = the plain JFIF segment)
     std::vector<std::uint8_t> BeforeApp1; // raw bytes between SOI (and APP0) and APP1
+    std::vector<std::uint8_t> AfterApp1;  // raw bytes between APP1 and the main image
 
     // The three dates; nullopt leaves the tag out.
     std::optional<std::string> DateTime = "2019:06:15 10:20:30";
@@ -131,9 +133,11 @@ struct ExifJpegBuilder {
     std::optional<std::vector<std::uint8_t>> ThumbnailBytes; // instead of an encoded one
     std::uint16_t ThumbCompression = 6;
 
-    // The main image after the segment.
+    // The main image after the segment: a coloured pattern, or one solid
+    // colour 0xRRGGBB when MainSolid is set.
     int MainWidth = 64;
     int MainHeight = 48;
+    std::optional<std::uint32_t> MainSolid;
 
     // More tags, or replacements: a tag with the directory and number of a
     // default tag takes its place (once); any other is appended.

@@ -5,6 +5,7 @@
 
 #include <turbojpeg.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -106,6 +107,21 @@ std::vector<std::pair<std::string, std::vector<std::uint8_t>>> ExifSeeds() {
         ExifJpegBuilder B = Base;
         B.App1LengthOverride = 0xFFFF;
         Add("segment_past_end.jpg", B);
+    }
+    // Marker chains that only the walk of every EXIF JPEG gets through.
+    {
+        ExifJpegBuilder B = Base;
+        B.WithThumbnail = false;
+        B.BeforeApp1 = JpegSegment(0xE2, 300); // an ICC profile's place
+        B.BeforeApp1.insert(B.BeforeApp1.end(), {0xFF, 0xFF, 0xFF, 0x01, 0xFF, 0xD0});
+        Add("icc_fill_standalone.jpg", B);
+    }
+    {
+        ExifJpegBuilder B = Base;
+        const std::string Xmp("http://ns.adobe.com/xap/1.0/\0", 29);
+        B.BeforeApp1 = JpegSegment(0xE1, 100, ' ');
+        std::copy(Xmp.begin(), Xmp.end(), B.BeforeApp1.begin() + 4);
+        Add("xmp_before_exif.jpg", B);
     }
     Seeds.emplace_back("plain.jpg", MakePlainJpeg(16, 16));
     return Seeds;

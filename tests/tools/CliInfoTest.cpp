@@ -149,6 +149,23 @@ TEST_F(CliInfoTest, PrintsTheFifteenLinesInEnglish) {
                          "Model: Test Camera\n");
 }
 
+TEST_F(CliInfoTest, WithAllAPhotoWithoutAThumbnailGivesItsExifValues) {
+    ExifJpegBuilder B = CameraPhoto();
+    B.WithThumbnail = false;
+    const std::string P = Photo("nothumb.jpg", B);
+    const RunResult Thumb = Run({"--lang", "en", P});
+    EXPECT_EQ(Thumb.Exit, 0) << Thumb.Err;
+    EXPECT_NE(Thumb.Out.find("Maker: NA\n"), std::string::npos) << Thumb.Out;
+    const RunResult All = Run({"--lang", "en", "--all", P});
+    EXPECT_EQ(All.Exit, 0) << All.Err;
+    // The same lines as for the photo with a thumbnail.
+    const std::string With = Photo("a.jpg", CameraPhoto());
+    std::string Expected = Run({"--lang", "en", With}).Out;
+    const std::string Size = SizeLine(With, "File Size");
+    Expected.replace(Expected.find(Size), Size.size(), SizeLine(P, "File Size"));
+    EXPECT_EQ(All.Out, Expected);
+}
+
 TEST_F(CliInfoTest, PrintsJapaneseLabelsAndNames) {
     const std::string P = Photo("a.jpg", CameraPhoto());
     const RunResult R = Run({"--lang=ja", P});

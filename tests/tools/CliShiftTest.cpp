@@ -299,3 +299,39 @@ TEST_F(CliShiftTest, AFileWhoseTimesCannotBeSetAsAskedIsNotWrittenAtAll) {
 }
 
 } // namespace
+
+// A phone's photo: a JFIF APP0 and an ICC profile push the EXIF segment
+// past the first 64 bytes, and it has no thumbnail. shift --all moves its
+// dates and its time zone, found behind those segments, and nothing else;
+// without --all it is not touched.
+TEST_F(CliShiftTest, ShiftAllMovesOnlyTheDateBytesOfAPhotoListedOnlyWithAll) {
+    ExifJpegBuilder B;
+    B.WithApp0 = true;
+    B.BeforeApp1 = JpegSegment(0xE2, 3000);
+    B.WithThumbnail = false;
+    B.Tags.push_back(ExifTag::Ascii(ExifDir::Exif, 0x9011, "+01:00"));
+    ExifJpegLayout L;
+    const std::vector<std::uint8_t> Before = B.Build(&L);
+    ASSERT_GT(L.App1Pos, 64);
+    ASSERT_TRUE(WriteBytes(Dir + "/phone.jpg", Before));
+    ASSERT_TRUE(WriteBytes(Dir + "/plain.jpg", JpegSegment(0xE0, 16)));
+
+    const TRun Thumb = RunCli(Dir, {"shift", "--by", "+9:00", "phone.jpg"});
+    EXPECT_EQ(Thumb.Status, 1);
+    EXPECT_EQ(Thumb.LastErrLine(), "phone.jpg: not an EXIF JPEG with a thumbnail");
+    EXPECT_EQ(Bytes("phone.jpg"), Before);
+
+    const TRun R = RunCli(
+        Dir, {"shift", "--all", "--by", "+9:00", "--tz", "+09:00", "phone.jpg", "plain.jpg"});
+    EXPECT_EQ(R.Status, 1) << R.Err;
+    const std::string Nine = "2019:06:15 19:20:30";
+    EXPECT_EQ(R.Out, Shifted("phone.jpg", Old, Nine));
+    EXPECT_EQ(R.LastErrLine(), "plain.jpg: not a JPEG");
+    std::vector<std::uint8_t> Expected = Before;
+    for (const std::int64_t Ofs : {L.DateTimeOfs, L.DateTimeOriginalOfs, L.DateTimeDigitizedOfs})
+        std::copy(Nine.begin(), Nine.end(), Expected.begin() + Ofs);
+    for (const ExifJpegLayout::Placed& P : L.Tags)
+        if (P.Tag == 0x9011)
+            std::copy_n("+09:00", 6, Expected.begin() + P.ValueOfs);
+    EXPECT_TRUE(Bytes("phone.jpg") == Expected) << "only the date and time-zone bytes may differ";
+}

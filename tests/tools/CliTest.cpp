@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <string>
@@ -103,6 +104,23 @@ TEST_F(CliTest, OutputExitStatusAndUsageErrors) {
         {"depth without value", {"list", "top", "--depth"}, 2, "", Usage},
         {"unknown option", {"list", "--fast", "top"}, 2, "", Usage},
         {"--date is not a list option", {"list", "--date", NewT, "top"}, 2, "", Usage},
+        {"list --all: the photo without a thumbnail too",
+         {"list", "--all", "top"},
+         0,
+         Line("top/a.jpg", Old, Old, Old) + Line("top/B.JPG", Old, Old, "") +
+             Line("top/nothumb.jpg", Old, Old, Old),
+         "EXIF JPEG数/ファイル数 = 3/4"},
+        {"list --why: each file not listed and why",
+         {"list", "--why", "top"},
+         0,
+         "top/nothumb.jpg\tno thumbnail (listed with --all)\ntop/plain.jpg\tno EXIF segment\n",
+         "EXIF JPEG数/ファイル数 = 2/4"},
+        {"list --all --why",
+         {"list", "--why", "--all", "top"},
+         0,
+         "top/plain.jpg\tno EXIF segment\n",
+         "EXIF JPEG数/ファイル数 = 3/4"},
+        {"--why is not a set option", {"set", "--why", "--date", NewT, "top/a.jpg"}, 2, "", Usage},
 
         {"set one file",
          {"set", "--date", NewT, "top/a.jpg"},
@@ -121,6 +139,12 @@ TEST_F(CliTest, OutputExitStatusAndUsageErrors) {
          1,
          Line("top/a.jpg", NewT, NewT, NewT) + Line("top/x.jpeg", NewT, NewT, NewT),
          "top/plain.jpg: not an EXIF JPEG with a thumbnail"},
+        {"set --all: a photo without a thumbnail is written; a file that is no EXIF JPEG "
+         "is named with its reason",
+         {"set", "--all", "--date", NewT, "top/nothumb.jpg", "top/plain.jpg"},
+         1,
+         Line("top/nothumb.jpg", NewT, NewT, NewT),
+         "top/plain.jpg: no EXIF segment"},
         {"set: a missing path",
          {"set", "--date", NewT, "nothere.jpg", "top/a.jpg"},
          1,
@@ -194,6 +218,28 @@ TEST_F(CliTest, SetWritesOnlyTheDateBytesAndListShowsThemAfterwards) {
     EXPECT_EQ(L.Out, Line("top/a.jpg", NewT, NewT, NewT) + Line("top/B.JPG", Old, Old, ""));
 }
 
+TEST_F(CliTest, SetAllWritesOnlyTheDateBytesOfAPhotoListedOnlyWithAll) {
+    // An ICC profile's segment pushes APP1 past the first 64 bytes, and there
+    // is no thumbnail.
+    ExifJpegBuilder B;
+    B.WithApp0 = true;
+    B.BeforeApp1 = JpegSegment(0xE2, 3000);
+    B.WithThumbnail = false;
+    ExifJpegLayout L;
+    std::vector<std::uint8_t> Expected = B.Build(&L);
+    ASSERT_TRUE(WriteBytes(Dir + "/icc.jpg", Expected));
+    for (const std::int64_t Ofs : {L.DateTimeOfs, L.DateTimeOriginalOfs, L.DateTimeDigitizedOfs})
+        std::copy(NewT.begin(), NewT.end(), Expected.begin() + Ofs);
+
+    const TRun Thumb = RunCli(Dir, {"set", "--date", NewT, "icc.jpg"});
+    EXPECT_EQ(Thumb.Status, 1);
+    EXPECT_NE(ReadBytes(Dir + "/icc.jpg"), Expected);
+    const TRun R = RunCli(Dir, {"set", "--all", "--date", NewT, "icc.jpg"});
+    EXPECT_EQ(R.Status, 0) << R.Err;
+    EXPECT_EQ(R.Out, Line("icc.jpg", NewT, NewT, NewT));
+    EXPECT_TRUE(ReadBytes(Dir + "/icc.jpg") == Expected) << "only the date bytes may differ";
+}
+
 TEST_F(CliTest, SetReportsEachFileItDidNotWriteInTheOrderOfThePaths) {
     ExifJpegBuilder B;
     ASSERT_TRUE(B.WriteFile(Dir + "/ro.jpg"));
@@ -220,7 +266,8 @@ TEST_F(CliTest, SetReportsEachFileItDidNotWriteInTheOrderOfThePaths) {
 TEST_F(CliTest, HelpAndVersion) {
     const TRun H = RunCli(Dir, {"--help"});
     EXPECT_EQ(H.Status, 0);
-    EXPECT_EQ(H.Out.rfind("Usage: datrelle-cli list [--depth N] FOLDER\n", 0), 0u) << H.Out;
+    EXPECT_EQ(H.Out.rfind("Usage: datrelle-cli list [--depth N] [--all] [--why] FOLDER\n", 0), 0u)
+        << H.Out;
     EXPECT_EQ(H.Err, "");
     EXPECT_EQ(RunCli(Dir, {"set", "--help"}).Out, H.Out);
 

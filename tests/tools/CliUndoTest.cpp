@@ -146,7 +146,8 @@ TEST_F(CliUndoTest, UsageErrorsAndNothingToUndoExit2) {
                                                  {"undo", "20000101-000000-000000"},
                                                  {"undo", "a", "b"},
                                                  {"undo", "--list", "a"},
-                                                 {"undo", "--depth", "2"}}) {
+                                                 {"undo", "--depth", "2"},
+                                                 {"undo", "--all"}}) {
         const TRun R = Run(Args);
         EXPECT_EQ(R.Status, 2) << Args.back();
         EXPECT_EQ(R.Out, "");

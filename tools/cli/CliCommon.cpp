@@ -58,6 +58,14 @@ bool ParseCliArgs(int argc, char** argv, TCliCommand Command, TCliArgs& Args) {
             Args.HardLinks = true;
             continue;
         }
+        if (!Undo && Arg == "--all") {
+            Args.All = true;
+            continue;
+        }
+        if (Command == TCliCommand::List && Arg == "--why") {
+            Args.Why = true;
+            continue;
+        }
         if (Writes && Arg == "--dry-run") {
             Args.DryRun = true;
             continue;
@@ -218,13 +226,15 @@ int SelectWriteTargets(const char* Verb, const TCliArgs& Args, ExifInfo& Info, T
         TWriteTarget& Target = Targets[Skip.Index];
         if (Skip.Outcome == TScanOutcome::Unreadable) {
             Target.Problem = Skip.ErrorText;
+        } else if (Target.Named && Args.All) {
+            Target.Problem = SkipReasonText(Skip.Reason, Skip.ErrorText);
         } else if (Target.Named) {
             TWriteResult NotListed;
             NotListed.Status = TWriteStatus::NotExifJpeg;
             Target.Problem = WriteFailureText(NotListed, {});
         }
     };
-    ScanPhotoFiles(Paths, Info, Hooks);
+    ScanPhotoFiles(Paths, Info, Hooks, ReadingMode(Args));
     return Failed;
 }
 
@@ -284,6 +294,15 @@ void TLineOutput::Shift(const std::string& Path, const std::string& Old, const s
     FBuf += EscapePath(Path);
     AppendDate(FBuf, Old);
     AppendDate(FBuf, New);
+    FBuf += '\n';
+    if (FBuf.size() >= 64 * 1024)
+        Flush();
+}
+
+void TLineOutput::Why(const std::string& Path, const std::string& Reason) {
+    FBuf += EscapePath(Path);
+    FBuf += '\t';
+    FBuf += Reason;
     FBuf += '\n';
     if (FBuf.size() >= 64 * 1024)
         Flush();
@@ -446,6 +465,32 @@ std::string WriteFailureText(const TWriteResult& R, const std::string& T) {
         if (R.Field.empty() && R.Error == 0)
             return "I/O error (no work buffer)";
         return "I/O error (" + ErrnoText(R.Error) + ")";
+    }
+    return {};
+}
+
+std::string SkipReasonText(TSkipReason Reason, std::string_view ErrorText) {
+    switch (Reason) {
+    case TSkipReason::None:
+        break;
+    case TSkipReason::CannotOpen:
+        return "cannot be opened (" +
+               (ErrorText.empty() ? std::string("no memory to read it") : std::string(ErrorText)) +
+               ")";
+    case TSkipReason::NotJpeg:
+        return "not a JPEG";
+    case TSkipReason::NoExif:
+        return "no EXIF segment";
+    case TSkipReason::ExifPast64:
+        return "EXIF segment past the first 64 bytes (listed with --all)";
+    case TSkipReason::ExifBehindApp1:
+        return "EXIF segment behind another APP1 segment (listed with --all)";
+    case TSkipReason::NoThumbnail:
+        return "no thumbnail (listed with --all)";
+    case TSkipReason::ThumbUndecodable:
+        return "thumbnail does not decode (listed with --all)";
+    case TSkipReason::Unreadable:
+        return "EXIF data unreadable";
     }
     return {};
 }

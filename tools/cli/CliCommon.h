@@ -23,6 +23,8 @@ struct TCliArgs {
     std::string Date;
     bool Help = false;
     bool HardLinks = false; // set, shift: write files that have other names too
+    bool All = false;       // read every EXIF JPEG, with or without a thumbnail
+    bool Why = false;       // list: print why each ".jpg" is not listed
     bool HasBy = false;     // shift: --by OFFSET
     std::string By;
     bool HasStep = false; // set: --step SECONDS
@@ -38,10 +40,11 @@ struct TCliArgs {
 
 // Parses the options of Command: "--depth N" for all; "--date TEXT" and
 // "--step SECONDS" for set; "--by OFFSET" for shift; "--tz", "--mtime",
-// "--dry-run" and "--hard-links" for set and shift; "--help" and "--" (ends
-// the options). A value may follow as the next argument (also one that
-// starts with "-", as "--by -0:30") or after "=". False after printing a
-// usage error on standard error.
+// "--dry-run" and "--hard-links" for set and shift; "--all" for all;
+// "--why" for list; "--help" and "--" (ends the options). A value may
+// follow as the next argument (also one that starts with "-", as
+// "--by -0:30") or after "=". False after printing a usage error on
+// standard error.
 bool ParseCliArgs(int argc, char** argv, TCliCommand Command, TCliArgs& Args);
 
 // The undo journal at the start of a writing command (set, shift, undo):
@@ -59,6 +62,15 @@ std::string CommandWords(const char* Verb, int argc, char** argv);
 // Options (with --hard-links and --dry-run). False after printing a usage
 // error.
 bool BatchOptionsOf(const TCliArgs& Args, TBatchOptions& Options);
+
+// The reading mode --all chooses.
+inline TExifMode ReadingMode(const TCliArgs& Args) {
+    return Args.All ? TExifMode::AllExif : TExifMode::Thumbnail;
+}
+
+// Why a ".jpg" file is not listed, as "list --why" prints it; ErrorText is
+// the platform's reason for a file that cannot be opened or read.
+std::string SkipReasonText(TSkipReason Reason, std::string_view ErrorText);
 
 // Prints "datrelle-cli: Message" and the usage hint on standard error;
 // returns the usage error status 2.
@@ -82,6 +94,8 @@ public:
     // EscapePath. Control characters from the file's date bytes are shown as
     // '?', so a damaged field cannot break the line format or forge a line.
     void Row(const std::string& Path, const TDateTexts& Texts);
+    // PATH<TAB>REASON: why a file is not listed (list --why).
+    void Why(const std::string& Path, const std::string& Reason);
     // PATH<TAB>OLD<TAB>NEW, escaped and cleaned as Row does: a line of shift.
     void Shift(const std::string& Path, const std::string& Old, const std::string& New);
     // PATH<TAB>DATE, escaped and cleaned as Row does: a line of undo.

@@ -1,9 +1,10 @@
-// datrelle-cli info [--lang ja|en] FILE...
+// datrelle-cli info [--lang ja|en] [--all] FILE...
 //
 // For each file, the fifteen lines of the preview's information panel: the
 // label, then the value line of the information text (": " and the value).
 // Files are separated by a blank line. Without --lang the user's default
-// language decides, as it does for the preview window.
+// language decides, as it does for the preview window. With --all the
+// EXIF values of a photo without a thumbnail are shown as well.
 //
 // Exit status: 0 when every file was shown, 1 when a file does not exist
 // (or is not a file; the others are still shown), 2 for usage errors.
@@ -20,7 +21,7 @@
 
 namespace {
 
-constexpr const char* InfoUsage = "Usage: datrelle-cli info [--lang ja|en] FILE...\n";
+constexpr const char* InfoUsage = "Usage: datrelle-cli info [--lang ja|en] [--all] FILE...\n";
 
 int InfoUsageError(const std::string& Why) {
     std::fprintf(stderr, "datrelle-cli info: %s\n%s%s\n", Why.c_str(), InfoUsage, UsageHint);
@@ -89,6 +90,7 @@ std::string PrintableText(std::string_view S) {
 int RunInfo(int argc, char** argv) {
     // argv holds the arguments after "info".
     int Language = -1;
+    TExifMode Mode = TExifMode::Thumbnail;
     std::vector<std::string> Files;
     bool Options = true;
     for (int I = 0; I < argc; ++I) {
@@ -98,6 +100,8 @@ int RunInfo(int argc, char** argv) {
         } else if (Options && (Arg == "--help" || Arg == "-h")) {
             std::fputs(InfoUsage, stdout);
             return 0;
+        } else if (Options && Arg == "--all") {
+            Mode = TExifMode::AllExif;
         } else if (Options && (Arg == "--lang" || Arg.starts_with("--lang="))) {
             std::string_view Value;
             if (Arg == "--lang") {
@@ -142,7 +146,7 @@ int RunInfo(int argc, char** argv) {
             Status = 1;
             continue;
         }
-        const TInfoValues Values = BuildInfoValues(File);
+        const TInfoValues Values = BuildInfoValues(File, Mode);
         std::string Out = First ? "" : "\n";
         First = false;
         for (std::size_t K = 0; K < Values.size(); ++K)

@@ -1,6 +1,8 @@
 // datrelle-cli list: the main window's folder scan, printed. What the scan
 // could not read is named on standard error ("PATH: reason") and makes the
-// exit status 1.
+// exit status 1. With --all the scan reads every EXIF JPEG; with --why it
+// prints, instead of the rows, why each ".jpg" it does not list is left
+// out, on standard output as PATH<TAB>reason.
 #include "exif/PhotoScan.h"
 #include "tools/cli/CliCommon.h"
 #include "tools/cli/Commands.h"
@@ -46,12 +48,17 @@ int RunList(int argc, char** argv) {
         Progress->Step(Done);
         return true;
     };
-    Hooks.Row = [&](TScanRow& Row) { Out.Row(Row.Rec.FileName, Row.Texts); };
+    Hooks.Row = [&](TScanRow& Row) {
+        if (!Args.Why)
+            Out.Row(Row.Rec.FileName, Row.Texts);
+    };
     Hooks.Skipped = [&](const TScanSkip& Skip) {
-        if (Skip.Outcome == TScanOutcome::Unreadable)
+        if (Args.Why)
+            Out.Why(std::string(Skip.Path), SkipReasonText(Skip.Reason, Skip.ErrorText));
+        else if (Skip.Outcome == TScanOutcome::Unreadable)
             ReportFile(*Progress, Out, std::string(Skip.Path), std::string(Skip.ErrorText));
     };
-    const TScanResult Scan = ScanPhotoFolder(Folder, Args.Depth, Info, Hooks);
+    const TScanResult Scan = ScanPhotoFolder(Folder, Args.Depth, Info, Hooks, ReadingMode(Args));
     Progress->Clear();
     const bool OutputFailed = ReportOutputError(Out);
     DoneExifInfo(Info);

@@ -66,7 +66,10 @@ bool TMacPict::OpenPicture(const std::string& FileName) {
     PPictInfo fresh = nullptr;
     NewPictInfo(fresh);
     TPictInfoPtr holder(fresh);
-    UpdatePictInfo(FileName, fresh, true);
+    // Orientation and camera values come from every EXIF JPEG, thumbnail or
+    // not: the main window may list such photos, and a photo the thumbnail mode
+    // accepts reads the same either way.
+    UpdatePictInfo(FileName, fresh, true, TExifMode::AllExif);
     if (OwnPictInfo && OnChangePInfo)
         OnChangePInfo(this, OwnPictInfo.get(), fresh);
     PictInfo = nullptr;
@@ -116,7 +119,7 @@ bool TMacPict::OpenPicture(const std::string& FileName) {
 
     const int kind = PictInfo->Rec.Kind;
     if (kind >= 1 && kind <= 3 && !PictInfo->InfoRead)
-        UpdatePictInfo(FileName, PictInfo, true);
+        UpdatePictInfo(FileName, PictInfo, true, TExifMode::AllExif);
     if (loaded && FlameOnlyMode == 0) {
         // The picture's own size, not the size it was decoded at.
         const auto lw = std::uint16_t(w), lh = std::uint16_t(h);

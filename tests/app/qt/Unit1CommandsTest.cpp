@@ -80,7 +80,7 @@ TEST_F(MainWindowTest, FirstStartUsesDefaultsAndCloseWritesExactlyTheSettingLine
     F.SearchLevel->SetValue(3);
     EXPECT_TRUE(F.close());
     EXPECT_EQ(ReadText(Config + "/datrelle/datrelle.ini"),
-              "[setting]\r\nPictFolder=" + Photos + "\r\nSearchLevel=3\r\n");
+              "[setting]\r\nPictFolder=" + Photos + "\r\nSearchLevel=3\r\nShowAll=0\r\n");
     EXPECT_TRUE(Messages.empty());
     // No temporary file is left beside it.
     int Entries = 0;
@@ -132,7 +132,8 @@ TEST_F(MainWindowTest, SettingsFileWithOddContentIsReadAsWrittenAndKeepsItsOther
     F.close();
     // (Keys read from the file come back in lower case.)
     EXPECT_EQ(ReadText(Ini),
-              "[setting]\r\nwebpage=https://example.org/y\r\nPictFolder=/a\r\nSearchLevel=1\r\n");
+              "[setting]\r\nwebpage=https://example.org/y\r\nPictFolder=/a\r\nSearchLevel=1\r\n"
+              "ShowAll=0\r\n");
 }
 
 TEST_F(MainWindowTest, ASettingsFileThatCannotBeWrittenIsReportedOnceAndTheWindowClosesAnyway) {
@@ -167,7 +168,7 @@ TEST_F(MainWindowTest, TheDepthIsUsedAndSavedWithinOneToTwenty) {
         EXPECT_TRUE(F.close());
         EXPECT_EQ(ReadText(Config + "/datrelle/datrelle.ini"),
                   "[setting]\r\nPictFolder=" + Photos +
-                      "\r\nSearchLevel=" + std::to_string(C.Saved) + "\r\n");
+                      "\r\nSearchLevel=" + std::to_string(C.Saved) + "\r\nShowAll=0\r\n");
     }
 }
 
@@ -201,7 +202,7 @@ TEST_F(MainWindowTest, ASettingsFileThatIsALinkIsSavedThroughToItsTarget) {
     EXPECT_TRUE(F.close());
     EXPECT_TRUE(std::filesystem::is_symlink(Config + "/datrelle/datrelle.ini"));
     EXPECT_EQ(ReadText(Target), "[setting]\r\nSearchLevel=6\r\nPictFolder=" +
-                                    GetSpecialFolderDir("My Pictures") + "\r\n");
+                                    GetSpecialFolderDir("My Pictures") + "\r\nShowAll=0\r\n");
     EXPECT_TRUE(Messages.empty());
 }
 

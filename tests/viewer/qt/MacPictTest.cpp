@@ -265,6 +265,22 @@ TEST_F(MacPictTest, Orientation6IsShownTurnedUpright) {
     Save("MacPict_orientation6.png", Pict->ControlRect);
 }
 
+// A phone photo keeps no thumbnail, and behind an ICC profile its EXIF
+// segment lies past the first 64 bytes: its orientation counts all the same.
+TEST_F(MacPictTest, APhotoWithoutAThumbnailIsTurnedUprightToo) {
+    ExifJpegBuilder b;
+    b.WithThumbnail = false;
+    b.BeforeApp1 = JpegSegment(0xE2, 3000);
+    b.MainWidth = 120;
+    b.MainHeight = 80;
+    b.Orientation = 6;
+    const std::string path = PathOf("phone.jpg");
+    ASSERT_TRUE(b.WriteFile(path));
+    ASSERT_TRUE(Pict->OpenPicture(path));
+    EXPECT_EQ(Pict->PictRect.Width(), 80);
+    EXPECT_EQ(Pict->PictRect.Height(), 120);
+}
+
 // The letter F drawn upright, stored turned a quarter counter-clockwise
 // with Orientation 6, as a camera held upright on its side stores it: the
 // viewer shows the F upright again.

@@ -1,0 +1,128 @@
+// The program on real camera photos: the samples of many makes, copied to a
+// scratch folder, listed as designed and with "サムネイルのない写真も表示",
+// a photo without a thumbnail shown on the card and in the preview, then
+// every listed photo shifted by one hour from the window. No message may
+// appear, and each photo keeps its length and differs from its original
+// in at most the bytes of its three dates and three time-zone texts.
+#include "tests/e2e/E2eFixture.h"
+
+#include "controls/qt/MacFrame.h"
+#include "controls/qt/MacPanel.h"
+#include "controls/qt/WinSpinEdit.h"
+
+#include <QAction>
+#include <QComboBox>
+#include <QItemSelectionModel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSpinBox>
+
+#include <filesystem>
+#include <set>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+std::set<std::string> ListedPaths(const TForm1& F) {
+    std::set<std::string> Paths;
+    for (int R = 0; R < RowCount(F); ++R)
+        Paths.insert(RowPath(F, R));
+    return Paths;
+}
+
+} // namespace
+
+TEST_F(E2eTest, RealCameraPhotosInBothModesAndShiftedFromTheWindow) {
+    const fs::path Corpus = DATRELLE_CORPUS_DIR;
+    std::error_code Ec;
+    if (!fs::is_directory(Corpus, Ec))
+        GTEST_SKIP() << "no camera photos at " << Corpus;
+    QTemporaryDir Scratch;
+    ASSERT_TRUE(Scratch.isValid());
+    const fs::path Real = fs::path(Scratch.path().toStdString()) / "real";
+    fs::copy(Corpus, Real, fs::copy_options::recursive, Ec);
+    ASSERT_FALSE(Ec) << Ec.message();
+    std::map<std::string, std::vector<std::uint8_t>> Originals;
+    for (const fs::directory_entry& E : fs::recursive_directory_iterator(Real)) {
+        if (!E.is_regular_file())
+            continue;
+        fs::permissions(E.path(), fs::perms::owner_read | fs::perms::owner_write);
+        Originals[E.path().string()] = ReadBytes(E.path().string());
+    }
+
+    TForm1& F = StartProgram();
+    F.SearchLevel->SetValue(3);
+    F.ScanFolder(Real.string());
+    const std::set<std::string> Designed = ListedPaths(F);
+    ASSERT_FALSE(Designed.empty());
+    Screenshot("real_listed");
+
+    F.MnShowAll->trigger();
+    F.ScanFolder(Real.string());
+    const std::set<std::string> All = ListedPaths(F);
+    // Every photo the designed rule lists is listed again, and more.
+    for (const std::string& P : Designed)
+        EXPECT_EQ(All.count(P), 1u) << P;
+    ASSERT_GT(All.size(), Designed.size());
+    Screenshot("real_listed_all");
+
+    // A photo listed only now: one without a thumbnail, or with its EXIF
+    // segment behind others. The card shows it, and so does the preview.
+    int Extra = -1;
+    for (int R = 0; R < RowCount(F) && Extra < 0; ++R)
+        if (Designed.count(RowPath(F, R)) == 0)
+            Extra = R;
+    ASSERT_GE(Extra, 0);
+    F.SelectListItem(Extra, true);
+    F.ShowItem(Extra);
+    EXPECT_EQ(F.CurrentRow(), Extra);
+    Screenshot("real_card_without_thumbnail");
+    QTest::mouseClick(F.MacFrame1, Qt::LeftButton, {}, F.MacFrame1->rect().center());
+    TFrmPict* P = Preview();
+    ASSERT_NE(P, nullptr);
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(P));
+    EXPECT_EQ(P->windowTitle().toStdString(), RowPath(F, Extra));
+    ASSERT_TRUE(
+        WaitFor([&] { return P->PnlAlphaMsg->Visible() && !P->PnlAlphaMsg->Slide.Sliding(); }));
+    Screenshot("real_preview_without_thumbnail");
+    P->close();
+    QCoreApplication::processEvents();
+
+    // Every row, one hour later.
+    F.FileLS->setFocus();
+    QTest::keyClick(F.FileLS, Qt::Key_A, Qt::ControlModifier);
+    ASSERT_EQ(F.FileLS->selectionModel()->selectedRows().size(), RowCount(F));
+    QTest::mouseClick(F.RbShift, Qt::LeftButton);
+    ASSERT_TRUE(F.RbShift->isChecked());
+    F.SpinShiftHour->setValue(1);
+    ASSERT_EQ(F.ShiftSeconds(), 3600);
+    EXPECT_EQ(F.BtOk->text(), QStringLiteral("日付を変更 (%1)").arg(RowCount(F)));
+    Screenshot("real_shift_preview");
+    QTest::mouseClick(F.BtOk, Qt::LeftButton);
+    EXPECT_TRUE(Messages.empty());
+    Screenshot("real_shifted");
+    int Failed = 0;
+    for (int R = 0; R < RowCount(F); ++R)
+        if (F.FileLS->model()->index(R, 0).data(WriteFailedRole).toBool()) {
+            ++Failed;
+            // A failed row says why.
+            EXPECT_FALSE(F.FileLS->model()->index(R, 0).data(Qt::ToolTipRole).toString().isEmpty())
+                << RowPath(F, R);
+        }
+    EXPECT_LT(Failed, RowCount(F));
+    QuitProgram();
+
+    for (const auto& [Path, Before] : Originals) {
+        SCOPED_TRACE(Path);
+        const std::vector<std::uint8_t> After = ReadBytes(Path);
+        ASSERT_EQ(After.size(), Before.size());
+        int Differ = 0;
+        for (std::size_t I = 0; I < After.size(); ++I)
+            Differ += After[I] != Before[I];
+        EXPECT_LE(Differ, 3 * 19 + 3 * 6);
+        if (All.count(Path) == 0) {
+            EXPECT_EQ(Differ, 0);
+        }
+    }
+}
