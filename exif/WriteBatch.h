@@ -37,6 +37,16 @@
 //     7. one syncfs per file system touched; a written file counts as
 //        written only once its file system's sync has succeeded.
 //
+// With an undo journal (TBatchOptions::Journal) steps 0-2 of each file run
+// at Write and the file stays open and locked; once a group of files is
+// checked (as many as the descriptors allow, up to 1024) or at Finish,
+// their records (identity, each field's offset, old and new bytes) go to
+// the journal with one fdatasync, and only then are steps 3-6 run for
+// each. After step 7 has succeeded for every file, the journal gets its
+// commit mark. A journal that cannot be written leaves the group's files
+// untouched (JournalFailed). A restore batch (an undo) takes journal
+// records instead of scanned files and puts each field's old bytes back.
+//
 // A dry run makes the same checks through a handle opened for reading
 // (with what the open for writing would say asked of the file system), and
 // writes nothing: no byte and no time of any file changes.
