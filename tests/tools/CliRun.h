@@ -48,19 +48,21 @@ struct TRunOptions {
     bool Unprivileged = false;
 };
 
-// The test program's state folder for runs that name none.
+// The test program's state folder for runs that name none. Kept alive to
+// the very end (never destroyed), as the exit handler that removes it runs
+// after the destructors of function-local statics.
 inline const std::string& TestStateHome() {
-    static const std::string Home = [] {
+    static const std::string* const Home = [] {
         std::string Pattern = (std::filesystem::temp_directory_path() / "clistate.XXXXXX").string();
         if (::mkdtemp(Pattern.data()) == nullptr)
-            return std::string("/nonexistent/state");
+            return new std::string("/nonexistent/state");
         std::atexit([] {
             std::error_code Ec;
             std::filesystem::remove_all(TestStateHome(), Ec);
         });
-        return Pattern;
+        return new std::string(Pattern);
     }();
-    return Home;
+    return *Home;
 }
 
 // Runs the CLI in Dir with the arguments. State is its XDG_STATE_HOME (the
