@@ -37,6 +37,8 @@
 // at its end: its checksum (or its length) tells, and reading stops there.
 #include "exif/Journal.h"
 
+#include "exif/DateShift.h"
+
 #include <algorithm>
 #include <array>
 #include <cerrno>
@@ -209,7 +211,9 @@ bool DecodePhoto(TReader& R, const std::string& LastPath, TJournalPhoto& P) {
         const std::uint8_t Flags = R.Byte();
         F.Offset = std::int32_t(std::uint32_t(R.Varint()));
         const std::uint8_t Len = R.Byte();
-        if (!R.Ok || Tag >= 6 || (Flags & ~3) != 0 || (Flags != 0 && P.Fields.empty()))
+        if (!R.Ok || Tag >= 6 || (Flags & ~3) != 0 || (Flags != 0 && P.Fields.empty()) ||
+            Len != (Tag < 3 ? DateTextLen : ZoneTextLen) ||
+            (Flags != 0 && P.Fields.back().Old.size() != std::size_t(Len)))
             return false;
         F.Field = TagNames[Tag];
         F.Old = (Flags & 1) != 0 ? P.Fields.back().Old : R.Bytes(Len);

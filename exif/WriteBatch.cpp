@@ -3,9 +3,8 @@
 #include "exif/WriteBatch.h"
 
 #include "exif/DateShift.h"
-#include "platform/TFileHandle.h"
-
 #include "exif/Journal.h"
+#include "platform/TFileHandle.h"
 
 #include <algorithm>
 #include <array>
@@ -248,6 +247,11 @@ bool PhotoFileTime(const TFields& Fields, TFileTime& Time) {
 void PlanRestore(const TJournalPhoto& Photo, TFields& Fields) {
     Fields.clear();
     for (const TFieldWrite& W : Photo.Fields) {
+        // As the journal's reader checks: 19 bytes a date, 6 a time zone.
+        const bool Zone = W.Field.rfind("Offset", 0) == 0;
+        if (W.Old.size() != W.New.size() ||
+            W.New.size() != std::size_t(Zone ? ZoneTextLen : DateTextLen))
+            continue;
         TField F;
         F.Name = W.Field == "DateTimeOriginal"     ? "DateTimeOriginal"
                  : W.Field == "DateTime"           ? "DateTime"
