@@ -119,6 +119,12 @@ QVariant TFileListModel::data(const QModelIndex& Index, int Role) const {
     case Qt::ForegroundRole:
         return R.Failure.isEmpty() ? QVariant() : QVariant(QBrush(WarningText));
     case Qt::ToolTipRole:
+        if (Index.column() == ColFile) {
+            const QString Camera =
+                QStringLiteral("カメラ: ") +
+                (R.Camera.empty() ? QStringLiteral("（記録なし）") : QString::fromUtf8(R.Camera));
+            return R.Failure.isEmpty() ? Camera : R.Failure + QLatin1Char('\n') + Camera;
+        }
         return R.Failure.isEmpty() ? QVariant() : QVariant(R.Failure);
     case WriteFailedRole:
         return !R.Failure.isEmpty();

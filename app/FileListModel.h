@@ -9,6 +9,9 @@
 //   column 3 "新しい作成日"  for a selected row, the DateTimeOriginal that
 //                            "日付を変更" will give it (the window sets it)
 //
+// The file name's tooltip names the camera, under the reason of a failed
+// write when there is one.
+//
 // Rows are appended by the scan, one at a time or in runs, and dropped all
 // together when a new scan starts; a write changes the texts and marks of
 // the rows it touched in one update.
@@ -35,6 +38,9 @@ struct TFileRow {
     std::string DateTime; // the cell "更新日"
     // DateTimeDigitized as read: not shown, but a shift moves it too.
     std::string Digitized;
+    // The camera key (exif/CameraClock.h): the file name's tooltip shows
+    // it, "同じカメラの写真を選択" compares it.
+    std::string Camera;
     // The cell "新しい作成日"; empty for a row that is not selected.
     std::string NewOriginal;
     // The outcome of the last "日付を変更" that wrote this row; none before.

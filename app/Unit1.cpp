@@ -9,6 +9,7 @@
 #include "controls/qt/MacCustom.h"
 #include "controls/qt/MacFrame.h"
 #include "controls/qt/WinSpinEdit.h"
+#include "exif/CameraClock.h"
 #include "exif/DateShift.h"
 #include "exif/PhotoScan.h"
 #include "platform/qt/ErrorGuard.h"
@@ -31,7 +32,9 @@
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
+#include <QItemSelection>
 #include <QLabel>
+#include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
 #include <QMimeData>
@@ -281,6 +284,12 @@ void TForm1::CreateControls() {
     SpinShiftSec = MakeSpin(ShiftBox, 59, ShiftHint);
     SpinShiftSec->setSuffix(QStringLiteral(" 秒"));
     ShiftBox->hide();
+    BtRefPhoto = new QPushButton(QStringLiteral("基準写真に合わせる"), Central);
+    BtRefPhoto->setToolTip(
+        QStringLiteral("いま表示している写真の作成日が、カレンダーの日付とこの時刻になるように、"
+                       "ずらす時間を設定します"));
+    BtRefPhoto->setAutoDefault(true);
+    BtRefPhoto->hide();
 
     Panel1 = new QFrame(Central);
     Panel1->setFrameShape(QFrame::StyledPanel);
@@ -385,6 +394,16 @@ void TForm1::CreateControls() {
     TimeRow->addWidget(TimeBox);
     TimeRow->addWidget(ShiftBox);
     TimeRow->addStretch(1);
+    FTimeRow = TimeRow;
+    // Beside the calendar: empty (and so without width) until "ずらす"
+    // brings the time boxes and the button into it. A row of its own would
+    // not fit the window's design height.
+    FRefColumn = new QVBoxLayout;
+    FRefColumn->addWidget(BtRefPhoto);
+    FRefColumn->addStretch(1);
+    auto* CalendarRow = new QHBoxLayout;
+    CalendarRow->addWidget(Panel1, 1);
+    CalendarRow->addLayout(FRefColumn);
 
     auto* Bottom = new QHBoxLayout;
     Bottom->addWidget(Label5, 0, Qt::AlignLeft | Qt::AlignVCenter);
@@ -402,7 +421,7 @@ void TForm1::CreateControls() {
     Main->addWidget(FileLS);
     Main->addLayout(Step3Head);
     Main->addLayout(TimeRow);
-    Main->addWidget(Panel1, 1);
+    Main->addLayout(CalendarRow, 1);
     Main->addLayout(Bottom);
 
     // The progress bar only shows while a scan runs; keep its row so the
@@ -448,6 +467,11 @@ void TForm1::CreateControls() {
             [this] { Guarded([this] { ModeChanged(); }); });
     for (QSpinBox* S : {SpinShiftDay, SpinShiftHour, SpinShiftMin, SpinShiftSec})
         connect(S, &QSpinBox::valueChanged, this, [this] { Guarded([this] { ModeChanged(); }); });
+    connect(BtRefPhoto, &QPushButton::clicked, this,
+            [this] { Guarded([this] { BtRefPhotoClick(); }); });
+    FileLS->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(FileLS, &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& Pos) { Guarded([&] { FileLSContextMenu(Pos); }); });
     connect(FileLS->header(), &QHeaderView::sectionResized, this,
             [this](int Column, int, int NewSize) { FileLSSectionResized(Column, NewSize); });
 }
@@ -457,6 +481,13 @@ void TForm1::CreateMainMenu() {
     N1 = MnExif->addAction(QStringLiteral("画像フォルダを開く(&O)"));
     MnShowAll = MnExif->addAction(QStringLiteral("サムネイルのない写真も表示(&A)"));
     MnShowAll->setCheckable(true);
+    MnSelectCamera = MnExif->addAction(QStringLiteral("同じカメラの写真を選択"));
+    MnSelectCamera->setEnabled(false);
+    // Enabled while there is a current row, as the menu opens.
+    connect(MnExif, &QMenu::aboutToShow, this,
+            [this] { MnSelectCamera->setEnabled(CurrentRow() >= 0); });
+    connect(MnSelectCamera, &QAction::triggered, this,
+            [this] { Guarded([this] { MnSelectCameraClick(); }); });
     MnUndo = MnExif->addAction(QStringLiteral("元に戻す(&U)"));
     MnUndo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
     MnUndo->setEnabled(false);
@@ -591,6 +622,47 @@ void TForm1::FileLSSectionResized(int Column, int NewSize) {
         Size = ColumnMax[Column];
     if (Size != NewSize)
         FileLS->header()->resizeSection(Column, Size);
+}
+
+// ---- Cameras ---------------------------------------------------------------
+
+void TForm1::SelectSameCamera(int Row) {
+    if (Row < 0 || Row >= FFileList->Count())
+        return;
+    const std::string Camera = FFileList->Row(Row).Camera;
+    // One selection of runs of rows: one change, however many rows.
+    QItemSelection Same;
+    for (int I = 0; I < FFileList->Count(); ++I) {
+        if (!SameCamera(FFileList->Row(I).Camera, Camera))
+            continue;
+        int Last = I;
+        while (Last + 1 < FFileList->Count() && SameCamera(FFileList->Row(Last + 1).Camera, Camera))
+            ++Last;
+        Same.select(FFileList->index(I, 0), FFileList->index(Last, TFileListModel::ColCount - 1));
+        I = Last;
+    }
+    // The photo shown stays the one the user chose the camera by; the
+    // selection handler would show the last row selected instead.
+    FSelectHandlerOff = true;
+    FileLS->selectionModel()->select(Same, QItemSelectionModel::ClearAndSelect |
+                                               QItemSelectionModel::Rows);
+    FSelectHandlerOff = false;
+}
+
+void TForm1::MnSelectCameraClick() {
+    SelectSameCamera(CurrentRow());
+}
+
+void TForm1::FileLSContextMenu(const QPoint& Pos) {
+    // The row under the pointer is the one the user means; in the empty
+    // part of the list, the current row.
+    const QModelIndex At = FileLS->indexAt(Pos);
+    const int Row = At.isValid() ? At.row() : CurrentRow();
+    QMenu Menu(this);
+    QAction* Select = Menu.addAction(QStringLiteral("同じカメラの写真を選択"));
+    Select->setEnabled(Row >= 0);
+    if (Menu.exec(FileLS->viewport()->mapToGlobal(Pos)) == Select)
+        SelectSameCamera(Row);
 }
 
 // ---- Closing -------------------------------------------------------------

@@ -6,7 +6,10 @@
 //   Step3  "日時を指定" (at start): pick the date on MonthCal1 and the time
 //          in the three spin boxes (the time is taken when the calendar is
 //          clicked); or "ずらす": a sign and days, hours, minutes and
-//          seconds by which each date is moved from its own value
+//          seconds by which each date is moved from its own value, set by
+//          hand or by "基準写真に合わせる" (the current photo's 作成日 to
+//          the date of the calendar and the time boxes, which then stand
+//          beside the calendar)
 //   Step4  "日付を変更" writes the date into every selected file in place;
 //          the column "新しい作成日" shows beforehand what each selected
 //          row will get, and the button counts the selected rows
@@ -39,6 +42,8 @@ class QCalendarWidget;
 class QCheckBox;
 class QComboBox;
 class QFrame;
+class QHBoxLayout;
+class QVBoxLayout;
 class QLabel;
 class QMenu;
 class QPushButton;
@@ -144,6 +149,7 @@ public:
     QSpinBox* SpinShiftHour = nullptr;
     QSpinBox* SpinShiftMin = nullptr;
     QSpinBox* SpinShiftSec = nullptr;
+    QPushButton* BtRefPhoto = nullptr; // "基準写真に合わせる"; shown for "ずらす"
     QLabel* Label9 = nullptr;
     QLabel* Label10 = nullptr;
     QFrame* Panel1 = nullptr;
@@ -164,6 +170,9 @@ public:
     // JPEG, not only those with a thumbnail near the start of the file. Off
     // at first; kept in the settings ("ShowAll"); read when a scan starts.
     QAction* MnShowAll = nullptr;
+    // "同じカメラの写真を選択" (also in the list's context menu); enabled
+    // while there is a current row.
+    QAction* MnSelectCamera = nullptr;
     // "元に戻す(&U)" (Ctrl+Z): undoes the newest batch of writes not undone
     // yet, whichever process wrote it; disabled when there is none.
     QAction* MnUndo = nullptr;
@@ -249,6 +258,19 @@ public:
     // The column "新しい作成日" and the count on "日付を変更", from the
     // selection, the pending date and the mode; runs whenever one changes.
     void UpdateNewDates();
+    // "基準写真に合わせる": sets the offset of "ずらす" so that the current
+    // row's 作成日 (its 更新日 when 作成日 holds no date) becomes the date of
+    // MonthCal1 at the time of the spin boxes (which becomes the pending
+    // date, as a calendar click makes it). Says why in a message when there
+    // is no current row, it holds no date, or the offset is beyond what
+    // the offset boxes hold (100 years).
+    void BtRefPhotoClick();
+    // Selects exactly the rows whose camera key is that of Row (ASCII case
+    // ignored), the rows without a camera when Row has none; Row stays the
+    // current row. Nothing for a row that does not exist.
+    void SelectSameCamera(int Row);
+    // The menu command: SelectSameCamera(CurrentRow()).
+    void MnSelectCameraClick();
 
     // The help page beside the program: <ProgramFolder>/help/index.html.
     std::string HelpFileName() const;
@@ -301,6 +323,7 @@ private:
     void FileLSSelectionChanged(const QList<int>& NewlySelected);
     void FileLSSectionResized(int Column, int NewSize);
     void ModeChanged();
+    void FileLSContextMenu(const QPoint& Pos);
     void SetScanning(bool On);
     void ScanLoop(const std::string& Folder, std::size_t& Found);
     void UndoBatch(const TJournalBatch& Batch);
@@ -327,4 +350,8 @@ private:
     bool FUnfinishedAsked = false;
     // +1 or -1: the way the user last moved through the list.
     int FStepDirection = 1;
+    // The time boxes stand beside the pending date for "日時を指定" and
+    // beside the calendar, above "基準写真に合わせる", for "ずらす".
+    QHBoxLayout* FTimeRow = nullptr;
+    QVBoxLayout* FRefColumn = nullptr;
 };

@@ -5,10 +5,12 @@
 // not be written are made here, from the status and facts of its result.
 #include "app/Unit1.h"
 
+#include "exif/CameraClock.h"
 #include "exif/DateShift.h"
 #include "exif/Journal.h"
 #include "exif/WriteBatch.h"
 
+#include <QBoxLayout>
 #include <QCalendarWidget>
 #include <QComboBox>
 #include <QDate>
@@ -16,6 +18,7 @@
 #include <QLabel>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QSignalBlocker>
 #include <QSpinBox>
 #include <QTreeView>
 
@@ -245,12 +248,64 @@ std::int64_t TForm1::ShiftSeconds() const {
 
 void TForm1::ModeChanged() {
     const bool Shift = ShiftMode();
-    // Only one way's inputs at a time; the calendar belongs to the first.
-    TimeBox->setVisible(!Shift);
+    // Only one way's inputs at a time. In "ずらす" the calendar and the time
+    // boxes give the true time of a reference photo: the time boxes move
+    // beside the calendar, over the button that uses them.
     ShiftBox->setVisible(Shift);
-    Panel1->setEnabled(!Shift);
+    BtRefPhoto->setVisible(Shift);
+    QBoxLayout* Into = Shift ? static_cast<QBoxLayout*>(FRefColumn) : FTimeRow;
+    if (Into->indexOf(TimeBox) < 0) {
+        (Shift ? static_cast<QBoxLayout*>(FTimeRow) : FRefColumn)->removeWidget(TimeBox);
+        // Beside the pending date (after Label3 and its spacing), or over
+        // the button.
+        Into->insertWidget(Shift ? 0 : 2, TimeBox);
+    }
+    // Tab follows the reading order of each way: the time boxes after the
+    // radio buttons, or after the offset and the calendar (a compound
+    // widget: they follow its last stop), before the button.
+    setTabOrder(Shift ? static_cast<QWidget*>(MonthCal1) : RbShift, SpinHour);
+    setTabOrder(SpinHour, SpinMin);
+    setTabOrder(SpinMin, SpinSec);
+    if (Shift)
+        setTabOrder(SpinSec, BtRefPhoto);
     ShowNewDate();
     UpdateNewDates();
+}
+
+void TForm1::BtRefPhotoClick() {
+    // The calendar and the time boxes, taken as a calendar click takes them.
+    MonthCal1Click();
+    const int Row = CurrentRow();
+    if (Row < 0) {
+        ShowMessage(QStringLiteral("基準にする写真を一覧でクリックしてください。"));
+        return;
+    }
+    const TFileRow& R = FFileList->Row(Row);
+    const TDateTexts Texts{R.Original, R.DateTime, R.Digitized};
+    const std::string* From = ReferenceDate(Texts);
+    std::int64_t Seconds = 0;
+    if (From == nullptr || !OffsetBetween(*From, NewDateText(), Seconds)) {
+        ShowMessage(QStringLiteral("この写真には作成日も更新日もないので、基準にできません。"));
+        return;
+    }
+    const std::uint64_t Magnitude =
+        Seconds < 0 ? 0 - std::uint64_t(Seconds) : std::uint64_t(Seconds);
+    if (Magnitude / 86400 > std::uint64_t(SpinShiftDay->maximum())) {
+        ShowMessage(QString::fromUtf8("ずらす時間が " + ShiftLabelText(Seconds) +
+                                      " になり、100年を超えるので設定できません。"));
+        return;
+    }
+    {
+        // One update of the column for the whole offset, not one per box.
+        const QSignalBlocker B0(CbShiftSign), B1(SpinShiftDay), B2(SpinShiftHour), B3(SpinShiftMin),
+            B4(SpinShiftSec);
+        CbShiftSign->setCurrentIndex(Seconds < 0 ? 1 : 0);
+        SpinShiftDay->setValue(int(Magnitude / 86400));
+        SpinShiftHour->setValue(int(Magnitude % 86400 / 3600));
+        SpinShiftMin->setValue(int(Magnitude % 3600 / 60));
+        SpinShiftSec->setValue(int(Magnitude % 60));
+    }
+    ModeChanged();
 }
 
 void TForm1::UpdateNewDates() {

@@ -135,6 +135,7 @@ void TForm1::ScanLoop(const std::string& Folder, std::size_t& Found) {
         R.Original = std::move(Row.Texts.Original);
         R.DateTime = std::move(Row.Texts.DateTime);
         R.Digitized = std::move(Row.Texts.Digitized);
+        R.Camera = std::move(Row.Camera);
         FFileList->Append(std::move(R));
     };
     FNotExif = int(ScanPhotoFolder(Folder, SearchDepth(), FExifInfo, Hooks, FScanMode).NotExif);

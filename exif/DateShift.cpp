@@ -155,3 +155,31 @@ bool IsZoneField(std::span<const std::uint8_t> Field) {
                                 std::size_t(ZoneTextLen));
     return ParseZoneOffset(Text) || Text == "      " || Text == "   :  ";
 }
+
+bool OffsetBetween(std::string_view From, std::string_view To, std::int64_t& Seconds) {
+    std::int64_t Counts[2] = {0, 0};
+    const std::string_view Texts[2] = {From, To};
+    for (int I = 0; I < 2; ++I) {
+        ExifDateTime D;
+        if (!ParseNewDateText(std::string(Texts[I]), D) ||
+            !TryEncodeSecondCount(
+                TDateTimeFields{D.Year, D.Month, D.Day, D.Hour, D.Minute, D.Second, 0}, Counts[I]))
+            return false;
+    }
+    // Both counts lie within the calendar's span: the difference cannot
+    // overflow.
+    Seconds = Counts[1] - Counts[0];
+    return true;
+}
+
+std::string OffsetStatementText(std::int64_t Seconds) {
+    const char Sign = Seconds < 0 ? '-' : '+';
+    const std::uint64_t Left = Seconds < 0 ? 0 - std::uint64_t(Seconds) : std::uint64_t(Seconds);
+    char Text[64];
+    std::snprintf(Text, sizeof Text, "%c%llud %02llu:%02llu:%02llu", Sign,
+                  static_cast<unsigned long long>(Left / 86400),
+                  static_cast<unsigned long long>(Left % 86400 / 3600),
+                  static_cast<unsigned long long>(Left % 3600 / 60),
+                  static_cast<unsigned long long>(Left % 60));
+    return Text;
+}

@@ -63,3 +63,17 @@ bool ParseZoneOffset(std::string_view Text);
 // time-zone text, or one of the blank forms written for an unknown zone (6
 // spaces, or "   :  "), followed by the zero byte.
 bool IsZoneField(std::span<const std::uint8_t> Field);
+
+// ---- Offsets from a reference ----------------------------------------
+
+// The offset that takes the date text From to the date text To, in seconds
+// (negative when To lies before From), over the whole calendar: any span
+// the two can lie apart, decades and centuries included. Both must be what
+// ParseNewDateText accepts; false, Seconds untouched, otherwise.
+bool OffsetBetween(std::string_view From, std::string_view To, std::int64_t& Seconds);
+// A computed offset as it is stated to the user: the sign always, then the
+// days always, then HH:MM:SS with two digits each: "+0d 02:13:05",
+// "-1d 02:13:05" (one day, two hours, ... back). ParseShiftOffset reads it
+// back for offsets up to MaxShiftSeconds, so a stated offset can be given
+// to --by as it is.
+std::string OffsetStatementText(std::int64_t Seconds);

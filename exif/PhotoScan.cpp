@@ -1,5 +1,6 @@
 #include "exif/PhotoScan.h"
 
+#include "exif/CameraClock.h"
 #include "platform/TJPEGImage.h"
 
 std::vector<std::string> FindPhotoFiles(const std::string& Folder, int Depth,
@@ -51,6 +52,7 @@ TScanResult ScanPhotoFiles(std::span<const std::string> Paths, ExifInfo& Info,
                 Hooks.Skipped(Skip);
             continue;
         }
+        Row.Camera = CameraKeyOf(Info);
         ++Result.Listed;
         if (Hooks.Row)
             Hooks.Row(Row);

@@ -71,6 +71,7 @@ struct TScanRow {
     TDatenOffset Rec;
     TDateTexts Texts;
     std::unique_ptr<TJPEGImage> Thumb; // the thumbnail, still compressed
+    std::string Camera;                // its camera key (exif/CameraClock.h)
 };
 
 struct TScanHooks {

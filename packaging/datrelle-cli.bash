@@ -7,17 +7,18 @@
 # A new command is a word in _datrelle_cli_commands and one entry in each
 # of the two case statements below: its options, and what its operands are.
 
-_datrelle_cli_commands="list set shift undo info"
+_datrelle_cli_commands="list set shift undo info cameras"
 
 # The options of a command.
 _datrelle_cli_options()
 {
     case $1 in
-        list) echo "--all --depth --help --why" ;;
-        set) echo "--all --date --step --tz --mtime --dry-run --depth --hard-links --help" ;;
-        shift) echo "--all --by --tz --mtime --dry-run --depth --hard-links --help" ;;
+        list) echo "--all --depth --camera --help --why" ;;
+        set) echo "--all --date --step --tz --mtime --dry-run --depth --camera --hard-links --help" ;;
+        shift) echo "--all --by --ref --to --sync --tz --mtime --dry-run --depth --camera --hard-links --help" ;;
         undo) echo "--list --help" ;;
         info) echo "--all --lang --help" ;;
+        cameras) echo "--all --depth --help" ;;
     esac
 }
 
@@ -25,7 +26,7 @@ _datrelle_cli_options()
 _datrelle_cli_operand()
 {
     case $1 in
-        list) _filedir -d ;;           # one folder
+        list | cameras) _filedir -d ;; # one folder
         set | shift) _filedir '@(jpg|jpeg)' ;; # photos and folders
         info) _filedir '@(jpg|jpeg)' ;;
         undo) # the batches the journal keeps
@@ -54,7 +55,7 @@ _datrelle_cli()
                 mapfile -t COMPREPLY < <(compgen -W "$(seq 1 20)" -- "$cur")
                 return
                 ;;
-            --date)
+            --date | --to)
                 # Offers the present moment in the one accepted form, quoted.
                 [[ -z $cur ]] && COMPREPLY=("\"$(date '+%Y:%m:%d %H:%M:%S')\"")
                 return
@@ -73,8 +74,15 @@ _datrelle_cli()
                 [[ -z $cur ]] && COMPREPLY=("$(date '+%:z')")
                 return
                 ;;
-            --by | --step)
-                # A number of the user's own: nothing to offer.
+            --by | --step | --camera)
+                # A number or a name of the user's own (cameras lists the
+                # names): nothing to offer.
+                return
+                ;;
+            --ref | --sync)
+                # A reference photo (--sync: the first of two; the second is
+                # offered as any photo operand is).
+                _filedir '@(jpg|jpeg)'
                 return
                 ;;
         esac

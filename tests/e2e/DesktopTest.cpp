@@ -292,17 +292,26 @@ TEST_F(E2eTest, KeyboardReachesEveryControlAndCommand) {
     EXPECT_EQ(Visited, Want);
 
     // The arrow keys choose "ずらす"; Tab then goes through its sign and
-    // offset, and passes the calendar, which belongs to the other way.
+    // offset, the calendar and, beside it, the time boxes and
+    // "基準写真に合わせる" that take the reference photo's true time.
     F.RbSetDate->setFocus();
     QTest::keyClick(F.RbSetDate, Qt::Key_Right);
     ASSERT_TRUE(F.RbShift->isChecked());
     std::vector<QWidget*> ShiftStops;
-    for (int Step = 0; Step < 6; ++Step) {
+    for (int Step = 0; Step < 30; ++Step) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
-        ShiftStops.push_back(QApplication::focusWidget());
+        QWidget* Now = QApplication::focusWidget();
+        if (Now != nullptr && F.MonthCal1->isAncestorOf(Now))
+            Now = F.MonthCal1; // the calendar takes several stops
+        if (ShiftStops.empty() || ShiftStops.back() != Now)
+            ShiftStops.push_back(Now);
+        if (Now == F.BtOk)
+            break;
     }
-    EXPECT_EQ(ShiftStops, (std::vector<QWidget*>{F.CbShiftSign, F.SpinShiftDay, F.SpinShiftHour,
-                                                 F.SpinShiftMin, F.SpinShiftSec, F.BtOk}));
+    EXPECT_EQ(ShiftStops,
+              (std::vector<QWidget*>{F.CbShiftSign, F.SpinShiftDay, F.SpinShiftHour, F.SpinShiftMin,
+                                     F.SpinShiftSec, F.MonthCal1, F.SpinHour, F.SpinMin, F.SpinSec,
+                                     F.BtRefPhoto, F.BtOk}));
     F.RbSetDate->click();
 
     // Enter on the focused folder button opens the folder dialog.

@@ -1,5 +1,6 @@
 #include "tools/cli/CliCommon.h"
 
+#include "exif/CameraClock.h"
 #include "exif/DateShift.h"
 #include "exif/Journal.h"
 #include "exif/PhotoScan.h"
@@ -70,6 +71,17 @@ bool ParseCliArgs(int argc, char** argv, TCliCommand Command, TCliArgs& Args) {
             Args.DryRun = true;
             continue;
         }
+        if (Command == TCliCommand::Shift && Arg.rfind("--sync", 0) == 0 &&
+            (Arg.size() == 6 || Arg[6] == '=')) {
+            if (Arg.size() > 6 || I + 2 >= argc) {
+                UsageError("--sync needs two paths: --sync REF_A REF_B");
+                return false;
+            }
+            Args.Sync = true;
+            Args.SyncA = argv[++I];
+            Args.SyncB = argv[++I];
+            continue;
+        }
         if (Undo && Arg == "--list") {
             Args.List = true;
             continue;
@@ -97,6 +109,9 @@ bool ParseCliArgs(int argc, char** argv, TCliCommand Command, TCliArgs& Args) {
             {"--by", Command == TCliCommand::Shift, &Args.HasBy, &Args.By},
             {"--tz", Writes, &Args.HasTz, &Args.Tz},
             {"--mtime", Writes, &Args.HasMtime, &Args.Mtime},
+            {"--ref", Command == TCliCommand::Shift, &Args.HasRef, &Args.Ref},
+            {"--to", Command == TCliCommand::Shift, &Args.HasTo, &Args.To},
+            {"--camera", Command != TCliCommand::Cameras && !Undo, &Args.HasCamera, &Args.Camera},
         };
         const TValued* Option = nullptr;
         for (const TValued& V : Valued)
@@ -216,6 +231,8 @@ int SelectWriteTargets(const char* Verb, const TCliArgs& Args, ExifInfo& Info, T
         return true;
     };
     Hooks.Row = [&](TScanRow& Row) {
+        if (Args.HasCamera && !SameCamera(Row.Camera, Args.Camera))
+            return;
         Targets[Row.Index].Row = int(Rows.size());
         Rows.push_back(TWriteRow{std::move(Row.Rec), std::move(Row.Texts), 0});
     };
@@ -303,6 +320,18 @@ void TLineOutput::Why(const std::string& Path, const std::string& Reason) {
     FBuf += EscapePath(Path);
     FBuf += '\t';
     FBuf += Reason;
+    FBuf += '\n';
+    if (FBuf.size() >= 64 * 1024)
+        Flush();
+}
+
+void TLineOutput::Camera(std::size_t Count, const std::string& First, const std::string& Last,
+                         const std::string& Key) {
+    FBuf += std::to_string(Count);
+    AppendDate(FBuf, First);
+    AppendDate(FBuf, Last);
+    FBuf += '\t';
+    FBuf += EscapePath(Key);
     FBuf += '\n';
     if (FBuf.size() >= 64 * 1024)
         Flush();

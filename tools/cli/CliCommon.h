@@ -12,7 +12,7 @@
 #include <vector>
 
 // The subcommands that take options.
-enum class TCliCommand { List, Set, Shift, Undo };
+enum class TCliCommand { List, Set, Shift, Cameras, Undo };
 
 // The arguments of a subcommand: options by name, then the operands. The
 // values are kept as given; each command checks them before it touches a
@@ -34,17 +34,27 @@ struct TCliArgs {
     bool HasMtime = false; // set, shift: --mtime now|keep|photo
     std::string Mtime;
     bool DryRun = false; // set, shift
-    bool List = false;   // undo: --list
+    bool HasRef = false; // shift: --ref PATH --to DATE
+    std::string Ref;
+    bool HasTo = false;
+    std::string To;
+    bool Sync = false; // shift: --sync REF_A REF_B
+    std::string SyncA, SyncB;
+    bool HasCamera = false; // list, set, shift: --camera "MAKE MODEL"
+    std::string Camera;
+    bool List = false; // undo: --list
     std::vector<std::string> Operands;
 };
 
 // Parses the options of Command: "--depth N" for all; "--date TEXT" and
-// "--step SECONDS" for set; "--by OFFSET" for shift; "--tz", "--mtime",
-// "--dry-run" and "--hard-links" for set and shift; "--all" for all;
-// "--why" for list; "--help" and "--" (ends the options). A value may
-// follow as the next argument (also one that starts with "-", as
-// "--by -0:30") or after "=". False after printing a usage error on
-// standard error.
+// "--step SECONDS" for set; "--by OFFSET", "--ref PATH", "--to TEXT" and
+// "--sync REF_A REF_B" (the one option with two values, always as the next
+// two arguments) for shift; "--tz", "--mtime", "--dry-run" and
+// "--hard-links" for set and shift; "--all" for all; "--why" for list;
+// "--camera TEXT" for list, set and shift; "--help" and "--" (ends the
+// options). A value may follow as the next argument (also one that starts
+// with "-", as "--by -0:30") or after "=". False after printing a usage
+// error on standard error.
 bool ParseCliArgs(int argc, char** argv, TCliCommand Command, TCliArgs& Args);
 
 // The undo journal at the start of a writing command (set, shift, undo):
@@ -98,6 +108,11 @@ public:
     void Why(const std::string& Path, const std::string& Reason);
     // PATH<TAB>OLD<TAB>NEW, escaped and cleaned as Row does: a line of shift.
     void Shift(const std::string& Path, const std::string& Old, const std::string& New);
+    // COUNT<TAB>FIRST<TAB>LAST<TAB>KEY: a line of cameras, the dates cleaned
+    // as Row cleans them, the key escaped as a path (a Make may hold any
+    // byte).
+    void Camera(std::size_t Count, const std::string& First, const std::string& Last,
+                const std::string& Key);
     // PATH<TAB>DATE, escaped and cleaned as Row does: a line of undo.
     void Restored(const std::string& Path, const std::string& Date);
     void Flush();
@@ -171,6 +186,8 @@ struct TWriteRow {
     TDateTexts Texts;     // as the scan read them
     std::size_t File = 0; // the file's index in the write batch
 };
+// With --camera, a listed file of another camera is left out in silence
+// (Row -1, no Problem): it was not asked for.
 // The number of failures reported so far (operands that do not exist,
 // folders that cannot be searched).
 int SelectWriteTargets(const char* Verb, const TCliArgs& Args, ExifInfo& Info, TLineOutput& Out,

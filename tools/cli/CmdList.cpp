@@ -2,7 +2,10 @@
 // could not read is named on standard error ("PATH: reason") and makes the
 // exit status 1. With --all the scan reads every EXIF JPEG; with --why it
 // prints, instead of the rows, why each ".jpg" it does not list is left
-// out, on standard output as PATH<TAB>reason.
+// out, on standard output as PATH<TAB>reason. With --camera only that
+// camera's files are printed; the summary still counts what the folder
+// holds.
+#include "exif/CameraClock.h"
 #include "exif/PhotoScan.h"
 #include "tools/cli/CliCommon.h"
 #include "tools/cli/Commands.h"
@@ -49,7 +52,7 @@ int RunList(int argc, char** argv) {
         return true;
     };
     Hooks.Row = [&](TScanRow& Row) {
-        if (!Args.Why)
+        if (!Args.Why && (!Args.HasCamera || SameCamera(Row.Camera, Args.Camera)))
             Out.Row(Row.Rec.FileName, Row.Texts);
     };
     Hooks.Skipped = [&](const TScanSkip& Skip) {

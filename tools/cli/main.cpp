@@ -13,14 +13,20 @@
 
 const char* const HelpText =
     "Usage: datrelle-cli list [--depth N] [--all] [--why] FOLDER\n"
+    "       datrelle-cli list --camera \"MAKE MODEL\" [--depth N] [--all] FOLDER\n"
     "       datrelle-cli set --date \"YYYY:MM:DD HH:MM:SS\" [--step SECONDS] [--tz ±HH:MM]\n"
     "                        [--mtime now|keep|photo] [--dry-run] [--depth N]\n"
-    "                        [--all] [--hard-links] PATH...\n"
+    "                        [--all] [--camera \"MAKE MODEL\"] [--hard-links] PATH...\n"
     "       datrelle-cli shift --by OFFSET [--tz ±HH:MM] [--mtime now|keep|photo]\n"
     "                          [--dry-run] [--depth N] [--all] [--hard-links]\n"
+    "                          [--camera \"MAKE MODEL\"] PATH...\n"
+    "       datrelle-cli shift --ref PATH --to \"YYYY:MM:DD HH:MM:SS\" [the options\n"
+    "                          of shift --by] PATH...\n"
+    "       datrelle-cli shift --sync REF_A REF_B [the options of shift --by]\n"
     "                          PATH...\n"
     "       datrelle-cli undo [BATCH]\n"
     "       datrelle-cli undo --list\n"
+    "       datrelle-cli cameras [--depth N] [--all] FOLDER\n"
     "       datrelle-cli info [--lang ja|en] [--all] FILE...\n"
     "       datrelle-cli --help | --version\n"
     "\n"
@@ -63,6 +69,22 @@ const char* const HelpText =
     "         that holds no date, or whose result would fall outside\n"
     "         0001:01:01 00:00:00 .. 9999:12:31 23:59:59, is left untouched and\n"
     "         reported on standard error as \"PATH: reason\", as set reports.\n"
+    "         Instead of --by, the offset can be measured: --ref PATH --to DATE\n"
+    "         takes the reference photo's DateTimeOriginal (DateTime when it\n"
+    "         has none) to DATE; --sync REF_A REF_B takes REF_B's to REF_A's.\n"
+    "         Either spans any time, decades included. A reference is shifted\n"
+    "         only when it is among the PATHs. With --dry-run the first line\n"
+    "         on standard error states the measured offset, as\n"
+    "           offset: +0d 02:13:05\n"
+    "         (sign, days, hours:minutes:seconds; \"-1d 02:13:05\" is one day\n"
+    "         and 2:13:05 back), a text --by takes as it is.\n"
+    "  cameras  Searches FOLDER as list does and prints one line per camera:\n"
+    "           COUNT<TAB>FIRST<TAB>LAST<TAB>MAKE MODEL\n"
+    "         COUNT its photos, FIRST and LAST their earliest and latest\n"
+    "         DateTimeOriginal (empty when none holds a date). Most photos\n"
+    "         first; cameras with the same count in byte order of MAKE MODEL.\n"
+    "         Photos without Make and Model are counted on a line whose MAKE\n"
+    "         MODEL is empty. What cannot be read is named as list names it.\n"
     "  undo   Puts back what the newest set or shift not yet undone changed, or\n"
     "         what batch BATCH changed, from the undo journal. Each field gets its\n"
     "         old bytes back only while it still holds what the batch wrote, and\n"
@@ -101,6 +123,16 @@ const char* const HelpText =
     "              local time)\n"
     "  --dry-run   (set, shift) checks and prints as a write would, but writes\n"
     "              nothing and opens nothing for writing\n"
+    "  --ref PATH  (shift) the reference photo whose date is to become --to\n"
+    "  --to T      (shift) the date and time the reference was really taken,\n"
+    "              exactly YYYY:MM:DD HH:MM:SS\n"
+    "  --sync REF_A REF_B  (shift) two photos taken at the same moment by two\n"
+    "              cameras: the PATHs are moved by REF_A's time minus REF_B's\n"
+    "  --camera T  (list, set, shift) only photos of this camera: T is the\n"
+    "              MAKE MODEL that cameras prints (Make and Model, each without\n"
+    "              surrounding blanks, joined by one space), letter case of\n"
+    "              A-Z ignored; \"\" selects photos with neither. The summary of\n"
+    "              list still counts every file of the folder.\n"
     "  --hard-links  (set, shift) write files that have other names too; each of\n"
     "              their names then shows the new date\n"
     "  --all       count every JPEG with an EXIF segment before its image data,\n"
@@ -115,6 +147,21 @@ const char* const HelpText =
     "  --list      (undo) lists the batches instead of undoing one\n"
     "  --help      shows this text\n"
     "  --version   shows the version\n"
+    "\n"
+    "Setting a clock by a photo of a clock (or of anything whose time you know):\n"
+    "  1. Find the photo and read the true time off it, e.g. 14:32:00.\n"
+    "  2. datrelle-cli shift --dry-run --ref clock.jpg \\\n"
+    "       --to \"2024:05:03 14:32:00\" trip/\n"
+    "     states the offset and prints each photo's old and new date.\n"
+    "  3. Run it again without --dry-run.\n"
+    "\n"
+    "Bringing two cameras onto one clock:\n"
+    "  1. Take one photo with each camera at the same moment (a.jpg, b.jpg).\n"
+    "  2. datrelle-cli cameras trip/    shows each camera's MAKE MODEL.\n"
+    "  3. datrelle-cli shift --dry-run --sync a.jpg b.jpg \\\n"
+    "       --camera \"NIKON CORPORATION NIKON Z 6\" trip/\n"
+    "     moves the photos of b.jpg's camera onto a.jpg's clock.\n"
+    "  4. Run it again without --dry-run.\n"
     "\n"
     "Paths in the lines of list, set and shift, and in \"PATH: reason\" messages, are\n"
     "escaped so that a file name cannot break a line apart: a backslash is\n"
@@ -132,9 +179,10 @@ const char* const HelpText =
     "(only when standard output is not the terminal as well).\n"
     "\n"
     "Exit status: 0 done; 1 some file or folder was not read or not wholly\n"
-    "written (list, set, shift), not restored (undo) or does not exist (info), or\n"
-    "standard output could not be written; 2 usage error, or nothing to undo, in\n"
-    "which case nothing was written.\n";
+    "written (list, set, shift, cameras), not restored (undo) or does not exist\n"
+    "(info), or standard output could not be written; 2 usage error (also a\n"
+    "reference photo that cannot be read or holds no date), or nothing to undo,\n"
+    "in which case nothing was written.\n";
 
 // The help text names the search depths in words.
 static_assert(MinSearchDepth == 1 && MaxSearchDepth == 20, "update the --depth help text");
@@ -161,6 +209,8 @@ int main(int argc, char** argv) {
         return RunInfo(argc - 2, argv + 2);
     if (Command == "undo")
         return RunUndo(argc - 2, argv + 2);
+    if (Command == "cameras")
+        return RunCameras(argc - 2, argv + 2);
     std::fprintf(stderr, "datrelle-cli: unknown command '%s'\n%s\n", Command.c_str(), UsageHint);
     return 2;
 }

@@ -73,9 +73,13 @@ TEST(FileListModel, ShowsEachRowsPathAndDatesUnderTheFourHeadings) {
     EXPECT_FALSE(M.parent(M.index(1, 2)).isValid());
     for (const auto& [Row, Column] : {std::pair{2, 0}, {-1, 0}, {0, 4}, {0, -1}})
         EXPECT_FALSE(M.index(Row, Column).isValid()) << Row << "," << Column;
-    // A row that was never written has no warning look.
-    for (int Role : {int(Qt::BackgroundRole), int(Qt::ForegroundRole), int(Qt::ToolTipRole)})
+    // A row that was never written has no warning look; the file name's
+    // tooltip names the camera alone.
+    for (int Role : {int(Qt::BackgroundRole), int(Qt::ForegroundRole)})
         EXPECT_FALSE(M.index(0, 0).data(Role).isValid()) << Role;
+    EXPECT_FALSE(M.index(0, 1).data(Qt::ToolTipRole).isValid());
+    EXPECT_EQ(M.index(0, 0).data(Qt::ToolTipRole).toString(),
+              QStringLiteral("カメラ: （記録なし）"));
     EXPECT_FALSE(M.index(0, 0).data(WriteFailedRole).toBool());
 }
 
@@ -109,7 +113,10 @@ TEST(FileListModel, AWriteRefreshesTheRowsItTouchedInOneUpdate) {
         SCOPED_TRACE(C);
         const QModelIndex I = M.index(3, C);
         EXPECT_TRUE(I.data(WriteFailedRole).toBool());
-        EXPECT_EQ(I.data(Qt::ToolTipRole).toString(), QStringLiteral("書き込めませんでした"));
+        // The file name's tooltip adds its camera under the reason.
+        EXPECT_EQ(I.data(Qt::ToolTipRole).toString(),
+                  C == 0 ? QStringLiteral("書き込めませんでした\nカメラ: （記録なし）")
+                         : QStringLiteral("書き込めませんでした"));
         EXPECT_EQ(I.data(Qt::BackgroundRole).value<QBrush>().color(), QColor(0xFF, 0xDD, 0xD2));
         EXPECT_EQ(I.data(Qt::ForegroundRole).value<QBrush>().color(), QColor(0x9C, 0x1C, 0x00));
     }
@@ -122,7 +129,9 @@ TEST(FileListModel, AWriteRefreshesTheRowsItTouchedInOneUpdate) {
     const std::vector<TRowWrite> Again = {{3, &Written, QString()}};
     M.ApplyWrites(Again);
     EXPECT_FALSE(M.index(3, 0).data(WriteFailedRole).toBool());
-    EXPECT_FALSE(M.index(3, 0).data(Qt::ToolTipRole).isValid());
+    EXPECT_FALSE(M.index(3, 1).data(Qt::ToolTipRole).isValid());
+    EXPECT_EQ(M.index(3, 0).data(Qt::ToolTipRole).toString(),
+              QStringLiteral("カメラ: （記録なし）"));
     EXPECT_EQ(Cell(M, 3, 1), QString::fromStdString(T));
 }
 

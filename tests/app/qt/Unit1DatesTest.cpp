@@ -220,7 +220,11 @@ TEST_F(DateWriteTest, FilesThatCannotBeWrittenAreUntouchedAndShownInTheWarningCo
         EXPECT_NE(Cell(Row, 1).toStdString(), T);
     }
     // The reasons in the window's language.
-    auto Tip = [&](int Row) { return RowIndex(F, Row).data(Qt::ToolTipRole).toString(); };
+    // The reason alone, as every cell but the file name (which adds the
+    // camera) shows it.
+    auto Tip = [&](int Row) {
+        return RowIndex(F, Row, TFileListModel::ColOriginal).data(Qt::ToolTipRole).toString();
+    };
     EXPECT_EQ(Tip(1), QStringLiteral("書き込めませんでした: 読み取り専用のファイルです"));
     EXPECT_EQ(Tip(2), QStringLiteral("書き込めませんでした: ほかのプログラムが使用中です"));
     EXPECT_EQ(Tip(3),
@@ -281,7 +285,11 @@ TEST_F(DateWriteTest, HardLinksFcntlLocksAndRefusedFieldsAreNamedOnTheirRows) {
     PressOk();
     ExpectOnly({2, 3}, T); // the Kodak file: every field but the refused one
     EXPECT_EQ(Difference(ReadBytes(Snap), SnapBefore), "");
-    auto Tip = [&](int Row) { return RowIndex(F, Row).data(Qt::ToolTipRole).toString(); };
+    // The reason alone, as every cell but the file name (which adds the
+    // camera) shows it.
+    auto Tip = [&](int Row) {
+        return RowIndex(F, Row, TFileListModel::ColOriginal).data(Qt::ToolTipRole).toString();
+    };
     EXPECT_TRUE(Failed(0));
     EXPECT_EQ(Tip(0), QStringLiteral("書き込めませんでした: ほかに1個の名前（ハードリンク）"
                                      "があり、書き込むとそれらも変わります"));
@@ -312,7 +320,9 @@ TEST_F(DateWriteTest, AFileWithoutAnyDateFieldIsLeftUnmarked) {
     PressOk();
     ExpectOnly({0}, "2012:12:12 12:12:12");
     EXPECT_FALSE(Failed(1));
-    EXPECT_FALSE(RowIndex(F, 1).data(Qt::ToolTipRole).isValid());
+    EXPECT_FALSE(RowIndex(F, 1, TFileListModel::ColOriginal).data(Qt::ToolTipRole).isValid());
+    EXPECT_EQ(RowIndex(F, 1).data(Qt::ToolTipRole).toString(),
+              QStringLiteral("カメラ: DATRELLE Test Camera"));
     EXPECT_EQ(Cell(1, 1), QString());
 }
 

@@ -129,8 +129,10 @@ TEST_F(MainWindowTest, AShiftMovesEachSelectedPhotosDatesFromTheirOwnValues) {
     EXPECT_TRUE(F.ShiftMode());
     EXPECT_EQ(F.ShiftSeconds(), By);
     EXPECT_TRUE(F.ShiftBox->isVisible());
-    EXPECT_FALSE(F.SpinHour->isVisible());
-    EXPECT_FALSE(F.Panel1->isEnabled()) << "the calendar belongs to 日時を指定";
+    // The calendar and the time boxes stay, for "基準写真に合わせる".
+    EXPECT_TRUE(F.SpinHour->isVisible());
+    EXPECT_TRUE(F.BtRefPhoto->isVisible());
+    EXPECT_TRUE(F.Panel1->isEnabled());
     EXPECT_EQ(F.Label3->text(), QStringLiteral("-1日 02:03:04"));
 
     for (int R : {0, 2, 3})
@@ -168,6 +170,7 @@ TEST_F(MainWindowTest, AShiftMovesEachSelectedPhotosDatesFromTheirOwnValues) {
     // text again.
     F.RbSetDate->click();
     EXPECT_FALSE(F.ShiftBox->isVisible());
+    EXPECT_FALSE(F.BtRefPhoto->isVisible());
     EXPECT_TRUE(F.Panel1->isEnabled());
     EXPECT_EQ(F.Label3->text().toStdString(), F.NewDateText());
     EXPECT_EQ(NewCell(F, 0).toStdString(), F.NewDateText());
