@@ -7,6 +7,7 @@
 
 #include "exif/CameraClock.h"
 #include "exif/DateShift.h"
+#include "exif/Journal.h"
 #include "exif/WriteBatch.h"
 
 #include <QBoxLayout>
@@ -150,6 +151,12 @@ std::string WriteFailureText(const TWriteResult& R) {
                std::to_string(R.Offset) + "）。二重にずらさないよう、書き込んでいません";
     case TWriteStatus::CannotSetTimes:
         return "ファイルの日時を設定できません（" + SystemErrorText(R.Error) +
+               "）。ファイルは元のままです";
+    case TWriteStatus::NotSameFile:
+        return "日付を変更したときのファイルではなくなっています（別のファイルか、サイズが変わりま"
+               "した）";
+    case TWriteStatus::JournalFailed:
+        return "取り消し用の記録を書き込めません（" + SystemErrorText(R.Error) +
                "）。ファイルは元のままです";
     case TWriteStatus::BadDate:
         return "書き込む日時が「YYYY:MM:DD HH:MM:SS」の形ではありません";
@@ -335,8 +342,15 @@ void TForm1::WriteDates() {
     // "ずらす" moves the dates each row shows, and writes a file only while
     // it still holds them: a list gone stale never shifts a photo twice.
     const bool Shift = ShiftMode();
-    TWriteBatch Batch = Shift ? TWriteBatch(ShiftDates(ShiftSeconds()), FExifInfo, {})
-                              : TWriteBatch(NewDateText(), FExifInfo);
+    // Journaled, so that "元に戻す" can undo it.
+    TJournal Journal(JournalFolder(), (Shift ? "ずらす " + ShiftLabelText(ShiftSeconds())
+                                             : "日付を変更 " + NewDateText()) +
+                                          "（" + std::to_string(Rows.size()) + "枚）");
+    TBatchOptions Options;
+    if (JournalEnabled())
+        Options.Journal = &Journal;
+    TWriteBatch Batch = Shift ? TWriteBatch(ShiftDates(ShiftSeconds()), FExifInfo, Options)
+                              : TWriteBatch(SetDates(NewDateText()), FExifInfo, Options);
     std::vector<std::size_t> Files;
     Files.reserve(Rows.size());
     for (const int Row : Rows)
@@ -344,6 +358,7 @@ void TForm1::WriteDates() {
                               : Batch.Write(FFileList->Row(Row).Rec));
     // A row counts as written only once its file is on disk.
     Batch.Finish();
+    Journal.Close();
 
     std::vector<TRowWrite> Writes;
     Writes.reserve(Rows.size());
@@ -367,4 +382,5 @@ void TForm1::WriteDates() {
     FFileList->ApplyWrites(Writes);
     // The rows show their new dates: what a next shift would start from.
     UpdateNewDates();
+    UpdateUndoAction();
 }
