@@ -16,7 +16,7 @@ _datrelle_cli_options()
         list) echo "--all --depth --camera --help --why" ;;
         set) echo "--all --date --step --tz --mtime --dry-run --depth --camera --hard-links --help" ;;
         shift) echo "--all --by --ref --to --sync --tz --mtime --dry-run --depth --camera --hard-links --help" ;;
-        undo) echo "--list --help" ;;
+        undo) echo "--list --camera --help" ;;
         info) echo "--all --lang --help" ;;
         cameras) echo "--all --depth --help" ;;
     esac

@@ -147,7 +147,8 @@ TEST_F(CliUndoTest, UsageErrorsAndNothingToUndoExit2) {
                                                  {"undo", "a", "b"},
                                                  {"undo", "--list", "a"},
                                                  {"undo", "--depth", "2"},
-                                                 {"undo", "--all"}}) {
+                                                 {"undo", "--all"},
+                                                 {"undo", "--camera", "Canon X"}}) {
         const TRun R = Run(Args);
         EXPECT_EQ(R.Status, 2) << Args.back();
         EXPECT_EQ(R.Out, "");
@@ -203,3 +204,40 @@ TEST_F(CliUndoTest, TheJournalIsPrivate) {
 }
 
 } // namespace
+
+// undo --list --camera: the batches that wrote photos of that camera, as
+// the files read now, PHOTOS counting only those.
+TEST_F(CliUndoTest, ListWithACameraShowsTheBatchesOfThatCameraAndCountsItsPhotos) {
+    for (const char* Name : {"p/c1.jpg", "p/c2.jpg", "p/n1.jpg"}) {
+        ExifJpegBuilder B;
+        B.Make = Name[2] == 'c' ? "Canon" : "NIKON";
+        B.Model = Name[2] == 'c' ? "Canon EOS R6" : "NIKON Z 6";
+        ASSERT_TRUE(B.WriteFile(Dir + "/" + Name));
+    }
+    ASSERT_EQ(Run({"set", "--date", NewDate, "p/c1.jpg", "p/c2.jpg", "p/n1.jpg"}).Status, 0);
+    ASSERT_EQ(Run({"shift", "--by", "+1:00", "p/n1.jpg", "p/a.jpg"}).Status, 0);
+    const auto All = List();
+    ASSERT_EQ(All.size(), 2u);
+
+    struct TCase {
+        std::string Camera;
+        std::vector<std::pair<std::string, std::string>> Rows; // BATCH, PHOTOS
+    };
+    for (const TCase& C :
+         std::vector<TCase>{{"canon canon eos r6", {{All[1][0], "2"}}},
+                            {"NIKON NIKON Z 6", {{All[0][0], "1"}, {All[1][0], "1"}}},
+                            {"datrelle test camera", {{All[0][0], "1"}}}, // a.jpg
+                            {"", {}},
+                            {"Leica M", {}}}) {
+        SCOPED_TRACE(C.Camera);
+        const TRun R = Run({"undo", "--list", "--camera", C.Camera});
+        EXPECT_EQ(R.Status, 0);
+        std::string Expect;
+        for (const auto& [Batch, Photos] : C.Rows)
+            for (const auto& Row : All)
+                if (Row[0] == Batch)
+                    Expect += Row[0] + "\t" + Row[1] + "\t" + Photos + "\t" + Row[3] + "\t" +
+                              Row[4] + "\n";
+        EXPECT_EQ(R.Out, Expect);
+    }
+}

@@ -111,7 +111,7 @@ bool ParseCliArgs(int argc, char** argv, TCliCommand Command, TCliArgs& Args) {
             {"--mtime", Writes, &Args.HasMtime, &Args.Mtime},
             {"--ref", Command == TCliCommand::Shift, &Args.HasRef, &Args.Ref},
             {"--to", Command == TCliCommand::Shift, &Args.HasTo, &Args.To},
-            {"--camera", Command != TCliCommand::Cameras && !Undo, &Args.HasCamera, &Args.Camera},
+            {"--camera", Command != TCliCommand::Cameras, &Args.HasCamera, &Args.Camera},
         };
         const TValued* Option = nullptr;
         for (const TValued& V : Valued)

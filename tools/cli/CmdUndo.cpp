@@ -12,6 +12,7 @@
 // Standard output has one line per photo restored, PATH<TAB>DATETIMEORIGINAL
 // (the date it holds again; DateTime when it has none), and every photo
 // not restored its "PATH: reason" line on standard error.
+#include "exif/CameraClock.h"
 #include "exif/Journal.h"
 #include "exif/WriteBatch.h"
 #include "tools/cli/CliCommon.h"
@@ -32,12 +33,35 @@ std::string RestoredDate(const TJournalPhoto& Photo) {
     return {};
 }
 
-// BATCH<TAB>TIME<TAB>PHOTOS<TAB>STATE<TAB>COMMAND, newest first.
-int ListBatchesOut() {
+// How many photos of Batch a camera took, by the camera key each file has
+// now (the journal keeps no camera): a file that cannot be read any more
+// counts for none.
+std::size_t PhotosOfCamera(const TJournalBatch& Listed, const std::string& Camera) {
+    TJournalBatch Batch;
+    if (!ReadJournal(Listed.FileName, Batch))
+        return 0;
+    ExifInfo Info;
+    InitExifInfo(Info);
+    std::size_t Count = 0;
+    for (const TJournalPhoto& Photo : Batch.Photos)
+        if (ReadExifHeader(Photo.Path, Info, TExifMode::AllExif) &&
+            SameCamera(CameraKeyOf(Info), Camera))
+            ++Count;
+    DoneExifInfo(Info);
+    return Count;
+}
+
+// BATCH<TAB>TIME<TAB>PHOTOS<TAB>STATE<TAB>COMMAND, newest first. With a
+// camera, only the batches that wrote photos of it, PHOTOS counting those.
+int ListBatchesOut(const TCliArgs& Args) {
     std::string Text;
-    for (const TJournalBatch& B : ListBatches(JournalFolder()))
-        Text += B.Id + "\t" + JournalTimeText(B.Time) + "\t" + std::to_string(B.PhotoCount) + "\t" +
+    for (const TJournalBatch& B : ListBatches(JournalFolder())) {
+        std::size_t Photos = B.PhotoCount;
+        if (Args.HasCamera && (Photos = PhotosOfCamera(B, Args.Camera)) == 0)
+            continue;
+        Text += B.Id + "\t" + JournalTimeText(B.Time) + "\t" + std::to_string(Photos) + "\t" +
                 BatchStateName(B.State()) + "\t" + B.Command + "\n";
+    }
     if (std::fwrite(Text.data(), 1, Text.size(), stdout) != Text.size() ||
         std::fflush(stdout) != 0) {
         std::perror("datrelle-cli: cannot write standard output");
@@ -62,8 +86,10 @@ int RunUndo(int argc, char** argv) {
     if (!JournalEnabled())
         return UsageError("the undo journal is turned off (DATRELLE_JOURNAL=off)");
     std::signal(SIGPIPE, SIG_IGN);
+    if (Args.HasCamera && !Args.List)
+        return UsageError("--camera belongs to undo --list: an undo puts back a whole batch");
     if (Args.List)
-        return ListBatchesOut();
+        return ListBatchesOut(Args);
 
     JournalAtStart();
     const std::string Folder = JournalFolder();
