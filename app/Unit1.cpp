@@ -113,6 +113,14 @@ TForm1::TForm1(QWidget* Parent) : QMainWindow(Parent) {
         QMessageBox::information(this, QApplication::applicationName(), Text);
     };
     OpenDocument = [this](const std::string& Target) { return ShellOpen(Target, this); };
+    AskYesNo = [this](const QString& Text) {
+        QMessageBox Box(QMessageBox::Question, QApplication::applicationName(), Text,
+                        QMessageBox::NoButton, this);
+        QPushButton* Yes = Box.addButton(QStringLiteral("はい"), QMessageBox::YesRole);
+        Box.addButton(QStringLiteral("いいえ"), QMessageBox::NoRole);
+        Box.exec();
+        return Box.clickedButton() == Yes;
+    };
     ProgramFolder = QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString();
 
     setWindowTitle(QStringLiteral("Datrelle"));
@@ -481,6 +489,9 @@ void TForm1::CreateMainMenu() {
             [this] { MnSelectCamera->setEnabled(CurrentRow() >= 0); });
     connect(MnSelectCamera, &QAction::triggered, this,
             [this] { Guarded([this] { MnSelectCameraClick(); }); });
+    MnUndo = MnExif->addAction(QStringLiteral("元に戻す(&U)"));
+    MnUndo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
+    MnUndo->setEnabled(false);
     MnExif->addSeparator(); // N2
     MnQuit = MnExif->addAction(QStringLiteral("終了"));
 
@@ -493,6 +504,9 @@ void TForm1::CreateMainMenu() {
     AboutDatrelle1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_I));
 
     connect(N1, &QAction::triggered, this, [this] { Guarded([this] { BtFolderClick(); }); });
+    connect(MnUndo, &QAction::triggered, this, [this] { Guarded([this] { UndoLast(); }); });
+    // Another process may have written or undone a batch meanwhile.
+    connect(MnExif, &QMenu::aboutToShow, this, [this] { Guarded([this] { UpdateUndoAction(); }); });
     connect(MnQuit, &QAction::triggered, this, [this] { close(); });
     connect(MnShowHelp, &QAction::triggered, this,
             [this] { Guarded([this] { MnShowHelpClick(); }); });
@@ -540,6 +554,10 @@ void TForm1::showEvent(QShowEvent* Event) {
     FitToScreen();
     // Once the window manager has framed the window its frame is known.
     QTimer::singleShot(0, this, [this] { FitToScreen(); });
+    if (!FUnfinishedAsked) {
+        FUnfinishedAsked = true;
+        QTimer::singleShot(0, this, [this] { Guarded([this] { CheckUnfinished(); }); });
+    }
 }
 
 void TForm1::FitToScreen() {

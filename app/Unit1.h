@@ -61,6 +61,7 @@ class TMacProgress;
 class TSelectFolder;
 class TWinSpinEdit;
 class TForm1;
+struct TJournalBatch;
 
 // The preview window as the main window drives it. The preview unit
 // implements it; TForm1 creates it through PreviewFactory on the first
@@ -175,6 +176,9 @@ public:
     // "同じカメラの写真を選択" (also in the list's context menu); enabled
     // while there is a current row.
     QAction* MnSelectCamera = nullptr;
+    // "元に戻す(&U)" (Ctrl+Z): undoes the newest batch of writes not undone
+    // yet, whichever process wrote it; disabled when there is none.
+    QAction* MnUndo = nullptr;
     QAction* MnQuit = nullptr;
     QMenu* MnHelp = nullptr;
     QAction* MnShowHelp = nullptr;
@@ -208,6 +212,8 @@ public:
     std::function<void(const QString& Text)> ShowMessage;
     // Opens a local file or an address in the user's browser.
     std::function<bool(const std::string& Target)> OpenDocument;
+    // Asks a question with the buttons はい and いいえ; true for はい.
+    std::function<bool(const QString& Text)> AskYesNo;
     // Creates the preview window (none: thumbnail clicks open nothing).
     TPreviewFactory PreviewFactory;
     // The folder of the program file; the help page is found from it
@@ -243,6 +249,18 @@ public:
     // into every selected row's file and refreshes those rows from what the
     // writer read back.
     void WriteDates();
+    // "元に戻す": restores the old bytes of the newest batch not undone (the
+    // undo journal's compare-and-swap), refreshes the rows of the files it
+    // touched from the files and marks those it could not restore as a
+    // failed write marks them; photos outside the list that could not be
+    // restored are named in a message.
+    void UndoLast();
+    // MnUndo enabled exactly when the journal holds a batch to undo.
+    void UpdateUndoAction();
+    // At start: prunes the journal and, when a batch was cut short by a
+    // crash, asks once whether to roll it back (はい rolls back every such
+    // batch, newest first; いいえ keeps them for later).
+    void CheckUnfinished();
     // The column "新しい作成日" and the count on "日付を変更", from the
     // selection, the pending date and the mode; runs whenever one changes.
     void UpdateNewDates();
@@ -320,6 +338,7 @@ private:
     // A scan's frame: the rows read since the last one join the list, the
     // name and (画像表示) the card show the most recent photo.
     void ShowScannedRows();
+    void UndoBatch(const TJournalBatch& Batch);
     std::string RowFileName(int Row) const;
     // The row one step from the current one in the direction of the last
     // step, wrapping; -1 with fewer than two rows.
@@ -345,6 +364,7 @@ private:
     bool FSettingsUnreadable = false;
     bool FSelectHandlerOff = false;
     bool FScreenWatched = false;
+    bool FUnfinishedAsked = false;
     // +1 or -1: the way the user last moved through the list.
     int FStepDirection = 1;
     // The time boxes stand beside the pending date for "日時を指定" and

@@ -8,6 +8,7 @@
 #include "controls/qt/MacCustom.h"
 #include "exif/CameraClock.h"
 #include "exif/DateShift.h"
+#include "exif/Journal.h"
 #include "exif/WriteBatch.h"
 #include "util/FrameClock.h"
 
@@ -154,6 +155,12 @@ std::string WriteFailureText(const TWriteResult& R) {
                std::to_string(R.Offset) + "）。二重にずらさないよう、書き込んでいません";
     case TWriteStatus::CannotSetTimes:
         return "ファイルの日時を設定できません（" + SystemErrorText(R.Error) +
+               "）。ファイルは元のままです";
+    case TWriteStatus::NotSameFile:
+        return "日付を変更したときのファイルではなくなっています（別のファイルか、サイズが変わりま"
+               "した）";
+    case TWriteStatus::JournalFailed:
+        return "取り消し用の記録を書き込めません（" + SystemErrorText(R.Error) +
                "）。ファイルは元のままです";
     case TWriteStatus::BadDate:
         return "書き込む日時が「YYYY:MM:DD HH:MM:SS」の形ではありません";
@@ -341,8 +348,15 @@ void TForm1::WriteDates() {
     // "ずらす" moves the dates each row shows, and writes a file only while
     // it still holds them: a list gone stale never shifts a photo twice.
     const bool Shift = ShiftMode();
-    TWriteBatch Batch = Shift ? TWriteBatch(ShiftDates(ShiftSeconds()), FExifInfo, {})
-                              : TWriteBatch(NewDateText(), FExifInfo);
+    // Journaled, so that "元に戻す" can undo it.
+    TJournal Journal(JournalFolder(), (Shift ? "ずらす " + ShiftLabelText(ShiftSeconds())
+                                             : "日付を変更 " + NewDateText()) +
+                                          "（" + std::to_string(Rows.size()) + "枚）");
+    TBatchOptions Options;
+    if (JournalEnabled())
+        Options.Journal = &Journal;
+    TWriteBatch Batch = Shift ? TWriteBatch(ShiftDates(ShiftSeconds()), FExifInfo, Options)
+                              : TWriteBatch(SetDates(NewDateText()), FExifInfo, Options);
     std::vector<std::size_t> Files;
     Files.reserve(Rows.size());
     {
@@ -386,6 +400,7 @@ void TForm1::WriteDates() {
         }
         // A row counts as written only once its file is on disk.
         Batch.Finish();
+        Journal.Close();
     }
 
     std::vector<TRowWrite> Writes;
@@ -410,6 +425,7 @@ void TForm1::WriteDates() {
     FFileList->ApplyWrites(Writes);
     // The rows show their new dates: what a next shift would start from.
     UpdateNewDates();
+    UpdateUndoAction();
     if (FCloseRequested && !FScanning && !FWriting) {
         FCloseRequested = false;
         QTimer::singleShot(0, this, [this] { close(); });

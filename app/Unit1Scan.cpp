@@ -48,6 +48,10 @@ void TForm1::SetWriting(bool On) {
     BtFolder->setEnabled(!On);
     N1->setEnabled(!On);
     setAcceptDrops(!On);
+    if (On)
+        MnUndo->setEnabled(false);
+    else
+        UpdateUndoAction();
 }
 
 void TForm1::ScanFolder(const std::string& Folder) {

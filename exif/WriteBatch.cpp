@@ -3,12 +3,16 @@
 #include "exif/WriteBatch.h"
 
 #include "exif/DateShift.h"
+#include "exif/Journal.h"
 #include "platform/TFileHandle.h"
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <csignal>
+#include <cstdlib>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,6 +20,8 @@ namespace {
 
 // The largest field: a date's 19 characters and its zero byte.
 constexpr std::size_t MaxFieldLen = DateFieldLen;
+
+} // namespace
 
 // One field to be written into the file at hand.
 struct TField {
@@ -26,8 +32,11 @@ struct TField {
     std::string Expect;
     std::string New;
     std::string TDateTexts::*Cell = nullptr; // a date: where its text goes
+    bool Restore = false;                    // an undo: the field may hold its New bytes already
     bool IsZone() const { return Cell == nullptr; }
 };
+
+namespace {
 
 // Dates first, in writing order, then the time zones; at most six.
 using TFields = std::vector<TField>;
@@ -232,35 +241,107 @@ bool PhotoFileTime(const TFields& Fields, TFileTime& Time) {
     return false;
 }
 
-// Steps 0-6 of one file (WriteBatch.h); the change and the options have
-// been checked. With Sync, the file waits for its file system's syncfs
-// (Slot its slot); without one, or when its file system cannot be
-// registered, it is put on disk here (fdatasync) and Slot is -1.
-TWriteResult WriteFile(const TDatenOffset& Rec, const TDateTexts* Seen, const TDateChange& Change,
-                       const TBatchOptions& Options, std::size_t K, ExifInfo& Info, TDiskSync* Sync,
-                       int& Slot, TBatchFile& Out) {
-    Slot = -1;
+// Restore: the fields of a journaled photo put back, each only while it
+// holds the bytes the batch wrote (a field that holds its old bytes again
+// is left out of the write).
+void PlanRestore(const TJournalPhoto& Photo, TFields& Fields) {
+    Fields.clear();
+    for (const TFieldWrite& W : Photo.Fields) {
+        // As the journal's reader checks: 19 bytes a date, 6 a time zone.
+        const bool Zone = W.Field.rfind("Offset", 0) == 0;
+        if (W.Old.size() != W.New.size() ||
+            W.New.size() != std::size_t(Zone ? ZoneTextLen : DateTextLen))
+            continue;
+        TField F;
+        F.Name = W.Field == "DateTimeOriginal"     ? "DateTimeOriginal"
+                 : W.Field == "DateTime"           ? "DateTime"
+                 : W.Field == "DateTimeDigitized"  ? "DateTimeDigitized"
+                 : W.Field == "OffsetTimeOriginal" ? "OffsetTimeOriginal"
+                 : W.Field == "OffsetTime"         ? "OffsetTime"
+                                                   : "OffsetTimeDigitized";
+        F.Offset = W.Offset;
+        F.Len = int(W.New.size());
+        F.Expect = W.New;
+        F.New = W.Old;
+        F.Cell = W.Field == "DateTimeOriginal"    ? &TDateTexts::Original
+                 : W.Field == "DateTime"          ? &TDateTexts::DateTime
+                 : W.Field == "DateTimeDigitized" ? &TDateTexts::Digitized
+                                                  : nullptr;
+        F.Restore = true;
+        Fields.push_back(std::move(F));
+    }
+}
+
+} // namespace
+
+// A file checked under its lock (steps 0-2), waiting for its write.
+struct TPendingFile {
+    std::string FileName;
+    TFileHandle File;
+    TFields Fields;
+    std::vector<TFieldBytes> Old;
+    TFileUtimes Before;
+    TFileStamp Stamp; // as before the write
+    TWriteResult Done;
+    std::size_t Index = 0; // the file's index in the batch
+};
+
+namespace {
+
+// What the batch wrote into P's file (or in a dry run would), into Out.
+void RecordFields(const TPendingFile& P, TBatchFile& Out) {
+    Out.Fields.clear();
+    for (std::size_t I = 0; I < P.Fields.size(); ++I)
+        Out.Fields.push_back(TFieldWrite{
+            P.Fields[I].Name, P.Fields[I].Offset,
+            std::string(P.Old[I].begin(), P.Old[I].begin() + P.Fields[I].Len), P.Fields[I].New});
+}
+
+// A test's way to kill the process in the middle of a batch, as a crash or
+// a power cut would end it: with DATRELLE_TEST_KILL_AFTER_FIELDS=N in the
+// environment, the process sends itself SIGKILL right after the N-th field
+// it writes from then on. The count is kept in the variable itself, so a
+// process forked by a test counts from its own start.
+void FaultPoint() {
+    const char* Env = std::getenv("DATRELLE_TEST_KILL_AFTER_FIELDS");
+    if (Env == nullptr)
+        return;
+    const long Left = std::atol(Env);
+    if (Left == 1)
+        ::raise(SIGKILL);
+    if (Left > 1)
+        ::setenv("DATRELLE_TEST_KILL_AFTER_FIELDS", std::to_string(Left - 1).c_str(), 1);
+}
+
+// Steps 0-2 of one file (WriteBatch.h); the change and the options have
+// been checked. A result that Wrote() leaves P's file open and locked, its
+// fields checked, for Apply (a dry run's file is done: its fields are in
+// Out). A restore's fields that hold their old bytes already are dropped.
+TWriteResult Prepare(const std::string& FileName, TFields Fields,
+                     std::vector<TWriteResult::TRefused> Refused, const TJournalPhoto* Was,
+                     const TDateTexts* Seen, const TBatchOptions& Options, ExifInfo& Info,
+                     TPendingFile& P, TBatchFile& Out) {
     Out.ReadBack = false;
     if (!Info.Buf)
         return Fail(TWriteStatus::IoError);
-
-    // Written in this order; a field the reader did not record is skipped.
-    TFields Fields;
-    TWriteResult Planned;
-    if (!PlanFields(Rec, Seen, Change, Options, K, Fields, Planned))
-        return Planned;
-    std::vector<TWriteResult::TRefused> Refused = RefusedFields(Rec);
-    if (Fields.empty()) {
+    if (Fields.empty() && Was == nullptr) {
         TWriteResult R = Fail(TWriteStatus::NoDateField);
         R.Refused = std::move(Refused);
         return R;
     }
 
-    TFileHandle File;
-    if (!File.Open(Rec.FileName, Options.DryRun ? TFileMode::Read : TFileMode::ReadWrite))
-        return OpenFailure(File, Rec.FileName);
-    if (TWriteResult R; Options.DryRun && !WouldOpenForWriting(File, Rec.FileName, R))
+    TFileHandle& File = P.File;
+    P.FileName = FileName;
+    if (!File.Open(FileName, Options.DryRun ? TFileMode::Read : TFileMode::ReadWrite))
+        return OpenFailure(File, FileName);
+    if (TWriteResult R; Options.DryRun && !WouldOpenForWriting(File, FileName, R))
         return R;
+    if (!File.Stamp(P.Stamp))
+        return Fail(TWriteStatus::IoError, File.LastError());
+    // A restore touches only the very file the batch wrote.
+    if (Was != nullptr &&
+        (P.Stamp.Device != Was->Device || P.Stamp.Inode != Was->Inode || P.Stamp.Size != Was->Size))
+        return Fail(TWriteStatus::NotSameFile);
     // Under the lock, so the count is the one the write would meet.
     if (const std::uint64_t Links = File.LinkCount(); Links > 1 && !Options.HardLinks) {
         TWriteResult R = Fail(TWriteStatus::HardLinked);
@@ -269,51 +350,69 @@ TWriteResult WriteFile(const TDatenOffset& Rec, const TDateTexts* Seen, const TD
     }
     // The times to keep, taken before the first write; whether they may be
     // set at all is known before a byte changes.
-    TFileUtimes Before;
     if (Options.Mtime != TMtimePolicy::Now) {
-        if (!GetHandleUtimes(File, Before))
+        if (!GetHandleUtimes(File, P.Before))
             return Fail(TWriteStatus::CannotSetTimes, errno);
-        if (const int Err = TimesError(File, Options.DryRun, Before); Err != 0)
+        if (const int Err = TimesError(File, Options.DryRun, P.Before); Err != 0)
             return Fail(TWriteStatus::CannotSetTimes, Err);
     }
 
     // The check, under the lock: every field must still be what the scan
     // saw. The old bytes are kept to undo a half-done write.
-    std::vector<TFieldBytes> Old;
-    std::size_t Bad = Fields.size();
-    TWriteStatus Why = TWriteStatus::FieldCheck;
-    if (ReadFields(File, Fields, Info, Old, Bad))
-        for (std::size_t I = 0; I < Fields.size() && Bad == Fields.size(); ++I)
-            if (!FieldHolds(Fields[I], Old[I], Why))
-                Bad = I;
-    if (Bad < Fields.size())
-        return FieldFailure(Why, Fields[Bad]);
-
-    const auto Record = [&] {
-        Out.Fields.clear();
-        for (std::size_t I = 0; I < Fields.size(); ++I)
-            Out.Fields.push_back(TFieldWrite{
-                Fields[I].Name, Fields[I].Offset,
-                std::string(Old[I].begin(), Old[I].begin() + Fields[I].Len), Fields[I].New});
-    };
     TWriteResult Done;
     if (!Refused.empty()) {
         Done.Status = TWriteStatus::PartlyWritten;
         Done.Refused = std::move(Refused);
     }
+    std::vector<TFieldBytes>& Old = P.Old;
+    std::size_t Bad = Fields.size();
+    TWriteStatus Why = TWriteStatus::FieldCheck;
+    if (!Fields.empty() && ReadFields(File, Fields, Info, Old, Bad)) {
+        for (std::size_t I = 0; I < Fields.size() && Bad == Fields.size(); ++I) {
+            // A restore's field that is back already stays as it is.
+            if (Fields[I].Restore &&
+                std::equal(Fields[I].New.begin(), Fields[I].New.end(), Old[I].begin()))
+                Fields[I].Len = 0;
+            else if (!FieldHolds(Fields[I], Old[I], Why))
+                Bad = I;
+        }
+    }
+    if (Bad < Fields.size())
+        return FieldFailure(Why, Fields[Bad]);
+    for (std::size_t I = Fields.size(); I-- > 0;) {
+        if (Fields[I].Len == 0) {
+            Fields.erase(Fields.begin() + std::ptrdiff_t(I));
+            Old.erase(Old.begin() + std::ptrdiff_t(I));
+        }
+    }
+    P.Fields = std::move(Fields);
+    P.Done = Done;
+
     if (Options.DryRun) {
         if (Seen)
             Out.Texts = *Seen;
-        for (const TField& F : Fields)
+        for (const TField& F : P.Fields)
             if (!F.IsZone())
                 Out.Texts.*F.Cell = F.New;
-        Record();
-        return Done;
+        RecordFields(P, Out);
+        P.File.Close();
     }
+    return Done;
+}
 
+// Steps 3-6 of a prepared file. With Sync, the file waits for its file
+// system's syncfs (Slot its slot); without one, or when its file system
+// cannot be registered, it is put on disk here (fdatasync) and Slot is -1.
+TWriteResult Apply(TPendingFile& P, const TBatchOptions& Options, ExifInfo& Info, TDiskSync* Sync,
+                   int& Slot, TBatchFile& Out) {
+    Slot = -1;
+    TFileHandle& File = P.File;
+    const TFields& Fields = P.Fields;
+    const std::vector<TFieldBytes>& Old = P.Old;
+    TWriteResult Done = P.Done;
     int Where = -1;
     if (Sync)
-        Where = Sync->Touch(File, Rec.FileName);
+        Where = Sync->Touch(File, P.FileName);
 
     // Puts the old bytes of the first Count fields back.
     const auto Undo = [&](std::size_t Count) {
@@ -322,8 +421,10 @@ TWriteResult WriteFile(const TDatenOffset& Rec, const TDateTexts* Seen, const TD
         File.Sync();
     };
     for (std::size_t I = 0; I < Fields.size(); ++I) {
-        if (WriteField(File, Fields[I], Info))
+        if (WriteField(File, Fields[I], Info)) {
+            FaultPoint();
             continue;
+        }
         const int Error = File.LastError();
         Undo(I + 1);
         return FieldFailure(TWriteStatus::IoError, Fields[I], Error);
@@ -331,6 +432,7 @@ TWriteResult WriteFile(const TDatenOffset& Rec, const TDateTexts* Seen, const TD
 
     // The read-back through the same handle: what the file now holds.
     std::vector<TFieldBytes> Now;
+    std::size_t Bad = Fields.size();
     if (ReadFields(File, Fields, Info, Now, Bad)) {
         for (std::size_t I = 0; I < Fields.size(); ++I)
             if (!Fields[I].IsZone())
@@ -342,13 +444,13 @@ TWriteResult WriteFile(const TDatenOffset& Rec, const TDateTexts* Seen, const TD
     // The times last: the read-back above may itself touch the access time.
     int TimesFailed = 0;
     if (Options.Mtime == TMtimePolicy::Keep) {
-        if (!SetHandleUtimes(File, Before))
+        if (!SetHandleUtimes(File, P.Before))
             TimesFailed = errno;
     } else if (Options.Mtime == TMtimePolicy::Photo) {
         TFileTime Time;
         if (!PhotoFileTime(Fields, Time))
             TimesFailed = EOVERFLOW; // a date the system's clock cannot hold
-        else if (!SetHandleUtimes(File, TFileUtimes{Before.Accessed, Time}))
+        else if (!SetHandleUtimes(File, TFileUtimes{P.Before.Accessed, Time}))
             TimesFailed = errno;
     }
     if (TimesFailed != 0) {
@@ -359,12 +461,39 @@ TWriteResult WriteFile(const TDatenOffset& Rec, const TDateTexts* Seen, const TD
         return Fail(TWriteStatus::CannotSetTimes, Error);
     }
 
-    Record();
+    RecordFields(P, Out);
     // Without a sync slot the file goes to disk now.
     if (Where < 0 && !File.Sync())
         return Unconfirmed(std::move(Done), File.LastError());
     Slot = Where;
     return Done;
+}
+
+// Path as a journal keeps it: from the root, so an undo finds the file
+// from any folder.
+std::string AbsolutePath(const std::string& Path) {
+    if (!Path.empty() && Path[0] == '/')
+        return Path;
+    char Cwd[4096];
+    if (::getcwd(Cwd, sizeof Cwd) == nullptr)
+        return Path;
+    std::string Out = Cwd;
+    if (Out != "/")
+        Out += '/';
+    std::string Rest = Path;
+    while (Rest.rfind("./", 0) == 0)
+        Rest.erase(0, 2);
+    return Out + Rest;
+}
+
+// The number of files checked and held open before their records go to
+// the journal with one fdatasync: as many as the descriptors allow.
+std::size_t GroupSize() {
+    rlimit L{};
+    if (::getrlimit(RLIMIT_NOFILE, &L) != 0 || L.rlim_cur == RLIM_INFINITY)
+        return 1024;
+    const rlim_t Half = L.rlim_cur > 96 ? (L.rlim_cur - 64) / 2 : 16;
+    return std::size_t(std::clamp<rlim_t>(Half, 16, 1024));
 }
 
 } // namespace
@@ -442,11 +571,20 @@ const TFieldWrite* TBatchFile::ShownField() const {
 TWriteBatch::TWriteBatch(std::string T, ExifInfo& Info, bool HardLinks)
     : TWriteBatch(SetDates(std::move(T)), Info, TBatchOptions{HardLinks, {}, {}, false}) {}
 
+TDateChange RestoreDates() {
+    TDateChange C;
+    C.Kind = TDateChange::TKind::Restore;
+    return C;
+}
+
 TWriteBatch::TWriteBatch(TDateChange Change, ExifInfo& Info, TBatchOptions Options)
     : FChange(std::move(Change)), FOptions(std::move(Options)), FInfo(Info) {
     ExifDateTime D;
-    FValid = (FChange.Kind == TDateChange::TKind::Shift || ParseNewDateText(FChange.Text, D)) &&
+    FValid = (FChange.Kind != TDateChange::TKind::Set || ParseNewDateText(FChange.Text, D)) &&
              (FOptions.Zone.empty() || ParseZoneOffset(FOptions.Zone));
+    if (FOptions.DryRun)
+        FOptions.Journal = nullptr;
+    FGroup = GroupSize();
 }
 
 TWriteBatch::~TWriteBatch() {
@@ -460,7 +598,7 @@ std::size_t TWriteBatch::Add(TBatchFile File, int Slot) {
 }
 
 std::size_t TWriteBatch::Write(const TDatenOffset& Rec) {
-    if (FChange.Kind == TDateChange::TKind::Shift) {
+    if (FChange.Kind != TDateChange::TKind::Set) {
         TBatchFile F;
         F.Result = Fail(TWriteStatus::BadDate);
         return Add(std::move(F), -1);
@@ -470,24 +608,104 @@ std::size_t TWriteBatch::Write(const TDatenOffset& Rec) {
 
 std::size_t TWriteBatch::Write(const TDatenOffset& Rec, const TDateTexts& Seen) {
     TBatchFile F;
-    int Slot = -1;
-    if (FValid)
-        F.Result = WriteFile(Rec, &Seen, FChange, FOptions, FFiles.size(), FInfo, &FSync, Slot, F);
-    else
+    TFields Fields;
+    if (!FValid || FChange.Kind == TDateChange::TKind::Restore) {
         F.Result = Fail(TWriteStatus::BadDate);
-    return Add(std::move(F), Slot);
+        return Add(std::move(F), -1);
+    }
+    if (!PlanFields(Rec, &Seen, FChange, FOptions, FFiles.size(), Fields, F.Result))
+        return Add(std::move(F), -1);
+    return Take(Rec.FileName, std::move(Fields), RefusedFields(Rec), nullptr, &Seen, std::move(F));
+}
+
+std::size_t TWriteBatch::Write(const TJournalPhoto& Photo) {
+    TBatchFile F;
+    if (!FValid || FChange.Kind != TDateChange::TKind::Restore) {
+        F.Result = Fail(TWriteStatus::BadDate);
+        return Add(std::move(F), -1);
+    }
+    TFields Fields;
+    PlanRestore(Photo, Fields);
+    return Take(Photo.Path, std::move(Fields), {}, &Photo, nullptr, std::move(F));
+}
+
+std::size_t TWriteBatch::Take(const std::string& FileName, TFields Fields,
+                              std::vector<TWriteResult::TRefused> Refused, const TJournalPhoto* Was,
+                              const TDateTexts* Seen, TBatchFile F) {
+    auto P = std::make_unique<TPendingFile>();
+    const TFields Planned = Fields;
+    const std::vector<TWriteResult::TRefused> RefusedToo = Refused;
+    F.Result =
+        Prepare(FileName, std::move(Fields), std::move(Refused), Was, Seen, FOptions, FInfo, *P, F);
+    // The lock may be the batch's own: the same file by another path
+    // waits in the group. The group is written first, then this one.
+    if (F.Result.Status == TWriteStatus::Locked && !FPending.empty()) {
+        Flush();
+        P = std::make_unique<TPendingFile>();
+        F.Result = Prepare(FileName, Planned, RefusedToo, Was, Seen, FOptions, FInfo, *P, F);
+    }
+    // Nothing to write: a failure, a dry run, a restore with every field
+    // back already.
+    if (!F.Result.Wrote() || FOptions.DryRun || P->Fields.empty())
+        return Add(std::move(F), -1);
+    if (FOptions.Journal == nullptr) {
+        int Slot = -1;
+        F.Result = Apply(*P, FOptions, FInfo, &FSync, Slot, F);
+        return Add(std::move(F), Slot);
+    }
+    // Journaled: the file waits, open and locked, until its record is on disk.
+    std::vector<TFieldWrite> Record;
+    for (std::size_t I = 0; I < P->Fields.size(); ++I)
+        Record.push_back(
+            TFieldWrite{P->Fields[I].Name, P->Fields[I].Offset,
+                        std::string(P->Old[I].begin(), P->Old[I].begin() + P->Fields[I].Len),
+                        P->Fields[I].New});
+    FOptions.Journal->Add(JournalPhotoOf(AbsolutePath(FileName), P->Stamp, Record));
+    P->Index = Add(std::move(F), -1);
+    const std::size_t Index = P->Index;
+    FPending.push_back(std::move(P));
+    if (FPending.size() >= FGroup)
+        Flush();
+    return Index;
+}
+
+void TWriteBatch::Flush() {
+    if (FPending.empty())
+        return;
+    // Write-ahead: no byte of these files before their records are on disk.
+    const bool Journaled = FOptions.Journal->Sync();
+    for (const std::unique_ptr<TPendingFile>& P : FPending) {
+        TBatchFile& F = FFiles[P->Index];
+        if (!Journaled) {
+            F.Result = Fail(TWriteStatus::JournalFailed, FOptions.Journal->Error());
+            continue;
+        }
+        int Slot = -1;
+        F.Result = Apply(*P, FOptions, FInfo, &FSync, Slot, F);
+        FSlots[P->Index] = Slot;
+        P->File.Close();
+        FUncommitted = true;
+    }
+    FPending.clear();
 }
 
 void TWriteBatch::Finish() {
+    Flush();
     bool Waiting = false;
     for (std::size_t I = FSettled; I < FFiles.size(); ++I)
         Waiting = Waiting || (FFiles[I].Result.Wrote() && FSlots[I] >= 0);
     if (Waiting)
         FSync.Commit();
+    bool Confirmed = true;
     for (; FSettled < FFiles.size(); ++FSettled) {
         TWriteResult& R = FFiles[FSettled].Result;
         const int Slot = FSlots[FSettled];
         if (Waiting && R.Wrote() && Slot >= 0 && FSync.Failed(Slot))
             R = Unconfirmed(std::move(R), FSync.Error(Slot));
+        Confirmed = Confirmed && !R.Unconfirmed;
     }
+    // The commit mark only once every written file is on disk: a batch
+    // whose sync failed stays unfinished, to be rolled back.
+    if (FUncommitted && Confirmed && FOptions.Journal->Commit())
+        FUncommitted = false;
 }

@@ -37,6 +37,16 @@
 //     7. one syncfs per file system touched; a written file counts as
 //        written only once its file system's sync has succeeded.
 //
+// With an undo journal (TBatchOptions::Journal) steps 0-2 of each file run
+// at Write and the file stays open and locked; once a group of files is
+// checked (as many as the descriptors allow, up to 1024) or at Finish,
+// their records (identity, each field's offset, old and new bytes) go to
+// the journal with one fdatasync, and only then are steps 3-6 run for
+// each. After step 7 has succeeded for every file, the journal gets its
+// commit mark. A journal that cannot be written leaves the group's files
+// untouched (JournalFailed). A restore batch (an undo) takes journal
+// records instead of scanned files and puts each field's old bytes back.
+//
 // A dry run makes the same checks through a handle opened for reading
 // (with what the open for writing would say asked of the file system), and
 // writes nothing: no byte and no time of any file changes.
@@ -53,10 +63,15 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
 class TFileHandle;
+class TJournal;
+struct TJournalPhoto;
+struct TPendingFile;
+struct TField;
 
 enum class TWriteStatus {
     Written,        // every recorded field holds the new text
@@ -80,6 +95,10 @@ enum class TWriteStatus {
                     // value was computed from (changed since it was read)
     CannotSetTimes, // the file's times cannot be set as asked (keep, photo):
                     // Error says why; the file keeps its bytes
+    NotSameFile,    // restore: the file at the path is not the one the batch
+                    // wrote (another device, inode or size)
+    JournalFailed,  // the undo journal could not be written (Error says
+                    // why): the file was not written
 };
 
 // What came of writing one file: a status and the facts behind it, from
@@ -156,7 +175,9 @@ private:
 
 // What a batch does to the date fields of each file.
 struct TDateChange {
-    enum class TKind { Set, Shift };
+    // Restore: an undo; each file's fields get back the old bytes its
+    // journal record holds (Write(TJournalPhoto)).
+    enum class TKind { Set, Shift, Restore };
     TKind Kind = TKind::Set;
     // Set: the text written into every date field. File k of the batch (k =
     // 0, 1, ... in the order handed to Write) gets it moved by k x Step
@@ -168,6 +189,7 @@ struct TDateChange {
 };
 TDateChange SetDates(std::string Text, std::int64_t Step = 0);
 TDateChange ShiftDates(std::int64_t Seconds);
+TDateChange RestoreDates();
 
 // How a batch writes, beyond the dates.
 struct TBatchOptions {
@@ -181,6 +203,13 @@ struct TBatchOptions {
     TMtimePolicy Mtime = TMtimePolicy::Now;
     // Every check, nothing written, nothing opened for writing.
     bool DryRun = false;
+    // The undo journal of the batch; none: not journaled. Journaled files
+    // are checked under their locks and held open in groups; each group's
+    // records go to disk (one fdatasync) before the first byte of any of
+    // its files is written, and the commit mark follows Finish's sync. A
+    // file's status is then settled by Finish (or by a later Write that
+    // fills a group). Not used in a dry run.
+    TJournal* Journal = nullptr;
 };
 
 // One field as the batch wrote it, or in a dry run would write it: where it
@@ -190,6 +219,7 @@ struct TFieldWrite {
     std::int32_t Offset = -1; // file offset of the first byte
     std::string Old;          // 19 bytes for a date, 6 for a time zone
     std::string New;          // as many
+    friend bool operator==(const TFieldWrite&, const TFieldWrite&) = default;
 };
 
 // One file of a batch.
@@ -244,6 +274,13 @@ public:
     // while it still holds them; a dry run's texts start from them. A shift
     // needs them: Write(Rec) alone gives it BadDate.
     std::size_t Write(const TDatenOffset& Rec, const TDateTexts& Seen);
+    // A restore batch: puts back the old bytes of each field of Photo's
+    // record, only in the file the record names (same device, inode and
+    // size; else NotSameFile) and only where the field holds the record's
+    // new bytes (compare-and-swap; else Changed, and nothing of the file is
+    // written). A field that holds its old bytes already is left alone; a
+    // file with every field back is Written with no Fields.
+    std::size_t Write(const TJournalPhoto& Photo);
     // Step 7: puts the files written since the last Finish on disk and
     // settles their status (an Unconfirmed IoError when their file
     // system's sync failed).
@@ -260,6 +297,11 @@ public:
 
 private:
     std::size_t Add(TBatchFile File, int Slot);
+    std::size_t Take(const std::string& FileName, std::vector<TField> Fields,
+                     std::vector<TWriteResult::TRefused> Refused, const TJournalPhoto* Was,
+                     const TDateTexts* Seen, TBatchFile F);
+    // Writes the files waiting for their journal records.
+    void Flush();
 
     TDateChange FChange;
     TBatchOptions FOptions;
@@ -269,4 +311,7 @@ private:
     std::vector<TBatchFile> FFiles;
     std::vector<int> FSlots;  // per file: its TDiskSync slot, -1 when none
     std::size_t FSettled = 0; // files before this index have their final status
+    std::vector<std::unique_ptr<TPendingFile>> FPending; // journaled, not yet written
+    std::size_t FGroup = 1;
+    bool FUncommitted = false; // journaled files written since the last commit mark
 };

@@ -120,6 +120,8 @@ void E2eTest::SetUp() {
     ASSERT_TRUE(Root.isValid());
     const std::string Config = Root.filePath("config").toStdString();
     setenv("XDG_CONFIG_HOME", Config.c_str(), 1);
+    // The undo journal of the run's writes, never the user's.
+    setenv("XDG_STATE_HOME", Root.filePath("state").toStdString().c_str(), 1);
     Photos = Root.filePath("photos").toStdString();
     WritePhotos();
 }

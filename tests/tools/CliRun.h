@@ -5,10 +5,13 @@
 
 #include "tests/support/Unprivileged.h"
 
+#include <cstdlib>
 #include <fcntl.h>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #include <vector>
@@ -45,12 +48,39 @@ struct TRunOptions {
     bool Unprivileged = false;
 };
 
-// Runs the CLI in Dir with the arguments.
+// The test program's state folder for runs that name none. Kept alive to
+// the very end (never destroyed), as the exit handler that removes it runs
+// after the destructors of function-local statics.
+inline const std::string& TestStateHome() {
+    static const std::string* const Home = [] {
+        std::string Pattern = (std::filesystem::temp_directory_path() / "clistate.XXXXXX").string();
+        if (::mkdtemp(Pattern.data()) == nullptr)
+            return new std::string("/nonexistent/state");
+        std::atexit([] {
+            std::error_code Ec;
+            std::filesystem::remove_all(TestStateHome(), Ec);
+        });
+        return new std::string(Pattern);
+    }();
+    return *Home;
+}
+
+// Runs the CLI in Dir with the arguments. State is its XDG_STATE_HOME (the
+// undo journal's home); empty: a folder of the test program's own, removed
+// when it ends. Never the user's.
 inline TRun RunCli(const std::string& Dir, const std::vector<std::string>& Args,
-                   const TRunOptions& Options = {}) {
+                   const TRunOptions& Options = {}, const std::string& State = {}) {
     TRun R;
     const std::string OutPath = Options.StdoutTo.empty() ? Dir + "/.out" : Options.StdoutTo;
     const std::string ErrPath = Dir + "/.err";
+    std::string StateHome = State.empty() ? TestStateHome() : State;
+    if (State.empty() && Options.Unprivileged) {
+        // A folder the dropped user may make its journal in.
+        StateHome += "/unprivileged";
+        ::mkdir(StateHome.c_str(), 01777);
+        ::chmod(StateHome.c_str(), 01777);
+        ::chmod(TestStateHome().c_str(), 0711);
+    }
     const pid_t Pid = ::fork();
     if (Pid == 0) {
         if (::chdir(Dir.c_str()) != 0)
@@ -63,6 +93,7 @@ inline TRun RunCli(const std::string& Dir, const std::vector<std::string>& Args,
         ::dup2(Null, 0);
         ::dup2(Out, 1);
         ::dup2(Err, 2);
+        ::setenv("XDG_STATE_HOME", StateHome.c_str(), 1);
         if (Options.Unprivileged && !DropPrivileges())
             ::_exit(126);
         std::vector<char*> Argv;

@@ -2,9 +2,11 @@
 
 #include "exif/CameraClock.h"
 #include "exif/DateShift.h"
+#include "exif/Journal.h"
 #include "exif/PhotoScan.h"
 #include "tools/cli/Commands.h"
 
+#include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -37,6 +39,7 @@ int UsageError(const std::string& Message) {
 
 bool ParseCliArgs(int argc, char** argv, TCliCommand Command, TCliArgs& Args) {
     const bool Writes = Command == TCliCommand::Set || Command == TCliCommand::Shift;
+    const bool Undo = Command == TCliCommand::Undo;
     bool Options = true;
     for (int I = 0; I < argc; ++I) {
         const std::string Arg = argv[I];
@@ -56,7 +59,7 @@ bool ParseCliArgs(int argc, char** argv, TCliCommand Command, TCliArgs& Args) {
             Args.HardLinks = true;
             continue;
         }
-        if (Arg == "--all") {
+        if (!Undo && Arg == "--all") {
             Args.All = true;
             continue;
         }
@@ -79,6 +82,10 @@ bool ParseCliArgs(int argc, char** argv, TCliCommand Command, TCliArgs& Args) {
             Args.SyncB = argv[++I];
             continue;
         }
+        if (Undo && Arg == "--list") {
+            Args.List = true;
+            continue;
+        }
         // --name VALUE or --name=VALUE
         std::string Name = Arg, Value;
         bool HasValue = false;
@@ -96,7 +103,7 @@ bool ParseCliArgs(int argc, char** argv, TCliCommand Command, TCliArgs& Args) {
         bool HasDepth = false;
         std::string Depth;
         const TValued Valued[] = {
-            {"--depth", true, &HasDepth, &Depth},
+            {"--depth", !Undo, &HasDepth, &Depth},
             {"--date", Command == TCliCommand::Set, &Args.HasDate, &Args.Date},
             {"--step", Command == TCliCommand::Set, &Args.HasStep, &Args.Step},
             {"--by", Command == TCliCommand::Shift, &Args.HasBy, &Args.By},
@@ -130,6 +137,46 @@ bool ParseCliArgs(int argc, char** argv, TCliCommand Command, TCliArgs& Args) {
         }
     }
     return true;
+}
+
+void JournalAtStart() {
+    if (!JournalEnabled())
+        return;
+    const std::string Folder = JournalFolder();
+    PruneJournal(Folder, JournalNow());
+    for (const TJournalBatch& B : UnfinishedBatches(Folder))
+        std::fprintf(stderr,
+                     "datrelle-cli: batch %s (%s) of %s was cut short; 'datrelle-cli undo' rolls "
+                     "it back\n",
+                     B.Id.c_str(), B.Command.c_str(), JournalTimeText(B.Time).c_str());
+}
+
+std::string CommandWords(const char* Verb, int argc, char** argv) {
+    constexpr std::size_t Max = 300;
+    std::string Words = Verb;
+    for (int I = 0; I < argc && Words.size() < Max; ++I) {
+        const std::string Arg = argv[I];
+        bool Plain = !Arg.empty();
+        for (const char C : Arg)
+            Plain = Plain && (std::isalnum(static_cast<unsigned char>(C)) ||
+                              std::strchr("-_=+:./,@%", C) != nullptr);
+        Words += ' ';
+        if (Plain) {
+            Words += Arg;
+            continue;
+        }
+        Words += '\'';
+        for (const char C : Arg)
+            Words += C == '\'' ? std::string("'\\''") : std::string(1, C);
+        Words += '\'';
+    }
+    if (Words.size() > Max)
+        Words = Words.substr(0, Max) + "...";
+    // One line in the list, whatever the names hold.
+    for (char& C : Words)
+        if (static_cast<unsigned char>(C) < 0x20 || C == 0x7F)
+            C = '?';
+    return Words;
 }
 
 bool BatchOptionsOf(const TCliArgs& Args, TBatchOptions& Options) {
@@ -290,6 +337,14 @@ void TLineOutput::Camera(std::size_t Count, const std::string& First, const std:
         Flush();
 }
 
+void TLineOutput::Restored(const std::string& Path, const std::string& Date) {
+    FBuf += EscapePath(Path);
+    AppendDate(FBuf, Date);
+    FBuf += '\n';
+    if (FBuf.size() >= 64 * 1024)
+        Flush();
+}
+
 void TLineOutput::Flush() {
     if (FError == 0 && !FBuf.empty() &&
         std::fwrite(FBuf.data(), 1, FBuf.size(), stdout) != FBuf.size())
@@ -428,6 +483,10 @@ std::string WriteFailureText(const TWriteResult& R, const std::string& T) {
     case TWriteStatus::CannotSetTimes:
         return "the file's times cannot be set as --mtime asks (" + ErrnoText(R.Error) +
                "); not written";
+    case TWriteStatus::NotSameFile:
+        return "no longer the file the batch wrote (another file, or its size changed); left alone";
+    case TWriteStatus::JournalFailed:
+        return "the undo journal cannot be written (" + ErrnoText(R.Error) + "); not written";
     case TWriteStatus::IoError:
         if (R.Unconfirmed)
             return "I/O error (written, but not confirmed on disk: " + ErrnoText(R.Error) + ")";

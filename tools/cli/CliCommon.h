@@ -12,7 +12,7 @@
 #include <vector>
 
 // The subcommands that take options.
-enum class TCliCommand { List, Set, Shift, Cameras };
+enum class TCliCommand { List, Set, Shift, Cameras, Undo };
 
 // The arguments of a subcommand: options by name, then the operands. The
 // values are kept as given; each command checks them before it touches a
@@ -42,6 +42,7 @@ struct TCliArgs {
     std::string SyncA, SyncB;
     bool HasCamera = false; // list, set, shift: --camera "MAKE MODEL"
     std::string Camera;
+    bool List = false; // undo: --list
     std::vector<std::string> Operands;
 };
 
@@ -55,6 +56,17 @@ struct TCliArgs {
 // with "-", as "--by -0:30") or after "=". False after printing a usage
 // error on standard error.
 bool ParseCliArgs(int argc, char** argv, TCliCommand Command, TCliArgs& Args);
+
+// The undo journal at the start of a writing command (set, shift, undo):
+// old batches are pruned, and every batch a crash left unfinished is named
+// on standard error ("datrelle-cli: batch ID (COMMAND) of TIME was cut
+// short; 'datrelle-cli undo' rolls it back"). Nothing when the journal is
+// off.
+void JournalAtStart();
+
+// The command in words for a journal's header: the subcommand and its
+// arguments, quoted where a shell would need it, cut at a few hundred bytes.
+std::string CommandWords(const char* Verb, int argc, char** argv);
 
 // The options that set and shift share, checked: --tz and --mtime into
 // Options (with --hard-links and --dry-run). False after printing a usage
@@ -101,6 +113,8 @@ public:
     // byte).
     void Camera(std::size_t Count, const std::string& First, const std::string& Last,
                 const std::string& Key);
+    // PATH<TAB>DATE, escaped and cleaned as Row does: a line of undo.
+    void Restored(const std::string& Path, const std::string& Date);
     void Flush();
     bool Failed() const { return FError != 0; }
     int Error() const { return FError; }

@@ -7,6 +7,7 @@
 // whole has its "PATH: reason" line on standard error just before its line
 // on standard output.
 #include "exif/DateShift.h"
+#include "exif/Journal.h"
 #include "exif/WriteBatch.h"
 #include "tools/cli/CliCommon.h"
 #include "tools/cli/Commands.h"
@@ -42,6 +43,10 @@ int RunSet(int argc, char** argv) {
 
     // A closed output must not end the run between a write and its sync.
     std::signal(SIGPIPE, SIG_IGN);
+    JournalAtStart();
+    TJournal Journal(JournalFolder(), CommandWords("set", argc, argv));
+    if (JournalEnabled())
+        Options.Journal = &Journal;
 
     TLineOutput Out;
     ExifInfo Info;

@@ -20,6 +20,7 @@
 // standard error in a dry run, as "offset: +0d 02:13:05".
 #include "exif/CameraClock.h"
 #include "exif/DateShift.h"
+#include "exif/Journal.h"
 #include "exif/WriteBatch.h"
 #include "tools/cli/CliCommon.h"
 #include "tools/cli/Commands.h"
@@ -131,6 +132,10 @@ int RunShift(int argc, char** argv) {
 
     // A closed output must not end the run between a write and its sync.
     std::signal(SIGPIPE, SIG_IGN);
+    JournalAtStart();
+    TJournal Journal(JournalFolder(), CommandWords("shift", argc, argv));
+    if (JournalEnabled())
+        Options.Journal = &Journal;
 
     TLineOutput Out;
     std::vector<TWriteTarget> Targets;

@@ -24,6 +24,8 @@ const char* const HelpText =
     "                          of shift --by] PATH...\n"
     "       datrelle-cli shift --sync REF_A REF_B [the options of shift --by]\n"
     "                          PATH...\n"
+    "       datrelle-cli undo [BATCH]\n"
+    "       datrelle-cli undo --list [--camera \"MAKE MODEL\"]\n"
     "       datrelle-cli cameras [--depth N] [--all] FOLDER\n"
     "       datrelle-cli info [--lang ja|en] [--all] FILE...\n"
     "       datrelle-cli --help | --version\n"
@@ -83,6 +85,22 @@ const char* const HelpText =
     "         first; cameras with the same count in byte order of MAKE MODEL.\n"
     "         Photos without Make and Model are counted on a line whose MAKE\n"
     "         MODEL is empty. What cannot be read is named as list names it.\n"
+    "  undo   Puts back what the newest set or shift not yet undone changed, or\n"
+    "         what batch BATCH changed, from the undo journal. Each field gets its\n"
+    "         old bytes back only while it still holds what the batch wrote, and\n"
+    "         only in the very file written (same device, inode and size); any\n"
+    "         other photo is left alone and reported as \"PATH: reason\". Prints\n"
+    "         one line per photo restored:\n"
+    "           PATH<TAB>DateTimeOriginal\n"
+    "         with the date it holds again. An undo is journaled too: undoing it\n"
+    "         by name writes its batch again; a plain undo after an undo takes\n"
+    "         the next older batch. A batch cut short by a crash is rolled back\n"
+    "         whole, also a photo left with some fields new and some old.\n"
+    "         --list prints the batches kept, newest first:\n"
+    "           BATCH<TAB>TIME<TAB>PHOTOS<TAB>STATE<TAB>COMMAND\n"
+    "         STATE being committed, unfinished (cut short) or undone. With\n"
+    "         --camera only the batches that wrote photos of that camera (as\n"
+    "         each file reads now), PHOTOS counting those.\n"
     "  info   Prints the fifteen lines of the preview's EXIF summary of each\n"
     "         FILE (label: value), files separated by a blank line. --lang\n"
     "         chooses Japanese or English; without it the locale decides.\n"
@@ -112,11 +130,11 @@ const char* const HelpText =
     "              exactly YYYY:MM:DD HH:MM:SS\n"
     "  --sync REF_A REF_B  (shift) two photos taken at the same moment by two\n"
     "              cameras: the PATHs are moved by REF_A's time minus REF_B's\n"
-    "  --camera T  (list, set, shift) only photos of this camera: T is the\n"
-    "              MAKE MODEL that cameras prints (Make and Model, each without\n"
-    "              surrounding blanks, joined by one space), letter case of\n"
-    "              A-Z ignored; \"\" selects photos with neither. The summary of\n"
-    "              list still counts every file of the folder.\n"
+    "  --camera T  (list, set, shift, undo --list) only photos of this camera:\n"
+    "              T is the MAKE MODEL that cameras prints (Make and Model, each\n"
+    "              without surrounding blanks, joined by one space), letter\n"
+    "              case of A-Z ignored; \"\" selects photos with neither. The\n"
+    "              summary of list still counts every file of the folder.\n"
     "  --hard-links  (set, shift) write files that have other names too; each of\n"
     "              their names then shows the new date\n"
     "  --all       count every JPEG with an EXIF segment before its image data,\n"
@@ -128,6 +146,7 @@ const char* const HelpText =
     "              segment, EXIF segment past the first 64 bytes, no thumbnail,\n"
     "              thumbnail does not decode, EXIF data unreadable, or cannot be\n"
     "              opened\n"
+    "  --list      (undo) lists the batches instead of undoing one\n"
     "  --help      shows this text\n"
     "  --version   shows the version\n"
     "\n"
@@ -152,13 +171,20 @@ const char* const HelpText =
     "and any other control byte as \\xHH (two hexadecimal digits). Paths that\n"
     "need none of this are printed as they are.\n"
     "\n"
+    "Every set, shift and undo is journaled before its first byte is written, in\n"
+    "$XDG_STATE_HOME/datrelle/journal (~/.local/state/datrelle/journal), about a\n"
+    "hundred bytes per photo; batches older than 90 days, beyond the newest 1000\n"
+    "or beyond 64 MiB are removed, except those cut short. At their start, set,\n"
+    "shift and undo name on standard error every batch a crash cut short.\n"
+    "\n"
     "On a terminal, a progress line is shown on standard error during long runs\n"
     "(only when standard output is not the terminal as well).\n"
     "\n"
     "Exit status: 0 done; 1 some file or folder was not read or not wholly\n"
-    "written (list, set, shift, cameras) or does not exist (info), or standard\n"
-    "output could not be written; 2 usage error (also a reference photo that\n"
-    "cannot be read or holds no date), in which case nothing was written.\n";
+    "written (list, set, shift, cameras), not restored (undo) or does not exist\n"
+    "(info), or standard output could not be written; 2 usage error (also a\n"
+    "reference photo that cannot be read or holds no date), or nothing to undo,\n"
+    "in which case nothing was written.\n";
 
 // The help text names the search depths in words.
 static_assert(MinSearchDepth == 1 && MaxSearchDepth == 20, "update the --depth help text");
@@ -183,6 +209,8 @@ int main(int argc, char** argv) {
         return RunShift(argc - 2, argv + 2);
     if (Command == "info")
         return RunInfo(argc - 2, argv + 2);
+    if (Command == "undo")
+        return RunUndo(argc - 2, argv + 2);
     if (Command == "cameras")
         return RunCameras(argc - 2, argv + 2);
     std::fprintf(stderr, "datrelle-cli: unknown command '%s'\n%s\n", Command.c_str(), UsageHint);

@@ -75,6 +75,9 @@ protected:
         ASSERT_TRUE(Root.isValid());
         Config = Root.filePath("config").toStdString();
         setenv("XDG_CONFIG_HOME", Config.c_str(), 1);
+        // The undo journal of the test's writes, never the user's.
+        State = Root.filePath("state").toStdString();
+        setenv("XDG_STATE_HOME", State.c_str(), 1);
         Photos = Root.filePath("photos").toStdString();
         std::filesystem::create_directories(Photos);
     }
@@ -91,6 +94,10 @@ protected:
     TForm1& MakeForm() {
         Form = std::make_unique<TForm1>();
         Form->ShowMessage = [this](const QString& Text) { Messages.push_back(Text); };
+        Form->AskYesNo = [this](const QString& Text) {
+            Questions.push_back(Text);
+            return AnswerYes;
+        };
         Form->OpenDocument = [this](const std::string& Target) {
             Opened.push_back(Target);
             return true;
@@ -160,9 +167,13 @@ protected:
 
     QTemporaryDir Root;
     std::string Config;
+    std::string State; // XDG_STATE_HOME: the undo journal's home
     std::string Photos;
     std::unique_ptr<TForm1> Form;
     std::vector<QString> Messages;
+    // The questions asked (AskYesNo) and the answer each gets.
+    std::vector<QString> Questions;
+    bool AnswerYes = false;
     std::vector<std::string> Opened;
     int MessagePoints = 0;
     // Runs at every "let pending messages run" of the window, with the

@@ -166,7 +166,7 @@ TEST_F(MainWindowTest, ALongWriteShowsItsProgressOnceAFrameAndRefreshesTheRowsOn
     F.MonthCal1Click();
     QSignalSpy Changed(F.FFileList, &QAbstractItemModel::dataChanged);
     struct TAtFrame {
-        bool Bar, Name, Folder, Ok, Drops;
+        bool Bar, Name, Folder, Ok, Drops, Undo;
         int Changes;
     };
     std::vector<TAtFrame> Frames;
@@ -175,7 +175,7 @@ TEST_F(MainWindowTest, ALongWriteShowsItsProgressOnceAFrameAndRefreshesTheRowsOn
     OnMessages = [&](int Point) {
         Frames.push_back({F.MacProgress1->isVisible(), F.LbFileName->isVisible(),
                           F.BtFolder->isEnabled(), F.BtOk->isEnabled(), F.acceptDrops(),
-                          int(Changed.size())});
+                          F.MnUndo->isEnabled(), int(Changed.size())});
         // A scan asked for meanwhile does not start.
         F.ScanFolder(Photos);
         if (Point == 2) {
@@ -192,6 +192,7 @@ TEST_F(MainWindowTest, ALongWriteShowsItsProgressOnceAFrameAndRefreshesTheRowsOn
         EXPECT_FALSE(A.Folder);
         EXPECT_FALSE(A.Ok);
         EXPECT_FALSE(A.Drops);
+        EXPECT_FALSE(A.Undo) << "the batch being written is not undone";
         EXPECT_EQ(A.Changes, 0) << "no row changes before the write ends";
     }
     // One update for the rows written (a second one may renew the column

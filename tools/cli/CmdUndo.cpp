@@ -1,0 +1,152 @@
+// datrelle-cli undo: puts back what a batch of writes changed, from the
+// undo journal; undo --list shows the batches kept.
+//
+// Each photo of the batch gets the old bytes of each field back, only in
+// the very file the batch wrote (same device, inode and size) and only
+// where the field still holds what the batch wrote (compare-and-swap under
+// the lock); a field that holds its old bytes already is left as it is, so
+// a photo a crash left with some fields new and some old is rolled back
+// whole. The undo is a batch of its own, journaled as any: undoing it
+// writes the undone batch again.
+//
+// Standard output has one line per photo restored, PATH<TAB>DATETIMEORIGINAL
+// (the date it holds again; DateTime when it has none), and every photo
+// not restored its "PATH: reason" line on standard error.
+#include "exif/CameraClock.h"
+#include "exif/Journal.h"
+#include "exif/WriteBatch.h"
+#include "tools/cli/CliCommon.h"
+#include "tools/cli/Commands.h"
+
+#include <csignal>
+#include <cstdio>
+
+namespace {
+
+// The date a restored photo shows: its old DateTimeOriginal, else DateTime,
+// else DateTimeDigitized; empty when the batch wrote only time zones.
+std::string RestoredDate(const TJournalPhoto& Photo) {
+    for (const char* Name : {"DateTimeOriginal", "DateTime", "DateTimeDigitized"})
+        for (const TFieldWrite& F : Photo.Fields)
+            if (F.Field == Name)
+                return DateCellText(F.Old);
+    return {};
+}
+
+// How many photos of Batch a camera took, by the camera key each file has
+// now (the journal keeps no camera): a file that cannot be read any more
+// counts for none.
+std::size_t PhotosOfCamera(const TJournalBatch& Listed, const std::string& Camera) {
+    TJournalBatch Batch;
+    if (!ReadJournal(Listed.FileName, Batch))
+        return 0;
+    ExifInfo Info;
+    InitExifInfo(Info);
+    std::size_t Count = 0;
+    for (const TJournalPhoto& Photo : Batch.Photos)
+        if (ReadExifHeader(Photo.Path, Info, TExifMode::AllExif) &&
+            SameCamera(CameraKeyOf(Info), Camera))
+            ++Count;
+    DoneExifInfo(Info);
+    return Count;
+}
+
+// BATCH<TAB>TIME<TAB>PHOTOS<TAB>STATE<TAB>COMMAND, newest first. With a
+// camera, only the batches that wrote photos of it, PHOTOS counting those.
+int ListBatchesOut(const TCliArgs& Args) {
+    std::string Text;
+    for (const TJournalBatch& B : ListBatches(JournalFolder())) {
+        std::size_t Photos = B.PhotoCount;
+        if (Args.HasCamera && (Photos = PhotosOfCamera(B, Args.Camera)) == 0)
+            continue;
+        Text += B.Id + "\t" + JournalTimeText(B.Time) + "\t" + std::to_string(Photos) + "\t" +
+                BatchStateName(B.State()) + "\t" + B.Command + "\n";
+    }
+    if (std::fwrite(Text.data(), 1, Text.size(), stdout) != Text.size() ||
+        std::fflush(stdout) != 0) {
+        std::perror("datrelle-cli: cannot write standard output");
+        return 1;
+    }
+    return 0;
+}
+
+} // namespace
+
+int RunUndo(int argc, char** argv) {
+    TCliArgs Args;
+    if (!ParseCliArgs(argc, argv, TCliCommand::Undo, Args))
+        return 2;
+    if (Args.Help) {
+        std::fputs(HelpText, stdout);
+        return 0;
+    }
+    if (Args.Operands.size() > (Args.List ? 0u : 1u))
+        return UsageError(Args.List ? "undo --list takes no BATCH"
+                                    : "undo takes at most one BATCH");
+    if (!JournalEnabled())
+        return UsageError("the undo journal is turned off (DATRELLE_JOURNAL=off)");
+    std::signal(SIGPIPE, SIG_IGN);
+    if (Args.HasCamera && !Args.List)
+        return UsageError("--camera belongs to undo --list: an undo puts back a whole batch");
+    if (Args.List)
+        return ListBatchesOut(Args);
+
+    JournalAtStart();
+    const std::string Folder = JournalFolder();
+    TJournalBatch Batch;
+    if (!Args.Operands.empty()) {
+        if (!FindBatch(Folder, Args.Operands[0], Batch))
+            return UsageError("no batch '" + Args.Operands[0] +
+                              "' in the journal (see 'datrelle-cli undo --list')");
+        if (Batch.InProgress)
+            return UsageError("batch " + Batch.Id + " is being written by another process");
+    } else if (!NewestUndoable(Folder, Batch)) {
+        std::fputs("datrelle-cli: nothing to undo\n", stderr);
+        return 2;
+    }
+    if (Batch.Torn)
+        std::fprintf(stderr,
+                     "datrelle-cli: batch %s ends in a record cut short, which is left out (its "
+                     "photo was not written)\n",
+                     Batch.Id.c_str());
+
+    TJournal Journal(Folder, "undo " + Batch.Id, Batch.Id);
+    TBatchOptions Options;
+    Options.Journal = &Journal;
+    // The batch wrote these files: they are put back under every name.
+    Options.HardLinks = true;
+    TLineOutput Out;
+    ExifInfo Info;
+    InitExifInfo(Info);
+    int Failed = 0;
+    {
+        TWriteBatch Undo(RestoreDates(), Info, Options);
+        {
+            TProgress Progress("undo", Batch.Photos.size());
+            for (std::size_t I = 0; I < Batch.Photos.size(); ++I) {
+                Progress.Step(I);
+                Undo.Write(Batch.Photos[I]);
+            }
+            Undo.Finish();
+        }
+        TProgress Quiet("undo", 0);
+        for (std::size_t I = 0; I < Batch.Photos.size(); ++I) {
+            const TJournalPhoto& Photo = Batch.Photos[I];
+            const TWriteResult& R = Undo.File(I).Result;
+            if (R.Ok()) {
+                Out.Restored(Photo.Path, RestoredDate(Photo));
+                continue;
+            }
+            ++Failed;
+            ReportFile(Quiet, Out, Photo.Path,
+                       R.Status == TWriteStatus::Changed
+                           ? R.Field + " changed since the batch wrote it (at offset " +
+                                 std::to_string(R.Offset) + "); not restored"
+                           : WriteFailureText(R, std::string()));
+        }
+    }
+    DoneExifInfo(Info);
+    if (ReportOutputError(Out))
+        ++Failed;
+    return Failed == 0 ? 0 : 1;
+}
