@@ -523,3 +523,46 @@ std::string SkipReasonText(TSkipReason Reason, std::string_view ErrorText) {
     }
     return {};
 }
+
+int WriteAndReport(
+    const char* Verb, TWriteBatch& Batch, const std::string& Asked,
+    const std::vector<TWriteTarget>& Targets, std::vector<TWriteRow>& Rows, TLineOutput& Out,
+    const std::function<void(const TWriteTarget&, const TWriteRow&, const TBatchFile&)>& Line) {
+    {
+        TProgress Progress(Verb, Rows.size());
+        for (std::size_t I = 0; I < Rows.size(); ++I) {
+            Progress.Step(I);
+            Rows[I].File = Batch.Write(Rows[I].Rec, Rows[I].Texts);
+        }
+        // Written files are on disk before the command reports done.
+        Batch.Finish();
+    }
+
+    TProgress Quiet(Verb, 0);
+    int Failed = 0;
+    for (const TWriteTarget& Target : Targets) {
+        if (Target.Row < 0) {
+            if (!Target.Problem.empty()) {
+                ReportFile(Quiet, Out, Target.Path, Target.Problem);
+                ++Failed;
+            }
+            continue;
+        }
+        const TWriteRow& Row = Rows[std::size_t(Target.Row)];
+        const TBatchFile& File = Batch.File(Row.File);
+        const TWriteResult& R = File.Result;
+        if (!R.Ok()) {
+            // A partly written file whose sync then failed: the fields left
+            // alone are named first.
+            if (R.Unconfirmed && !R.Refused.empty()) {
+                TWriteResult Partly = R;
+                Partly.Status = TWriteStatus::PartlyWritten;
+                ReportFile(Quiet, Out, Target.Path, WriteFailureText(Partly, Asked));
+            }
+            ReportFile(Quiet, Out, Target.Path, WriteFailureText(R, Asked));
+            ++Failed;
+        }
+        Line(Target, Row, File);
+    }
+    return Failed;
+}

@@ -7,6 +7,7 @@
 #include "util/MyFileUty.h"
 
 #include <chrono>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -192,3 +193,13 @@ struct TWriteRow {
 // folders that cannot be searched).
 int SelectWriteTargets(const char* Verb, const TCliArgs& Args, ExifInfo& Info, TLineOutput& Out,
                        std::vector<TWriteTarget>& Targets, std::vector<TWriteRow>& Rows);
+
+// Writes every row through Batch with the progress line, syncs, then
+// reports the targets in path order: each one's problem or failure reasons
+// ("PATH: reason", worded with Asked: the date or offset asked for) on
+// standard error, then, for a listed one, Line prints its standard output
+// line. The number of targets that failed.
+int WriteAndReport(
+    const char* Verb, TWriteBatch& Batch, const std::string& Asked,
+    const std::vector<TWriteTarget>& Targets, std::vector<TWriteRow>& Rows, TLineOutput& Out,
+    const std::function<void(const TWriteTarget&, const TWriteRow&, const TBatchFile&)>& Line);

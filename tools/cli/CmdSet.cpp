@@ -57,45 +57,15 @@ int RunSet(int argc, char** argv) {
 
     // File k in the order of the paths gets T moved by k steps.
     TWriteBatch Batch(SetDates(T, Step), Info, Options);
-    {
-        TProgress Progress("set", Rows.size());
-        for (std::size_t I = 0; I < Rows.size(); ++I) {
-            Progress.Step(I);
-            Rows[I].File = Batch.Write(Rows[I].Rec, Rows[I].Texts);
-        }
-        // Written files are on disk before the command reports done.
-        Batch.Finish();
-    }
-
-    TProgress Quiet("set", 0);
-    for (const TWriteTarget& Target : Targets) {
-        if (Target.Row < 0) {
-            if (!Target.Problem.empty()) {
-                ReportFile(Quiet, Out, Target.Path, Target.Problem);
-                ++Failed;
-            }
-            continue;
-        }
-        const TWriteRow& Row = Rows[std::size_t(Target.Row)];
-        const TWriteResult& R = Batch.File(Row.File).Result;
-        if (!R.Ok()) {
-            // A partly written file whose sync then failed: the fields left
-            // alone are named first.
-            if (R.Unconfirmed && !R.Refused.empty()) {
-                TWriteResult Partly = R;
-                Partly.Status = TWriteStatus::PartlyWritten;
-                ReportFile(Quiet, Out, Target.Path, WriteFailureText(Partly, T));
-            }
-            ReportFile(Quiet, Out, Target.Path, WriteFailureText(R, T));
-            ++Failed;
-        }
-        // What the file holds: read back through the writer's handle; in a
-        // dry run what it would hold; for a file not written, the dates the
-        // scan read.
-        const TBatchFile& File = Batch.File(Row.File);
-        const bool Changes = File.ReadBack || (Options.DryRun && !File.Fields.empty());
-        Out.Row(Target.Path, Changes ? File.Texts : Row.Texts);
-    }
+    Failed += WriteAndReport(
+        "set", Batch, T, Targets, Rows, Out,
+        [&](const TWriteTarget& Target, const TWriteRow& Row, const TBatchFile& File) {
+            // What the file holds: read back through the writer's handle;
+            // in a dry run what it would hold; for a file not written, the
+            // dates the scan read.
+            const bool Changes = File.ReadBack || (Options.DryRun && !File.Fields.empty());
+            Out.Row(Target.Path, Changes ? File.Texts : Row.Texts);
+        });
     DoneExifInfo(Info);
     if (ReportOutputError(Out))
         ++Failed;

@@ -143,40 +143,13 @@ int RunShift(int argc, char** argv) {
     int Failed = SelectWriteTargets("shift", Args, Info, Out, Targets, Rows);
 
     TWriteBatch Batch(ShiftDates(Offset), Info, Options);
-    {
-        TProgress Progress("shift", Rows.size());
-        for (std::size_t I = 0; I < Rows.size(); ++I) {
-            Progress.Step(I);
-            Rows[I].File = Batch.Write(Rows[I].Rec, Rows[I].Texts);
-        }
-        // Written files are on disk before the command reports done.
-        Batch.Finish();
-    }
-
-    TProgress Quiet("shift", 0);
-    for (const TWriteTarget& Target : Targets) {
-        if (Target.Row < 0) {
-            if (!Target.Problem.empty()) {
-                ReportFile(Quiet, Out, Target.Path, Target.Problem);
-                ++Failed;
-            }
-            continue;
-        }
-        const TBatchFile& File = Batch.File(Rows[std::size_t(Target.Row)].File);
-        const TWriteResult& R = File.Result;
-        if (!R.Ok()) {
-            if (R.Unconfirmed && !R.Refused.empty()) {
-                TWriteResult Partly = R;
-                Partly.Status = TWriteStatus::PartlyWritten;
-                ReportFile(Quiet, Out, Target.Path, WriteFailureText(Partly, By));
-            }
-            ReportFile(Quiet, Out, Target.Path, WriteFailureText(R, By));
-            ++Failed;
-        }
-        // The file's bytes changed (or would): its line.
-        if (const TFieldWrite* Shown = File.ShownField())
-            Out.Shift(Target.Path, Shown->Old, Shown->New);
-    }
+    Failed +=
+        WriteAndReport("shift", Batch, By, Targets, Rows, Out,
+                       [&](const TWriteTarget& Target, const TWriteRow&, const TBatchFile& File) {
+                           // The file's bytes changed (or would): its line.
+                           if (const TFieldWrite* Shown = File.ShownField())
+                               Out.Shift(Target.Path, Shown->Old, Shown->New);
+                       });
     DoneExifInfo(Info);
     if (ReportOutputError(Out))
         ++Failed;
