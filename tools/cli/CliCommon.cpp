@@ -566,3 +566,19 @@ int WriteAndReport(
     }
     return Failed;
 }
+
+TScanHooks FolderScanHooks(const char* Verb, TProgress& Quiet, TLineOutput& Out,
+                           std::unique_ptr<TProgress>& Progress) {
+    TScanHooks Hooks;
+    Hooks.Unsearched = [&Quiet, &Out](const TSearchSkip& Skip) {
+        ReportFile(Quiet, Out, Skip.Path, SearchSkipText(Skip));
+    };
+    Hooks.Started = [Verb, &Progress](std::size_t Found) {
+        Progress = std::make_unique<TProgress>(Verb, Found);
+    };
+    Hooks.Pump = [&Progress](std::size_t Done) {
+        Progress->Step(Done);
+        return true;
+    };
+    return Hooks;
+}

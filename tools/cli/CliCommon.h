@@ -3,11 +3,13 @@
 #pragma once
 
 #include "exif/PhotoDates.h"
+#include "exif/PhotoScan.h"
 #include "exif/WriteBatch.h"
 #include "util/MyFileUty.h"
 
 #include <chrono>
 #include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -169,6 +171,13 @@ std::string RefusalText(const TDateTagRefusal& Refusal);
 // partly written and then not confirmed on disk has the fields left alone
 // in R.Refused as well: the caller names them first.)
 std::string WriteFailureText(const TWriteResult& R, const std::string& T);
+
+// The hooks of a folder scan that every reading command shares: what the
+// search could not look into is named at once (through Quiet, as nothing
+// is counted yet), and from the first file on Progress shows the count.
+// The caller adds Row and Skipped.
+TScanHooks FolderScanHooks(const char* Verb, TProgress& Quiet, TLineOutput& Out,
+                           std::unique_ptr<TProgress>& Progress);
 
 // The files a writing command (set, shift) works on, selected from its
 // PATH operands: a folder is searched to the depth as list searches it, a

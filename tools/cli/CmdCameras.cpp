@@ -51,17 +51,7 @@ int RunCameras(int argc, char** argv) {
     TProgress Quiet("cameras", 0);
     std::unique_ptr<TProgress> Progress;
     std::map<std::string, TCamera> Cameras;
-    TScanHooks Hooks;
-    Hooks.Unsearched = [&](const TSearchSkip& Skip) {
-        ReportFile(Quiet, Out, Skip.Path, SearchSkipText(Skip));
-    };
-    Hooks.Started = [&](std::size_t Found) {
-        Progress = std::make_unique<TProgress>("cameras", Found);
-    };
-    Hooks.Pump = [&](std::size_t Done) {
-        Progress->Step(Done);
-        return true;
-    };
+    TScanHooks Hooks = FolderScanHooks("cameras", Quiet, Out, Progress);
     Hooks.Row = [&](TScanRow& Row) {
         TCamera& C = Cameras[Row.Camera];
         ++C.Count;

@@ -40,17 +40,7 @@ int RunList(int argc, char** argv) {
     // Nothing is left out in silence: what the search could not look into,
     // and every file that could not be opened or read, is named with its
     // reason, and the exit status says the listing is not whole.
-    TScanHooks Hooks;
-    Hooks.Unsearched = [&](const TSearchSkip& Skip) {
-        ReportFile(Quiet, Out, Skip.Path, SearchSkipText(Skip));
-    };
-    Hooks.Started = [&](std::size_t Found) {
-        Progress = std::make_unique<TProgress>("list", Found);
-    };
-    Hooks.Pump = [&](std::size_t Done) {
-        Progress->Step(Done);
-        return true;
-    };
+    TScanHooks Hooks = FolderScanHooks("list", Quiet, Out, Progress);
     Hooks.Row = [&](TScanRow& Row) {
         if (!Args.Why && (!Args.HasCamera || SameCamera(Row.Camera, Args.Camera)))
             Out.Row(Row.Rec.FileName, Row.Texts);
