@@ -1,9 +1,11 @@
 // The program on real camera photos: the samples of many makes, copied to a
 // scratch folder, listed as designed and with "サムネイルのない写真も表示",
 // a photo without a thumbnail shown on the card and in the preview, then
-// every listed photo shifted by one hour from the window. No message may
-// appear, and each photo keeps its length and differs from its original
-// in at most the bytes of its three dates and three time-zone texts.
+// every listed photo shifted from the window by the offset a reference
+// photo gives, one camera's photos selected, and the shift undone with
+// Ctrl+Z. No message may appear; the shift leaves each photo its length
+// and changes at most the bytes of its three dates and three time-zone
+// texts, and the undo gives every byte back.
 #include "tests/e2e/E2eFixture.h"
 
 #include "controls/qt/MacFrame.h"
@@ -11,8 +13,11 @@
 #include "controls/qt/WinSpinEdit.h"
 
 #include <QAction>
+#include <QCalendarWidget>
 #include <QComboBox>
+#include <QDate>
 #include <QItemSelectionModel>
+#include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSpinBox>
@@ -89,18 +94,32 @@ TEST_F(E2eTest, RealCameraPhotosInBothModesAndShiftedFromTheWindow) {
     P->close();
     QCoreApplication::processEvents();
 
-    // Every row, one hour later.
+    // Every row, moved so that the photo at hand was taken on 2005-05-05
+    // at 12:34:56 (基準写真に合わせる).
     F.FileLS->setFocus();
     QTest::keyClick(F.FileLS, Qt::Key_A, Qt::ControlModifier);
     ASSERT_EQ(F.FileLS->selectionModel()->selectedRows().size(), RowCount(F));
+    // The reference: the photo without a thumbnail again (showing it keeps
+    // the selection).
+    F.ShowItem(Extra);
+    ASSERT_EQ(F.CurrentRow(), Extra);
+    ASSERT_EQ(F.FileLS->selectionModel()->selectedRows().size(), RowCount(F));
     QTest::mouseClick(F.RbShift, Qt::LeftButton);
     ASSERT_TRUE(F.RbShift->isChecked());
-    F.SpinShiftHour->setValue(1);
-    ASSERT_EQ(F.ShiftSeconds(), 3600);
+    F.MonthCal1->setSelectedDate(QDate(2005, 5, 5));
+    F.SpinHour->setValue(12);
+    F.SpinMin->setValue(34);
+    F.SpinSec->setValue(56);
+    ASSERT_TRUE(F.BtRefPhoto->isVisible());
+    QTest::mouseClick(F.BtRefPhoto, Qt::LeftButton);
+    EXPECT_TRUE(Messages.empty());
+    EXPECT_NE(F.ShiftSeconds(), 0);
+    EXPECT_EQ(CellText(F, Extra, 3), QStringLiteral("2005:05:05 12:34:56"));
     EXPECT_EQ(F.BtOk->text(), QStringLiteral("日付を変更 (%1)").arg(RowCount(F)));
     Screenshot("real_shift_preview");
     QTest::mouseClick(F.BtOk, Qt::LeftButton);
     EXPECT_TRUE(Messages.empty());
+    EXPECT_EQ(CellText(F, Extra, 1), QStringLiteral("2005:05:05 12:34:56"));
     Screenshot("real_shifted");
     int Failed = 0;
     for (int R = 0; R < RowCount(F); ++R)
@@ -110,12 +129,45 @@ TEST_F(E2eTest, RealCameraPhotosInBothModesAndShiftedFromTheWindow) {
             EXPECT_FALSE(F.FileLS->model()->index(R, 0).data(Qt::ToolTipRole).toString().isEmpty())
                 << RowPath(F, R);
         }
+    std::map<std::string, std::vector<std::uint8_t>> Shifted;
+    for (const auto& [Path, Before] : Originals)
+        Shifted[Path] = ReadBytes(Path);
+
+    // The photos of the current one's camera, from the list's File menu
+    // command: each selected row names that camera.
+    F.SelectListItem(Extra, true);
+    emit F.MnExif->aboutToShow(); // as the menu opens
+    ASSERT_TRUE(F.MnSelectCamera->isEnabled());
+    F.MnSelectCamera->trigger();
+    // The camera is the tooltip's last line (a failure reason stands above it).
+    auto CameraOf = [](const QModelIndex& Row) {
+        return Row.data(Qt::ToolTipRole).toString().split('\n').last();
+    };
+    const QString Camera = CameraOf(F.FileLS->model()->index(Extra, 0));
+    const QModelIndexList Same = F.FileLS->selectionModel()->selectedRows();
+    ASSERT_FALSE(Same.isEmpty());
+    for (const QModelIndex& Row : Same)
+        EXPECT_EQ(CameraOf(Row), Camera) << RowPath(F, Row.row());
+    Screenshot("real_same_camera");
+
+    // Ctrl+Z: every photo is as it was before, to the byte.
+    ASSERT_TRUE(F.MnUndo->isEnabled());
+    F.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&F));
+    F.FileLS->setFocus();
+    QTest::keyClick(F.FileLS, Qt::Key_Z, Qt::ControlModifier);
+    EXPECT_TRUE(Messages.empty());
+    Screenshot("real_undone");
+    for (const auto& [Path, Before] : Originals)
+        EXPECT_TRUE(ReadBytes(Path) == Before) << Path;
     EXPECT_LT(Failed, RowCount(F));
     QuitProgram();
 
+    // What the shift wrote: each photo kept its length and differed in its
+    // date and time-zone bytes at most.
     for (const auto& [Path, Before] : Originals) {
         SCOPED_TRACE(Path);
-        const std::vector<std::uint8_t> After = ReadBytes(Path);
+        const std::vector<std::uint8_t>& After = Shifted.at(Path);
         ASSERT_EQ(After.size(), Before.size());
         int Differ = 0;
         for (std::size_t I = 0; I < After.size(); ++I)
