@@ -582,3 +582,14 @@ TScanHooks FolderScanHooks(const char* Verb, TProgress& Quiet, TLineOutput& Out,
     };
     return Hooks;
 }
+
+int CheckOneFolder(const char* Verb, const TCliArgs& Args) {
+    if (Args.Operands.size() != 1)
+        return UsageError(std::string(Verb) +
+                          (Args.Operands.empty() ? " needs a FOLDER" : " takes one FOLDER"));
+    const std::string& Folder = Args.Operands[0];
+    struct stat St {};
+    if (::stat(Folder.c_str(), &St) != 0 || !S_ISDIR(St.st_mode))
+        return UsageError("'" + Folder + "' is not a folder");
+    return 0;
+}

@@ -89,6 +89,11 @@ std::string SkipReasonText(TSkipReason Reason, std::string_view ErrorText);
 // returns the usage error status 2.
 int UsageError(const std::string& Message);
 
+// The one FOLDER operand of list and cameras, checked: 0 when Args holds
+// exactly one and it is a folder, else the usage error status 2 after its
+// message.
+int CheckOneFolder(const char* Verb, const TCliArgs& Args);
+
 // A path as one field of a line: a backslash becomes \\, a tab \t, a line
 // feed \n, a carriage return \r and every other control byte (below 0x20,
 // and 0x7F) \xHH with two upper-case hex digits. A file name can then

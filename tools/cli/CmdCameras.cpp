@@ -18,7 +18,6 @@
 #include <cstdio>
 #include <map>
 #include <memory>
-#include <sys/stat.h>
 
 namespace {
 
@@ -37,13 +36,9 @@ int RunCameras(int argc, char** argv) {
         std::fputs(HelpText, stdout);
         return 0;
     }
-    if (Args.Operands.size() != 1)
-        return UsageError(Args.Operands.empty() ? "cameras needs a FOLDER"
-                                                : "cameras takes one FOLDER");
+    if (const int Status = CheckOneFolder("cameras", Args))
+        return Status;
     const std::string& Folder = Args.Operands[0];
-    struct stat St {};
-    if (::stat(Folder.c_str(), &St) != 0 || !S_ISDIR(St.st_mode))
-        return UsageError("'" + Folder + "' is not a folder");
 
     ExifInfo Info;
     InitExifInfo(Info);

@@ -12,7 +12,6 @@
 
 #include <cstdio>
 #include <memory>
-#include <sys/stat.h>
 
 int RunList(int argc, char** argv) {
     TCliArgs Args;
@@ -22,12 +21,9 @@ int RunList(int argc, char** argv) {
         std::fputs(HelpText, stdout);
         return 0;
     }
-    if (Args.Operands.size() != 1)
-        return UsageError(Args.Operands.empty() ? "list needs a FOLDER" : "list takes one FOLDER");
+    if (const int Status = CheckOneFolder("list", Args))
+        return Status;
     const std::string& Folder = Args.Operands[0];
-    struct stat St {};
-    if (::stat(Folder.c_str(), &St) != 0 || !S_ISDIR(St.st_mode))
-        return UsageError("'" + Folder + "' is not a folder");
 
     // One context and its work buffer for every file, as in the window.
     ExifInfo Info;
