@@ -112,7 +112,8 @@ std::string RefusedText(const std::vector<TWriteResult::TRefused>& Refused) {
     for (const TWriteResult::TRefused& F : Refused) {
         if (!Text.empty())
             Text += "\r";
-        Text += std::string(F.Field) + "は書き換えていません（" + DateRefusalText(F.Refusal) + "）";
+        Text += std::string(FieldName(F.Field)) + "は書き換えていません（" +
+                DateRefusalText(F.Refusal) + "）";
     }
     return Text;
 }
@@ -140,19 +141,20 @@ std::string WriteFailureText(const TWriteResult& R) {
         return R.Error == EROFS ? "読み取り専用のファイルシステムにあります"
                                 : "読み取り専用のファイルです";
     case TWriteStatus::FieldCheck:
-        return "フォルダを読み込んだ後にファイルが変更されました（" + R.Field + "の位置 " +
-               std::to_string(R.Offset) +
-               (R.Field.rfind("Offset", 0) == 0 ? " にタイムゾーンがありません）"
-                                                : " に日付がありません）");
+        return "フォルダを読み込んだ後にファイルが変更されました（" +
+               std::string(FieldName(R.Field)) + "の位置 " + std::to_string(R.Offset) +
+               (IsZoneKind(R.Field) ? " にタイムゾーンがありません）" : " に日付がありません）");
     case TWriteStatus::NotADate:
-        return R.Field + "に、ずらせる日付がありません（位置 " + std::to_string(R.Offset) +
-               "）。ファイルは元のままです";
+        return std::string(FieldName(R.Field)) + "に、ずらせる日付がありません（位置 " +
+               std::to_string(R.Offset) + "）。ファイルは元のままです";
     case TWriteStatus::OutOfRange:
-        return (R.Field.empty() ? std::string("書き込む日付") : "ずらした" + R.Field) +
+        return (R.Field == TFieldKind::None ? std::string("書き込む日付")
+                                            : "ずらした" + std::string(FieldName(R.Field))) +
                "が 0001:01:01 00:00:00 〜 9999:12:31 23:59:59 の範囲を超えます";
     case TWriteStatus::Changed:
-        return "フォルダを読み込んだ後に" + R.Field + "が変更されました（位置 " +
-               std::to_string(R.Offset) + "）。二重にずらさないよう、書き込んでいません";
+        return "フォルダを読み込んだ後に" + std::string(FieldName(R.Field)) +
+               "が変更されました（位置 " + std::to_string(R.Offset) +
+               "）。二重にずらさないよう、書き込んでいません";
     case TWriteStatus::CannotSetTimes:
         return "ファイルの日時を設定できません（" + SystemErrorText(R.Error) +
                "）。ファイルは元のままです";
@@ -167,7 +169,7 @@ std::string WriteFailureText(const TWriteResult& R) {
     case TWriteStatus::IoError:
         if (R.Unconfirmed)
             return SyncFailureText(R.Error);
-        if (R.Error != 0 || !R.Field.empty())
+        if (R.Error != 0 || R.Field != TFieldKind::None)
             return "書き込みに失敗しました（" + SystemErrorText(R.Error) +
                    "）。ファイルは元のままです";
         return "作業用のメモリがありません";

@@ -21,7 +21,7 @@ constexpr std::size_t NamedFailures = 10;
 
 std::string UndoFailureText(const TWriteResult& R) {
     if (R.Status == TWriteStatus::Changed)
-        return "日付を変更した後に" + R.Field + "が変更されました（位置 " +
+        return "日付を変更した後に" + std::string(FieldName(R.Field)) + "が変更されました（位置 " +
                std::to_string(R.Offset) + "）。元に戻していません";
     return WriteFailureText(R);
 }

@@ -57,9 +57,6 @@ constexpr char Magic[4] = {'D', 'T', 'R', 'J'};
 constexpr std::uint8_t Version = 1;
 constexpr const char* Suffix = ".journal";
 
-constexpr const char* TagNames[6] = {"DateTimeOriginal",   "DateTime",   "DateTimeDigitized",
-                                     "OffsetTimeOriginal", "OffsetTime", "OffsetTimeDigitized"};
-
 constexpr std::array<std::uint32_t, 256> CrcTable = [] {
     std::array<std::uint32_t, 256> T{};
     for (std::uint32_t I = 0; I < 256; ++I) {
@@ -154,13 +151,6 @@ struct TReader {
     std::string Str() { return Bytes(Varint()); }
 };
 
-int TagOf(const std::string& Name) {
-    for (int I = 0; I < 6; ++I)
-        if (Name == TagNames[I])
-            return I;
-    return -1;
-}
-
 std::string EncodePhoto(const TJournalPhoto& P, const std::string& LastPath) {
     std::string Out;
     std::size_t Shared = 0;
@@ -181,9 +171,9 @@ std::string EncodePhoto(const TJournalPhoto& P, const std::string& LastPath) {
             Flags |= 1;
         if (Prev != nullptr && Prev->New == F.New)
             Flags |= 2;
-        Out += char(std::uint8_t(TagOf(F.Field)));
+        Out += char(std::uint8_t(F.Field));
         Out += char(Flags);
-        PutVarint(Out, std::uint64_t(std::uint32_t(F.Offset)));
+        PutVarint(Out, std::uint64_t(F.Offset));
         Out += char(std::uint8_t(F.Old.size()));
         if ((Flags & 1) == 0)
             Out += F.Old;
@@ -209,13 +199,14 @@ bool DecodePhoto(TReader& R, const std::string& LastPath, TJournalPhoto& P) {
         TFieldWrite F;
         const std::uint8_t Tag = R.Byte();
         const std::uint8_t Flags = R.Byte();
-        F.Offset = std::int32_t(std::uint32_t(R.Varint()));
+        F.Offset = std::int64_t(R.Varint() & 0x7FFFFFFFFFFFFFFFu);
         const std::uint8_t Len = R.Byte();
-        if (!R.Ok || Tag >= 6 || (Flags & ~3) != 0 || (Flags != 0 && P.Fields.empty()) ||
-            Len != (Tag < 3 ? DateTextLen : ZoneTextLen) ||
+        const TFieldKind Kind = FieldKindOf(Tag);
+        if (!R.Ok || Kind == TFieldKind::None || (Flags & ~3) != 0 ||
+            (Flags != 0 && P.Fields.empty()) || Len != EncodedLength(EncodingOf(Kind)) ||
             (Flags != 0 && P.Fields.back().Old.size() != std::size_t(Len)))
             return false;
-        F.Field = TagNames[Tag];
+        F.Field = Kind;
         F.Old = (Flags & 1) != 0 ? P.Fields.back().Old : R.Bytes(Len);
         F.New = (Flags & 2) != 0 ? P.Fields.back().New : R.Bytes(Len);
         if (F.Old.size() != Len || F.New.size() != Len)

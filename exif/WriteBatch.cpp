@@ -25,8 +25,8 @@ constexpr std::size_t MaxFieldLen = DateFieldLen;
 
 // One field to be written into the file at hand.
 struct TField {
-    const char* Name = ""; // the EXIF tag name
-    std::int32_t Offset = -1;
+    TFieldKind Kind = TFieldKind::None;
+    std::int64_t Offset = -1;
     int Len = DateTextLen; // bytes written: 19 for a date, 6 for a time zone
     // A shift: the 19 bytes the field must still hold; empty: any date text.
     std::string Expect;
@@ -37,6 +37,20 @@ struct TField {
 };
 
 namespace {
+
+// Where a date kind's text goes in a row's texts; null for a zone.
+std::string TDateTexts::*DateCellOf(TFieldKind Kind) {
+    switch (Kind) {
+    case TFieldKind::DateTimeOriginal:
+        return &TDateTexts::Original;
+    case TFieldKind::DateTime:
+        return &TDateTexts::DateTime;
+    case TFieldKind::DateTimeDigitized:
+        return &TDateTexts::Digitized;
+    default:
+        return nullptr;
+    }
+}
 
 // Dates first, in writing order, then the time zones; at most six.
 using TFields = std::vector<TField>;
@@ -51,7 +65,7 @@ TWriteResult Fail(TWriteStatus Status, int Error = 0) {
 
 TWriteResult FieldFailure(TWriteStatus Status, const TField& F, int Error = 0) {
     TWriteResult R = Fail(Status, Error);
-    R.Field = F.Name;
+    R.Field = F.Kind;
     R.Offset = F.Offset;
     return R;
 }
@@ -173,9 +187,9 @@ bool WriteField(TFileHandle& File, const TField& F, ExifInfo& Info) {
 std::vector<TWriteResult::TRefused> RefusedFields(const TDatenOffset& Rec) {
     std::vector<TWriteResult::TRefused> Refused;
     for (const TWriteResult::TRefused& F :
-         {TWriteResult::TRefused{"DateTimeOriginal", Rec.RefOriginal},
-          TWriteResult::TRefused{"DateTime", Rec.RefDateTime},
-          TWriteResult::TRefused{"DateTimeDigitized", Rec.RefDigitized}})
+         {TWriteResult::TRefused{TFieldKind::DateTimeOriginal, Rec.RefOriginal},
+          TWriteResult::TRefused{TFieldKind::DateTime, Rec.RefDateTime},
+          TWriteResult::TRefused{TFieldKind::DateTimeDigitized, Rec.RefDigitized}})
         if (F.Refusal.Why != TDateRefusal::None)
             Refused.push_back(F);
     return Refused;
@@ -188,9 +202,14 @@ bool PlanFields(const TDatenOffset& Rec, const TDateTexts* Seen, const TDateChan
                 const TBatchOptions& Options, std::size_t K, TFields& Fields, TWriteResult& R) {
     Fields.clear();
     const TField Dates[3] = {
-        {"DateTimeOriginal", Rec.OfsOriginal, DateTextLen, {}, {}, &TDateTexts::Original},
-        {"DateTime", Rec.OfsDateTime, DateTextLen, {}, {}, &TDateTexts::DateTime},
-        {"DateTimeDigitized", Rec.OfsDigitized, DateTextLen, {}, {}, &TDateTexts::Digitized}};
+        {TFieldKind::DateTimeOriginal, Rec.OfsOriginal, DateTextLen, {}, {}, &TDateTexts::Original},
+        {TFieldKind::DateTime, Rec.OfsDateTime, DateTextLen, {}, {}, &TDateTexts::DateTime},
+        {TFieldKind::DateTimeDigitized,
+         Rec.OfsDigitized,
+         DateTextLen,
+         {},
+         {},
+         &TDateTexts::Digitized}};
     std::string SetText = Change.Text;
     if (Change.Kind == TDateChange::TKind::Set && Change.Step != 0 &&
         ShiftDateText(Change.Text, StepOffset(K, Change.Step), SetText) != TShiftOutcome::Shifted) {
@@ -219,10 +238,10 @@ bool PlanFields(const TDatenOffset& Rec, const TDateTexts* Seen, const TDateChan
     }
     if (Fields.empty() || Options.Zone.empty())
         return true;
-    const std::pair<const char*, std::int32_t> Zones[3] = {
-        {"OffsetTimeOriginal", Rec.OfsZoneOriginal},
-        {"OffsetTime", Rec.OfsZoneDateTime},
-        {"OffsetTimeDigitized", Rec.OfsZoneDigitized}};
+    const std::pair<TFieldKind, std::int32_t> Zones[3] = {
+        {TFieldKind::OffsetTimeOriginal, Rec.OfsZoneOriginal},
+        {TFieldKind::OffsetTime, Rec.OfsZoneDateTime},
+        {TFieldKind::OffsetTimeDigitized, Rec.OfsZoneDigitized}};
     for (const auto& [Name, Offset] : Zones)
         if (Offset >= 0)
             Fields.push_back(TField{Name, Offset, ZoneTextLen, {}, Options.Zone, nullptr});
@@ -247,26 +266,17 @@ bool PhotoFileTime(const TFields& Fields, TFileTime& Time) {
 void PlanRestore(const TJournalPhoto& Photo, TFields& Fields) {
     Fields.clear();
     for (const TFieldWrite& W : Photo.Fields) {
-        // As the journal's reader checks: 19 bytes a date, 6 a time zone.
-        const bool Zone = W.Field.rfind("Offset", 0) == 0;
-        if (W.Old.size() != W.New.size() ||
-            W.New.size() != std::size_t(Zone ? ZoneTextLen : DateTextLen))
+        // As the journal's reader checks: the length of the kind's encoding.
+        if (FieldInfoOf(W.Field) == nullptr || W.Old.size() != W.New.size() ||
+            W.New.size() != std::size_t(EncodedLength(EncodingOf(W.Field))))
             continue;
         TField F;
-        F.Name = W.Field == "DateTimeOriginal"     ? "DateTimeOriginal"
-                 : W.Field == "DateTime"           ? "DateTime"
-                 : W.Field == "DateTimeDigitized"  ? "DateTimeDigitized"
-                 : W.Field == "OffsetTimeOriginal" ? "OffsetTimeOriginal"
-                 : W.Field == "OffsetTime"         ? "OffsetTime"
-                                                   : "OffsetTimeDigitized";
+        F.Kind = W.Field;
         F.Offset = W.Offset;
         F.Len = int(W.New.size());
         F.Expect = W.New;
         F.New = W.Old;
-        F.Cell = W.Field == "DateTimeOriginal"    ? &TDateTexts::Original
-                 : W.Field == "DateTime"          ? &TDateTexts::DateTime
-                 : W.Field == "DateTimeDigitized" ? &TDateTexts::Digitized
-                                                  : nullptr;
+        F.Cell = DateCellOf(W.Field);
         F.Restore = true;
         Fields.push_back(std::move(F));
     }
@@ -293,7 +303,7 @@ void RecordFields(const TPendingFile& P, TBatchFile& Out) {
     Out.Fields.clear();
     for (std::size_t I = 0; I < P.Fields.size(); ++I)
         Out.Fields.push_back(TFieldWrite{
-            P.Fields[I].Name, P.Fields[I].Offset,
+            P.Fields[I].Kind, P.Fields[I].Offset,
             std::string(P.Old[I].begin(), P.Old[I].begin() + P.Fields[I].Len), P.Fields[I].New});
 }
 
@@ -561,9 +571,10 @@ TDateChange ShiftDates(std::int64_t Seconds) {
 }
 
 const TFieldWrite* TBatchFile::ShownField() const {
-    for (const char* Name : {"DateTimeOriginal", "DateTime", "DateTimeDigitized"})
+    for (const TFieldKind Kind :
+         {TFieldKind::DateTimeOriginal, TFieldKind::DateTime, TFieldKind::DateTimeDigitized})
         for (const TFieldWrite& F : Fields)
-            if (F.Field == Name)
+            if (F.Field == Kind)
                 return &F;
     return nullptr;
 }
@@ -657,7 +668,7 @@ std::size_t TWriteBatch::Take(const std::string& FileName, TFields Fields,
     std::vector<TFieldWrite> Record;
     for (std::size_t I = 0; I < P->Fields.size(); ++I)
         Record.push_back(
-            TFieldWrite{P->Fields[I].Name, P->Fields[I].Offset,
+            TFieldWrite{P->Fields[I].Kind, P->Fields[I].Offset,
                         std::string(P->Old[I].begin(), P->Old[I].begin() + P->Fields[I].Len),
                         P->Fields[I].New});
     FOptions.Journal->Add(JournalPhotoOf(AbsolutePath(FileName), P->Stamp, Record));

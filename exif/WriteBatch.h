@@ -58,6 +58,7 @@
 // reads are the caller's.
 #pragma once
 
+#include "exif/DateField.h"
 #include "exif/PhotoDates.h"
 #include "util/MyFileUty.h"
 
@@ -113,13 +114,11 @@ struct TWriteResult {
     // FieldCheck: the field that is no longer a date text (or time-zone
     // text); Changed: the field that changed; NotADate, OutOfRange: the
     // field that cannot be moved; IoError from a write: the field whose
-    // write failed. Its EXIF tag name ("DateTimeOriginal", "DateTime",
-    // "DateTimeDigitized", "OffsetTime", "OffsetTimeOriginal",
-    // "OffsetTimeDigitized") and file offset; none for an OutOfRange of a
+    // write failed. Its kind and file offset; None for an OutOfRange of a
     // set with a step, which concerns the text itself. An IoError with
     // neither a field nor an errno: there was no work buffer.
-    std::string Field;
-    std::int32_t Offset = -1;
+    TFieldKind Field = TFieldKind::None;
+    std::int64_t Offset = -1;
     // IoError: every field was written, but the sync to disk failed.
     bool Unconfirmed = false;
     // HardLinked: the number of the file's names besides this one.
@@ -128,7 +127,7 @@ struct TWriteResult {
     // refused: the fields left as they were, and why. Kept when a sync
     // failure turns a partly written file into an Unconfirmed IoError.
     struct TRefused {
-        const char* Field; // "DateTimeOriginal", "DateTime", "DateTimeDigitized"
+        TFieldKind Field; // a date kind
         TDateTagRefusal Refusal;
     };
     std::vector<TRefused> Refused;
@@ -215,9 +214,9 @@ struct TBatchOptions {
 // One field as the batch wrote it, or in a dry run would write it: where it
 // lies and the bytes it held under the lock before, and after.
 struct TFieldWrite {
-    std::string Field;        // EXIF tag name, as TWriteResult::Field
-    std::int32_t Offset = -1; // file offset of the first byte
-    std::string Old;          // 19 bytes for a date, 6 for a time zone
+    TFieldKind Field = TFieldKind::None;
+    std::int64_t Offset = -1; // file offset of the first byte
+    std::string Old;          // EncodedLength of its kind's encoding
     std::string New;          // as many
     friend bool operator==(const TFieldWrite&, const TFieldWrite&) = default;
 };

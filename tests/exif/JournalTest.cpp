@@ -19,9 +19,13 @@ namespace {
 
 constexpr std::int64_t Day = std::int64_t(86400) * 1000000000;
 
-TFieldWrite Date(const char* Field, std::int32_t Offset, const std::string& Old,
+TFieldWrite Date(const char* Field, std::int64_t Offset, const std::string& Old,
                  const std::string& New) {
-    return TFieldWrite{Field, Offset, Old, New};
+    TFieldKind Kind = TFieldKind::None;
+    for (const TFieldInfo& I : FieldTable)
+        if (std::string(I.Name) == Field)
+            Kind = I.Kind;
+    return TFieldWrite{Kind, Offset, Old, New};
 }
 
 TJournalPhoto Photo(const std::string& Path, std::uint64_t Inode) {

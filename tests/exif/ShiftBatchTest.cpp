@@ -98,11 +98,11 @@ TEST_F(ShiftBatchTest, EachFieldMovesFromItsOwnValueAndNoOtherByteChanges) {
 
         // What was written, field by field, as an undo would need it.
         ASSERT_EQ(F.Fields.size(), 3u);
-        EXPECT_EQ(F.Fields[0].Field, "DateTimeOriginal");
+        EXPECT_STREQ(FieldName(F.Fields[0].Field), "DateTimeOriginal");
         EXPECT_EQ(F.Fields[0].Offset, L.DateTimeOriginalOfs);
         EXPECT_EQ(F.Fields[0].Old, "2024:02:28 23:30:00");
         EXPECT_EQ(F.Fields[0].New, "2024:02:29 00:30:00");
-        EXPECT_EQ(F.Fields[1].Field, "DateTime");
+        EXPECT_STREQ(FieldName(F.Fields[1].Field), "DateTime");
         EXPECT_EQ(F.Fields[2].Old, "2023:12:31 23:59:59");
     }
 }
@@ -117,7 +117,7 @@ TEST_F(ShiftBatchTest, AFieldChangedSinceItWasReadIsNeverShiftedAgain) {
     const std::vector<std::uint8_t> Once = ReadBytes(Path);
     const TBatchFile Again = Run(ShiftDates(9 * Hour));
     EXPECT_EQ(Again.Result.Status, TWriteStatus::Changed);
-    EXPECT_EQ(Again.Result.Field, "DateTimeOriginal");
+    EXPECT_STREQ(FieldName(Again.Result.Field), "DateTimeOriginal");
     EXPECT_EQ(Again.Result.Offset, L.DateTimeOriginalOfs);
     EXPECT_TRUE(Again.Fields.empty());
     EXPECT_EQ(ReadBytes(Path), Once);
@@ -131,7 +131,7 @@ TEST_F(ShiftBatchTest, AFieldChangedSinceItWasReadIsNeverShiftedAgain) {
     ASSERT_TRUE(WriteBytes(Other, Changed));
     const TBatchFile F = Run(ShiftDates(-30));
     EXPECT_EQ(F.Result.Status, TWriteStatus::Changed);
-    EXPECT_EQ(F.Result.Field, "DateTimeDigitized");
+    EXPECT_STREQ(FieldName(F.Result.Field), "DateTimeDigitized");
     EXPECT_EQ(ReadBytes(Other), Changed);
 }
 
@@ -158,7 +158,7 @@ TEST_F(ShiftBatchTest, ADateThatCannotMoveLeavesTheWholeFileUntouched) {
         const std::vector<std::uint8_t> Before = ReadBytes(Path);
         const TBatchFile F = Run(ShiftDates(C.By));
         EXPECT_EQ(F.Result.Status, C.Status);
-        EXPECT_EQ(F.Result.Field, "DateTimeDigitized");
+        EXPECT_STREQ(FieldName(F.Result.Field), "DateTimeDigitized");
         EXPECT_EQ(F.Result.Offset, L.DateTimeDigitizedOfs);
         EXPECT_EQ(ReadBytes(Path), Before);
     }
@@ -198,7 +198,7 @@ TEST_F(ShiftBatchTest, ASetWithAStepKeepsTheOrderOfTheFiles) {
     Back.Finish();
     EXPECT_TRUE(Back.File(0).Result.Ok());
     EXPECT_EQ(Back.File(1).Result.Status, TWriteStatus::OutOfRange);
-    EXPECT_EQ(Back.File(1).Result.Field, "");
+    EXPECT_STREQ(FieldName(Back.File(1).Result.Field), "");
     ASSERT_TRUE(ReadPhotoFile(Paths[1], Info, Rec, Texts));
     EXPECT_EQ(Texts.Original, "2000:12:31 23:59:30");
 }
@@ -231,7 +231,7 @@ TEST_F(ShiftBatchTest, TimeZoneTextsAreRewrittenOnlyWhereTheFileHasThem) {
         Put(Expected, ValueOfs(L, Tag), "+09:00");
     EXPECT_EQ(ReadBytes(Path), Expected);
     ASSERT_EQ(F.Fields.size(), 6u);
-    EXPECT_EQ(F.Fields[3].Field, "OffsetTimeOriginal");
+    EXPECT_STREQ(FieldName(F.Fields[3].Field), "OffsetTimeOriginal");
     EXPECT_EQ(F.Fields[3].Old, "+01:00");
     EXPECT_EQ(F.Fields[5].Old, "      ");
 
@@ -254,7 +254,7 @@ TEST_F(ShiftBatchTest, TimeZoneTextsAreRewrittenOnlyWhereTheFileHasThem) {
     const std::vector<std::uint8_t> OddBefore = ReadBytes(OddPath);
     const TBatchFile G = Run(SetDates("2024:03:01 09:00:00"), Zone);
     EXPECT_EQ(G.Result.Status, TWriteStatus::FieldCheck);
-    EXPECT_EQ(G.Result.Field, "OffsetTimeOriginal");
+    EXPECT_STREQ(FieldName(G.Result.Field), "OffsetTimeOriginal");
     EXPECT_EQ(G.Result.Offset, ValueOfs(OddL, 0x9011));
     Zone.Zone = "+9:00";
     EXPECT_EQ(Run(SetDates("2024:03:01 09:00:00"), Zone).Result.Status, TWriteStatus::BadDate);

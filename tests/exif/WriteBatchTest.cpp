@@ -147,7 +147,7 @@ TEST_F(WriteBatchTest, FieldsTheReaderDidNotRecordAreNeverWritten) {
                                                                : TWriteStatus::PartlyWritten);
         if (C.Why != TDateRefusal::None) {
             ASSERT_EQ(F.Result.Refused.size(), 1u);
-            EXPECT_STREQ(F.Result.Refused[0].Field, "DateTimeOriginal");
+            EXPECT_STREQ(FieldName(F.Result.Refused[0].Field), "DateTimeOriginal");
             EXPECT_EQ(F.Result.Refused[0].Refusal.Why, C.Why);
             EXPECT_EQ(F.Result.Refused[0].Refusal.Count, C.Count);
         } else {
@@ -173,9 +173,9 @@ TEST_F(WriteBatchTest, FieldsTheReaderDidNotRecordAreNeverWritten) {
     const TWriteResult R = WriteOne(Rec).Result;
     EXPECT_EQ(R.Status, TWriteStatus::NoDateField);
     ASSERT_EQ(R.Refused.size(), 2u);
-    EXPECT_STREQ(R.Refused[0].Field, "DateTimeOriginal");
+    EXPECT_STREQ(FieldName(R.Refused[0].Field), "DateTimeOriginal");
     EXPECT_EQ(R.Refused[0].Refusal.Why, TDateRefusal::NotAscii);
-    EXPECT_STREQ(R.Refused[1].Field, "DateTime");
+    EXPECT_STREQ(FieldName(R.Refused[1].Field), "DateTime");
     EXPECT_EQ(R.Refused[1].Refusal.Why, TDateRefusal::Short);
     EXPECT_EQ(ReadBytes(Path), Bytes);
 }
@@ -271,8 +271,8 @@ TEST_F(WriteBatchTest, AFileThatChangedSinceTheScanIsNotWrittenAtAll) {
 
         const TBatchFile F = WriteOne(Rec);
         EXPECT_EQ(F.Result.Status, TWriteStatus::FieldCheck);
-        EXPECT_EQ(F.Result.Field, C.Field);
         const std::string Field = C.Field;
+        EXPECT_EQ(FieldName(F.Result.Field), Field);
         EXPECT_EQ(F.Result.Offset, Field == "DateTimeOriginal" ? Rec.OfsOriginal
                                    : Field == "DateTime"       ? Rec.OfsDateTime
                                                                : Rec.OfsDigitized);
@@ -289,7 +289,7 @@ TEST_F(WriteBatchTest, ARecordPointingOutsideTheFileIsRefused) {
     Rec.OfsDigitized = std::int32_t(Before.size()) + 100;
     const TWriteResult R = WriteOne(Rec).Result;
     EXPECT_EQ(R.Status, TWriteStatus::FieldCheck);
-    EXPECT_EQ(R.Field, "DateTimeDigitized");
+    EXPECT_STREQ(FieldName(R.Field), "DateTimeDigitized");
     EXPECT_EQ(R.Offset, Rec.OfsDigitized);
     EXPECT_EQ(FirstDifference(ReadBytes(Path), Before), "");
     EXPECT_EQ(::access(Path.c_str(), F_OK), 0);
@@ -528,8 +528,8 @@ TEST_F(WriteBatchTest, RealCameraFilesChangeOnlyInTheirDateBytes) {
         if (Entry.path().filename() == "Kodak_CX7530.jpg") {
             EXPECT_EQ(R.Status, TWriteStatus::PartlyWritten);
             ASSERT_EQ(R.Refused.size(), 2u);
-            EXPECT_STREQ(R.Refused[0].Field, "DateTimeOriginal");
-            EXPECT_STREQ(R.Refused[1].Field, "DateTimeDigitized");
+            EXPECT_STREQ(FieldName(R.Refused[0].Field), "DateTimeOriginal");
+            EXPECT_STREQ(FieldName(R.Refused[1].Field), "DateTimeDigitized");
             EXPECT_EQ(R.Refused[0].Refusal.Why, TDateRefusal::Short);
         }
         EXPECT_EQ(FirstDifference(

@@ -440,7 +440,7 @@ std::string RefusedText(const std::vector<TWriteResult::TRefused>& Refused) {
     for (const TWriteResult::TRefused& F : Refused) {
         if (!Text.empty())
             Text += "; ";
-        Text += std::string(F.Field) + " not written (" + RefusalText(F.Refusal) + ")";
+        Text += std::string(FieldName(F.Field)) + " not written (" + RefusalText(F.Refusal) + ")";
     }
     return Text;
 }
@@ -467,19 +467,21 @@ std::string WriteFailureText(const TWriteResult& R, const std::string& T) {
     case TWriteStatus::ReadOnly:
         return R.Error == EROFS ? "read-only (the file system is mounted read-only)" : "read-only";
     case TWriteStatus::FieldCheck:
-        return std::string(R.Field.rfind("Offset", 0) == 0 ? "a time-zone field" : "a date field") +
-               " failed the check (" + R.Field + " at offset " + std::to_string(R.Offset) + ")";
+        return std::string(IsZoneKind(R.Field) ? "a time-zone field" : "a date field") +
+               " failed the check (" + std::string(FieldName(R.Field)) + " at offset " +
+               std::to_string(R.Offset) + ")";
     case TWriteStatus::BadDate:
         return "not a date and time in the form YYYY:MM:DD HH:MM:SS: \"" + T + "\"";
     case TWriteStatus::NotADate:
-        return R.Field + " holds no date to shift (at offset " + std::to_string(R.Offset) + ")";
+        return std::string(FieldName(R.Field)) + " holds no date to shift (at offset " +
+               std::to_string(R.Offset) + ")";
     case TWriteStatus::OutOfRange:
-        return (R.Field.empty() ? "the date for this file (" + T + " and its steps)"
-                                : "the shifted " + R.Field) +
+        return (R.Field == TFieldKind::None ? "the date for this file (" + T + " and its steps)"
+                                            : "the shifted " + std::string(FieldName(R.Field))) +
                " would lie outside 0001:01:01 00:00:00 .. 9999:12:31 23:59:59";
     case TWriteStatus::Changed:
-        return R.Field + " changed since it was read (at offset " + std::to_string(R.Offset) +
-               "); not shifted";
+        return std::string(FieldName(R.Field)) + " changed since it was read (at offset " +
+               std::to_string(R.Offset) + "); not shifted";
     case TWriteStatus::CannotSetTimes:
         return "the file's times cannot be set as --mtime asks (" + ErrnoText(R.Error) +
                "); not written";
@@ -491,7 +493,7 @@ std::string WriteFailureText(const TWriteResult& R, const std::string& T) {
         if (R.Unconfirmed)
             return "I/O error (written, but not confirmed on disk: " + ErrnoText(R.Error) + ")";
         // Neither a field nor an errno: there was no work buffer.
-        if (R.Field.empty() && R.Error == 0)
+        if (R.Field == TFieldKind::None && R.Error == 0)
             return "I/O error (no work buffer)";
         return "I/O error (" + ErrnoText(R.Error) + ")";
     }

@@ -26,9 +26,10 @@ namespace {
 // The date a restored photo shows: its old DateTimeOriginal, else DateTime,
 // else DateTimeDigitized; empty when the batch wrote only time zones.
 std::string RestoredDate(const TJournalPhoto& Photo) {
-    for (const char* Name : {"DateTimeOriginal", "DateTime", "DateTimeDigitized"})
+    for (const TFieldKind Kind :
+         {TFieldKind::DateTimeOriginal, TFieldKind::DateTime, TFieldKind::DateTimeDigitized})
         for (const TFieldWrite& F : Photo.Fields)
-            if (F.Field == Name)
+            if (F.Field == Kind)
                 return DateCellText(F.Old);
     return {};
 }
@@ -140,7 +141,8 @@ int RunUndo(int argc, char** argv) {
             ++Failed;
             ReportFile(Quiet, Out, Photo.Path,
                        R.Status == TWriteStatus::Changed
-                           ? R.Field + " changed since the batch wrote it (at offset " +
+                           ? std::string(FieldName(R.Field)) +
+                                 " changed since the batch wrote it (at offset " +
                                  std::to_string(R.Offset) + "); not restored"
                            : WriteFailureText(R, std::string()));
         }

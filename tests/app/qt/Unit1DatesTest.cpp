@@ -334,20 +334,20 @@ TEST(WriteFailureTextTest, EveryReasonIsWordedInJapaneseFromTheStatusAndFacts) {
         return R;
     };
     TWriteResult Field = Result(TWriteStatus::FieldCheck);
-    Field.Field = "DateTime";
+    Field.Field = TFieldKind::DateTime;
     Field.Offset = 1234;
     TWriteResult ShortWrite = Result(TWriteStatus::IoError);
-    ShortWrite.Field = "DateTime";
+    ShortWrite.Field = TFieldKind::DateTime;
     ShortWrite.Offset = 1234;
     TWriteResult Unconfirmed = Result(TWriteStatus::IoError, EIO);
     Unconfirmed.Unconfirmed = true;
     TWriteResult Linked = Result(TWriteStatus::HardLinked);
     Linked.OtherNames = 3;
     TWriteResult Partly = Result(TWriteStatus::PartlyWritten);
-    Partly.Refused = {{"DateTimeOriginal", {TDateRefusal::NotAscii, 3, 10, 0}},
-                      {"DateTimeDigitized", {TDateRefusal::Outside, 2, 20, 0xFF00}}};
+    Partly.Refused = {{TFieldKind::DateTimeOriginal, {TDateRefusal::NotAscii, 3, 10, 0}},
+                      {TFieldKind::DateTimeDigitized, {TDateRefusal::Outside, 2, 20, 0xFF00}}};
     TWriteResult Refused = Result(TWriteStatus::NoDateField);
-    Refused.Refused = {{"DateTime", {TDateRefusal::Inline, 2, 4, 0}}};
+    Refused.Refused = {{TFieldKind::DateTime, {TDateRefusal::Inline, 2, 4, 0}}};
     const std::pair<TWriteResult, const char*> Cases[] = {
         {Result(TWriteStatus::Written), ""},
         {Result(TWriteStatus::NotExifJpeg), "サムネイル付きのEXIF JPEGではありません"},

@@ -1,0 +1,87 @@
+// The date model: every copy of a date that a set or a shift may change is
+// a value of one field kind, with one row of FieldTable saying which date
+// it stands for and how its bytes are encoded. A reader of a container
+// finds where the copies lie (TFieldPlace); the plan rule, the write batch,
+// the journal and undo take fields by kind, never by a name compared as a
+// string. A new encoding is a new row here and a codec beside it.
+//
+// The EXIF kinds keep the numbers the undo journal has always stored for
+// them (0-5), so a journal written before the model still reads.
+#pragma once
+
+#include <cstdint>
+#include <span>
+#include <string_view>
+
+// Which date a field stands for.
+enum class TDateRole : std::uint8_t {
+    Original,  // when the photo was taken ("作成日")
+    Modified,  // when the file was last changed ("更新日")
+    Digitized, // when the picture was stored
+};
+
+// How a field's bytes are encoded; each has one codec (FieldTextValid).
+enum class TFieldEncoding : std::uint8_t {
+    ExifDate = 0, // "YYYY:MM:DD HH:MM:SS" and a zero byte (19 written)
+    ExifZone = 1, // "+HH:MM" and a zero byte (6 written)
+};
+
+// Every field kind the program may write; the values are stored in the
+// undo journal and never renumbered.
+enum class TFieldKind : std::uint8_t {
+    DateTimeOriginal = 0,    // EXIF 0x9003
+    DateTime = 1,            // EXIF 0x0132 (IFD0)
+    DateTimeDigitized = 2,   // EXIF 0x9004
+    OffsetTimeOriginal = 3,  // EXIF 0x9011, the zone of DateTimeOriginal
+    OffsetTime = 4,          // EXIF 0x9010, the zone of DateTime
+    OffsetTimeDigitized = 5, // EXIF 0x9012, the zone of DateTimeDigitized
+    None = 0xFF,             // no field (a result that concerns none)
+};
+constexpr int FieldKindCount = 6;
+
+// The container a field lies in (for the words a user reads and for the
+// journal's check that a record points where a reader finds a field).
+enum class TFieldContainer : std::uint8_t {
+    ExifSegment = 0, // the APP1 "Exif" segment of a JPEG
+};
+
+struct TFieldInfo {
+    TFieldKind Kind;
+    const char* Name; // the tag's name, as users and exiftool know it
+    TDateRole Role;
+    bool Zone; // a time-zone text (written with --tz), not a date
+    TFieldEncoding Encoding;
+    bool SetWrites;   // a set writes it
+    bool ShiftWrites; // a shift moves it
+};
+
+// One row per kind, in the order a batch writes them: dates, then zones.
+extern const TFieldInfo FieldTable[FieldKindCount];
+
+// The row of Kind; null for None or a number outside the table.
+const TFieldInfo* FieldInfoOf(TFieldKind Kind);
+// The tag's name; "" for None.
+const char* FieldName(TFieldKind Kind);
+// Whether Kind is a time-zone field.
+bool IsZoneKind(TFieldKind Kind);
+// The kind stored as Number in a journal; None when there is no such kind.
+TFieldKind FieldKindOf(std::uint8_t Number);
+
+// The number of bytes written of a field of Encoding (its zero byte is
+// checked, never written): 19 a date, 6 a zone.
+int EncodedLength(TFieldEncoding Encoding);
+// The encoding of Kind.
+TFieldEncoding EncodingOf(TFieldKind Kind);
+
+// The codec's check of bytes that may be overwritten or put back: exactly
+// EncodedLength(Encoding) bytes holding a text of the encoding (a date
+// text or a blank form cameras write for an unknown value).
+bool FieldTextValid(TFieldEncoding Encoding, std::span<const std::uint8_t> Text);
+bool FieldTextValid(TFieldEncoding Encoding, std::string_view Text);
+
+// Where one copy of a date lies in a file.
+struct TFieldPlace {
+    TFieldKind Kind = TFieldKind::None;
+    TFieldContainer Container = TFieldContainer::ExifSegment;
+    std::int64_t Offset = -1; // of the first byte in the file
+};
