@@ -1,0 +1,61 @@
+// The plan rule: what a set or a shift makes of each date copy of one
+// listed photo, before any file is opened. The write batch carries out
+// exactly this plan (checking each field under the file's lock), and the
+// main window's column "新しい作成日" shows it: there is no second copy of
+// the rule.
+//
+// For a row and a change the plan gives either a reason the whole file
+// stays as it is (a shift with a field that holds no date, a result outside
+// the calendar), or each field's new bytes and the bytes it must still hold
+// when the file is written (compare-and-swap). A field that already holds
+// its new value is left out: a batch that would change nothing writes
+// nothing and journals nothing.
+#pragma once
+
+#include "exif/DateField.h"
+#include "exif/PhotoDates.h"
+#include "exif/WriteBatch.h"
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+// One field the plan writes.
+struct TPlannedField {
+    TFieldKind Kind = TFieldKind::None;
+    std::int64_t Offset = -1;
+    // The bytes the field must hold under the lock; empty: any text of its
+    // encoding (a time zone, or a set without the scan's texts).
+    std::string Expect;
+    std::string New; // EncodedLength bytes
+};
+
+struct TRowPlan {
+    // Written when the file can take the change; otherwise the failure
+    // (NotADate, OutOfRange with its field; BadDate) and nothing is planned.
+    TWriteResult Result;
+    // The fields to write, dates first in writing order, then time zones.
+    std::vector<TPlannedField> Fields;
+    // Date fields that hold their new value already (left out of Fields).
+    std::vector<TPlannedField> Unchanged;
+    bool Ok() const { return Result.Status == TWriteStatus::Written; }
+    // The file has something to write.
+    bool Changes() const { return Ok() && !Fields.empty(); }
+    // The text a date kind will hold after the write (19 bytes): its new
+    // text, also when it holds it already; null when the plan leaves the
+    // field out (absent, refused, or the whole file stays).
+    const std::string* NewText(TFieldKind Kind) const;
+};
+
+// The plan for the file of Rec, whose dates the scan read as Seen (null:
+// not known; a shift then fails with BadDate and a set checks no text),
+// for Change with the time-zone text Zone ("" leaves the zones alone). K is
+// the file's place in the batch (a set's step). The refused fields of Rec
+// are in Result.Refused with a PartlyWritten status only once a batch
+// writes the file; the plan keeps Result Written for them.
+TRowPlan PlanRow(const TDatenOffset& Rec, const TDateTexts* Seen, const TDateChange& Change,
+                 const std::string& Zone, std::size_t K);
+
+// Whether Change can change anything at all: false for a shift by zero
+// seconds (the window's button is off, the CLI says so and writes nothing).
+bool ChangeMovesDates(const TDateChange& Change);
