@@ -2,6 +2,7 @@
 
 #include "exif/CameraClock.h"
 #include "exif/DateShift.h"
+#include "exif/DateWords.h"
 #include "exif/Journal.h"
 #include "exif/PhotoScan.h"
 #include "tools/cli/Commands.h"
@@ -140,15 +141,8 @@ bool ParseCliArgs(int argc, char** argv, TCliCommand Command, TCliArgs& Args) {
 }
 
 void JournalAtStart() {
-    if (!JournalEnabled())
-        return;
-    const std::string Folder = JournalFolder();
-    PruneJournal(Folder, JournalNow());
-    for (const TJournalBatch& B : UnfinishedBatches(Folder))
-        std::fprintf(stderr,
-                     "datrelle-cli: batch %s (%s) of %s was cut short; 'datrelle-cli undo' rolls "
-                     "it back\n",
-                     B.Id.c_str(), B.Command.c_str(), JournalTimeText(B.Time).c_str());
+    for (const TJournalBatch& B : BatchesCutShort())
+        std::fprintf(stderr, "%s\n", CutShortHintWords(B, LangEnglish).c_str());
 }
 
 std::string CommandWords(const char* Verb, int argc, char** argv) {
@@ -234,7 +228,7 @@ int SelectWriteTargets(const char* Verb, const TCliArgs& Args, ExifInfo& Info, T
         if (Args.HasCamera && !SameCamera(Row.Camera, Args.Camera))
             return;
         Targets[Row.Index].Row = int(Rows.size());
-        Rows.push_back(TWriteRow{std::move(Row.Rec), std::move(Row.Texts), 0});
+        Rows.push_back(TWriteRow{std::move(Row.Rec), std::move(Row.Texts)});
     };
     // A file that could not be opened or read is named with the true
     // reason, from a folder too. Files of a folder that the scan reads but
@@ -529,21 +523,54 @@ std::string SkipReasonText(TSkipReason Reason, std::string_view ErrorText) {
 }
 
 int WriteAndReport(
-    const char* Verb, TWriteBatch& Batch, const std::string& Asked,
+    const char* Verb, TDateJob& Job, const std::string& Asked,
     const std::vector<TWriteTarget>& Targets, std::vector<TWriteRow>& Rows, TLineOutput& Out,
-    const std::function<void(const TWriteTarget&, const TWriteRow&, const TBatchFile&)>& Line) {
+    const std::function<void(const TWriteTarget&, const TWriteRow&, const TBatchFile*)>& Line) {
+    std::vector<TJobRow> JobRows;
+    JobRows.reserve(Rows.size());
+    for (const TWriteRow& Row : Rows)
+        JobRows.push_back(TJobRow{&Row.Rec, &Row.Texts});
+    TJobResult Done;
     {
-        TProgress Progress(Verb, Rows.size());
-        for (std::size_t I = 0; I < Rows.size(); ++I) {
-            Progress.Step(I);
-            Rows[I].File = Batch.Write(Rows[I].Rec, Rows[I].Texts);
-        }
-        // Written files are on disk before the command reports done.
-        Batch.Finish();
+        std::unique_ptr<TProgress> Progress;
+        TJobHooks Hooks;
+        Hooks.Waiting = [](const std::string& Holder) {
+            std::fprintf(stderr, "datrelle-cli: waiting for another writer (%s)\n",
+                         EscapePath(Holder).c_str());
+        };
+        Hooks.Started = [&](std::size_t Files) {
+            Progress = std::make_unique<TProgress>(Verb, Files);
+        };
+        Hooks.Pump = [&](std::size_t K) {
+            Progress->Step(K);
+            return true;
+        };
+        Done = Job.Run(JobRows, Hooks);
     }
 
     TProgress Quiet(Verb, 0);
     int Failed = 0;
+    switch (Done.Status) {
+    case TJobStatus::Done:
+        break;
+    case TJobStatus::NothingToChange:
+        Out.Flush();
+        std::fprintf(stderr, "datrelle-cli: %s\n",
+                     NothingToChangeWords(std::string(Verb) == "shift", LangEnglish).c_str());
+        break;
+    case TJobStatus::Busy:
+        Out.Flush();
+        std::fprintf(stderr, "datrelle-cli: %s\n",
+                     BusyWords(EscapePath(Done.Holder), LangEnglish).c_str());
+        return 1;
+    case TJobStatus::NoJournal:
+        Out.Flush();
+        std::fprintf(stderr,
+                     "datrelle-cli: the undo journal folder cannot be used (%s); nothing was "
+                     "written\n",
+                     ErrnoWords(Done.Error, LangEnglish).c_str());
+        return 1;
+    }
     for (const TWriteTarget& Target : Targets) {
         if (Target.Row < 0) {
             if (!Target.Problem.empty()) {
@@ -552,10 +579,15 @@ int WriteAndReport(
             }
             continue;
         }
-        const TWriteRow& Row = Rows[std::size_t(Target.Row)];
-        const TBatchFile& File = Batch.File(Row.File);
-        const TWriteResult& R = File.Result;
-        if (!R.Ok()) {
+        const std::size_t RowIndex = std::size_t(Target.Row);
+        // A file named twice is reported once, at its first name.
+        if (Job.SameAsEarlier(RowIndex))
+            continue;
+        const TWriteRow& Row = Rows[RowIndex];
+        const TBatchFile* File = Job.FileOf(RowIndex);
+        if (File != nullptr && !File->Result.Ok() &&
+            File->Result.Status != TWriteStatus::Unchanged) {
+            const TWriteResult& R = File->Result;
             // A partly written file whose sync then failed: the fields left
             // alone are named first.
             if (R.Unconfirmed && !R.Refused.empty()) {
