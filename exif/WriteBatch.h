@@ -97,9 +97,12 @@ enum class TWriteStatus {
     CannotSetTimes, // the file's times cannot be set as asked (keep, photo):
                     // Error says why; the file keeps its bytes
     NotSameFile,    // restore: the file at the path is not the one the batch
-                    // wrote (another device, inode or size)
+                    // wrote (another device, inode or size); a write: the
+                    // file was replaced since the scan read it (another
+                    // file, a symbolic link, or its size changed)
     JournalFailed,  // the undo journal could not be written (Error says
                     // why): the file was not written
+    Unchanged,      // the file holds these dates already: nothing to write
 };
 
 // What came of writing one file: a status and the facts behind it, from

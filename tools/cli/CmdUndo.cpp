@@ -13,7 +13,9 @@
 // (the date it holds again; DateTime when it has none), and every photo
 // not restored its "PATH: reason" line on standard error.
 #include "exif/CameraClock.h"
+#include "exif/DateWords.h"
 #include "exif/Journal.h"
+#include "exif/UnitMsg.h"
 #include "exif/WriteBatch.h"
 #include "tools/cli/CliCommon.h"
 #include "tools/cli/Commands.h"
@@ -139,12 +141,7 @@ int RunUndo(int argc, char** argv) {
                 continue;
             }
             ++Failed;
-            ReportFile(Quiet, Out, Photo.Path,
-                       R.Status == TWriteStatus::Changed
-                           ? std::string(FieldName(R.Field)) +
-                                 " changed since the batch wrote it (at offset " +
-                                 std::to_string(R.Offset) + "); not restored"
-                           : WriteFailureText(R, std::string()));
+            ReportFile(Quiet, Out, Photo.Path, UndoFailureWords(R, LangEnglish));
         }
     }
     DoneExifInfo(Info);
