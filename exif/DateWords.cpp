@@ -229,6 +229,9 @@ std::string WriteFailureWords(const TWriteResult& R, int Language, const std::st
     case TWriteStatus::Written:
         break;
     case TWriteStatus::PartlyWritten:
+        // The refused fields are named; a result without them says so much.
+        if (R.Refused.empty())
+            return Ja ? "一部の日付は書き換えていません" : "some date fields not written";
         return RefusedWords(R.Refused, Language);
     case TWriteStatus::HardLinked:
         return Ja ? "ほかに" + std::to_string(R.OtherNames) +
