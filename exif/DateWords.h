@@ -6,7 +6,8 @@
 // Language is a language number of exif/UnitMsg.h: LangJapanese gives the
 // Japanese words, every other value the English ones. Texts that run over
 // several lines break them with CR, as the window's messages do; none ends
-// in a line break.
+// in a line break. The examples below give the Japanese first, then the
+// English; one too long for its line goes on in the next, indented.
 #pragma once
 
 #include "exif/Journal.h"
