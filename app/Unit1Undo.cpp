@@ -4,8 +4,10 @@
 // journaled in turn; the rows of the files it touched are then read again.
 #include "app/Unit1.h"
 
+#include "exif/DateWords.h"
 #include "exif/Journal.h"
 #include "exif/PhotoDates.h"
+#include "exif/UnitMsg.h"
 #include "exif/WriteBatch.h"
 
 #include <QAction>
@@ -20,13 +22,7 @@ namespace {
 constexpr std::size_t NamedFailures = 10;
 
 std::string UndoFailureText(const TWriteResult& R) {
-    if (R.Status == TWriteStatus::Changed)
-        return "日付を変更した後に" + std::string(FieldName(R.Field)) + "が変更されました（位置 " +
-               std::to_string(R.Offset) + "）。元に戻していません";
-    if (R.Status == TWriteStatus::NotSameFile)
-        return "日付を変更したときのファイルではなくなっています（別のファイルか、サイズが変わりま"
-               "した）";
-    return WriteFailureText(R);
+    return UndoFailureWords(R, LangJapanese);
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "exif/DateWords.h"
 #include "exif/Journal.h"
 #include "exif/PhotoScan.h"
+#include "exif/UnitMsg.h"
 #include "tools/cli/Commands.h"
 
 #include <cctype>
@@ -384,10 +385,7 @@ void TProgress::Clear() {
 }
 
 std::string SearchSkipText(const TSearchSkip& Skip) {
-    if (Skip.Error == 0)
-        return "not a regular file";
-    return (Skip.Folder ? "folder cannot be read (" : "cannot be opened (") +
-           std::string(std::strerror(Skip.Error)) + ")";
+    return SearchSkipWords(Skip, LangEnglish);
 }
 
 void ReportFile(TProgress& Progress, TLineOutput& Out, const std::string& Path,
@@ -397,129 +395,16 @@ void ReportFile(TProgress& Progress, TLineOutput& Out, const std::string& Path,
     std::fprintf(stderr, "%s: %s\n", EscapePath(Path).c_str(), Reason.c_str());
 }
 
-namespace {
-
-std::string ErrnoText(int Error) {
-    return Error == 0 ? std::string("unexpected end of file") : std::string(std::strerror(Error));
-}
-
-} // namespace
-
 std::string RefusalText(const TDateTagRefusal& Refusal) {
-    switch (Refusal.Why) {
-    case TDateRefusal::None:
-        break;
-    case TDateRefusal::NotAscii: {
-        const char* Name = TiffTypeName(Refusal.Typ);
-        return std::string("stored as ") +
-               (Name != nullptr ? Name : "type " + std::to_string(Refusal.Typ)) + ", not as text";
-    }
-    case TDateRefusal::Short:
-        return "stored as " + std::to_string(Refusal.Count) + " bytes of text, " +
-               std::to_string(DateFieldLen) + " needed";
-    case TDateRefusal::Inline:
-        return "stored as " + std::to_string(Refusal.Count) +
-               " bytes of text inside its directory entry";
-    case TDateRefusal::Outside:
-        return "stored outside the EXIF segment";
-    }
-    return std::string();
+    return RefusalWords(Refusal, LangEnglish);
 }
-
-namespace {
-
-// "DateTimeOriginal not written (stored as ...)", one per refused field.
-std::string RefusedText(const std::vector<TWriteResult::TRefused>& Refused) {
-    std::string Text;
-    for (const TWriteResult::TRefused& F : Refused) {
-        if (!Text.empty())
-            Text += "; ";
-        Text += std::string(FieldName(F.Field)) + " not written (" + RefusalText(F.Refusal) + ")";
-    }
-    return Text;
-}
-
-} // namespace
 
 std::string WriteFailureText(const TWriteResult& R, const std::string& T) {
-    switch (R.Status) {
-    case TWriteStatus::Written:
-        break;
-    case TWriteStatus::Unchanged:
-        return "already holds these dates";
-    case TWriteStatus::PartlyWritten:
-        return RefusedText(R.Refused);
-    case TWriteStatus::HardLinked:
-        return "has " + std::to_string(R.OtherNames) +
-               " other names (hard links); writing would change them too";
-    case TWriteStatus::NotExifJpeg:
-        return "not an EXIF JPEG with a thumbnail";
-    case TWriteStatus::NoDateField:
-        return R.Refused.empty() ? "has no date field to write" : RefusedText(R.Refused);
-    case TWriteStatus::CannotOpen:
-        return "cannot be opened for writing (" + ErrnoText(R.Error) + ")";
-    case TWriteStatus::Locked:
-        return "locked by another program";
-    case TWriteStatus::ReadOnly:
-        return R.Error == EROFS ? "read-only (the file system is mounted read-only)" : "read-only";
-    case TWriteStatus::FieldCheck:
-        return std::string(IsZoneKind(R.Field) ? "a time-zone field" : "a date field") +
-               " failed the check (" + std::string(FieldName(R.Field)) + " at offset " +
-               std::to_string(R.Offset) + ")";
-    case TWriteStatus::BadDate:
-        return "not a date and time in the form YYYY:MM:DD HH:MM:SS: \"" + T + "\"";
-    case TWriteStatus::NotADate:
-        return std::string(FieldName(R.Field)) + " holds no date to shift (at offset " +
-               std::to_string(R.Offset) + ")";
-    case TWriteStatus::OutOfRange:
-        return (R.Field == TFieldKind::None ? "the date for this file (" + T + " and its steps)"
-                                            : "the shifted " + std::string(FieldName(R.Field))) +
-               " would lie outside 0001:01:01 00:00:00 .. 9999:12:31 23:59:59";
-    case TWriteStatus::Changed:
-        return std::string(FieldName(R.Field)) + " changed since it was read (at offset " +
-               std::to_string(R.Offset) + "); not shifted";
-    case TWriteStatus::CannotSetTimes:
-        return "the file's times cannot be set as --mtime asks (" + ErrnoText(R.Error) +
-               "); not written";
-    case TWriteStatus::NotSameFile:
-        return "no longer the file the batch wrote (another file, or its size changed); left alone";
-    case TWriteStatus::JournalFailed:
-        return "the undo journal cannot be written (" + ErrnoText(R.Error) + "); not written";
-    case TWriteStatus::IoError:
-        if (R.Unconfirmed)
-            return "I/O error (written, but not confirmed on disk: " + ErrnoText(R.Error) + ")";
-        // Neither a field nor an errno: there was no work buffer.
-        if (R.Field == TFieldKind::None && R.Error == 0)
-            return "I/O error (no work buffer)";
-        return "I/O error (" + ErrnoText(R.Error) + ")";
-    }
-    return {};
+    return WriteFailureWords(R, LangEnglish, T);
 }
 
 std::string SkipReasonText(TSkipReason Reason, std::string_view ErrorText) {
-    switch (Reason) {
-    case TSkipReason::None:
-        break;
-    case TSkipReason::CannotOpen:
-        return "cannot be opened (" +
-               (ErrorText.empty() ? std::string("no memory to read it") : std::string(ErrorText)) +
-               ")";
-    case TSkipReason::NotJpeg:
-        return "not a JPEG";
-    case TSkipReason::NoExif:
-        return "no EXIF segment";
-    case TSkipReason::ExifPast64:
-        return "EXIF segment past the first 64 bytes (listed with --all)";
-    case TSkipReason::ExifBehindApp1:
-        return "EXIF segment behind another APP1 segment (listed with --all)";
-    case TSkipReason::NoThumbnail:
-        return "no thumbnail (listed with --all)";
-    case TSkipReason::ThumbUndecodable:
-        return "thumbnail does not decode (listed with --all)";
-    case TSkipReason::Unreadable:
-        return "EXIF data unreadable";
-    }
-    return {};
+    return SkipReasonWords(Reason, LangEnglish, ErrorText);
 }
 
 int WriteAndReport(

@@ -16,6 +16,7 @@
 #include "exif/DateJob.h"
 #include "exif/DateWords.h"
 #include "exif/Journal.h"
+#include "exif/UnitMsg.h"
 #include "exif/WriteBatch.h"
 #include "tools/cli/CliCommon.h"
 #include "tools/cli/Commands.h"
@@ -162,7 +163,7 @@ int RunUndo(int argc, char** argv) {
             Quiet.Clear();
             Out.Flush();
             std::fprintf(stderr, "datrelle-cli: %s\n",
-                         DamagedJournalWords(Batch, LangEnglish).c_str());
+                         DamagedJournalWords(Batch.Id, 0, LangEnglish).c_str());
         }
     }
     DoneExifInfo(Info);
