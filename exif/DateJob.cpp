@@ -55,8 +55,16 @@ struct TDateJob::TState {
 };
 
 TDateJob::TDateJob(TDateChange Change, TBatchOptions Options, std::string Command, ExifInfo& Info)
-    : F(new TState{std::move(Change), std::move(Options), std::move(Command), Info, {}, {}, {}, {},
-                   {}, false}) {
+    : F(new TState{std::move(Change),
+                   std::move(Options),
+                   std::move(Command),
+                   Info,
+                   {},
+                   {},
+                   {},
+                   {},
+                   {},
+                   false}) {
     F->Options.Journal = nullptr;
 }
 
@@ -77,9 +85,17 @@ TJobResult TDateJob::Run(std::span<const TJobRow> Rows, const TJobHooks& Hooks) 
     // which reports it.
     bool Anything = false;
     for (std::size_t K = 0; K < Rows.size(); ++K) {
-        F->Plans.push_back(PlanRow(*Rows[K].Rec, Rows[K].Seen, F->Change, F->Options.Zone, K));
-        Anything = Anything || !F->Plans.back().Ok() || F->Plans.back().Changes();
+        const TDatenOffset& Rec = *Rows[K].Rec;
+        F->Plans.push_back(PlanRow(Rec, Rows[K].Seen, F->Change, F->Options.Zone, K));
+        // A date the reader refused is a field left alone that the batch
+        // must name, not a photo with nothing to do.
+        const bool Refused = Rec.RefOriginal.Why != TDateRefusal::None ||
+                             Rec.RefDateTime.Why != TDateRefusal::None ||
+                             Rec.RefDigitized.Why != TDateRefusal::None;
+        Anything = Anything || !F->Plans.back().Ok() || F->Plans.back().Changes() || Refused;
     }
+    if (Rows.empty())
+        return Out;
     if (!ChangeMovesDates(F->Change) || !Anything) {
         Out.Status = TJobStatus::NothingToChange;
         return Out;
@@ -112,8 +128,8 @@ TJobResult TDateJob::Run(std::span<const TJobRow> Rows, const TJobHooks& Hooks) 
     // The sync, then the commit mark; only then is the lock given up.
     F->Batch->Finish();
     if (F->Journal) {
-        F->Journal->Close();
         Out.BatchId = F->Journal->Created() ? F->Journal->Id() : std::string();
+        F->Journal->Close();
     }
     Lock.Release();
 
@@ -217,7 +233,7 @@ TUndoResult UndoJob(const TJournalBatch& Batch, ExifInfo& Info, const std::strin
             if (Hooks.Pump)
                 Hooks.Pump(Done);
             Out.Photos[I].Photo = &Batch.Photos[I];
-            if (!Trusted(Batch.Photos[I], Info)) {
+            if (!Batch.Photos[I].Trusted || !Trusted(Batch.Photos[I], Info)) {
                 Out.Photos[I].Damaged = true;
                 continue;
             }
@@ -246,8 +262,9 @@ TUndoResult UndoJob(const TJournalBatch& Batch, ExifInfo& Info, const std::strin
                 Out.Photos[I].Kept = Out.Kept.size() - 1;
             }
     }
-    Journal.Close();
     Out.BatchId = Journal.Created() ? Journal.Id() : std::string();
+    Journal.Close();
+    Out.JournalDamaged = Batch.Damaged;
     Lock.Release();
     for (TUndoPhoto& P : Out.Photos) {
         if (P.Kept != None)
@@ -278,9 +295,8 @@ std::vector<TJournalBatch> BatchesCutShort(std::size_t* Pruned) {
         // unless a later undo has done so.
         std::string Id = B.Id;
         if (!B.Undoes.empty()) {
-            const auto Target = std::find_if(All.begin(), All.end(), [&](const TJournalBatch& T) {
-                return T.Id == B.Undoes;
-            });
+            const auto Target = std::find_if(
+                All.begin(), All.end(), [&](const TJournalBatch& T) { return T.Id == B.Undoes; });
             if (Target == All.end() || Target->State() == TBatchState::Undone)
                 continue;
             Id = Target->Id;

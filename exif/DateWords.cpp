@@ -288,7 +288,8 @@ std::string WriteFailureWords(const TWriteResult& R, int Language, const std::st
                   : "the file's times cannot be set as --mtime asks (" +
                         ErrnoWords(R.Error, Language) + "); not written";
     case TWriteStatus::NotSameFile:
-        return Ja ? "フォルダを読み込んだ後にファイルが置き換えられました"
+        return Ja ? "フォルダを読み込んだ後にファイルが置き換えられました（別のファイルか、シンボ"
+                    "リックリンクか、サイズが変わりました）。書き込んでいません"
                   : "replaced since it was read (another file, a symbolic link, or its size "
                     "changed); not written";
     case TWriteStatus::JournalFailed:
@@ -467,4 +468,18 @@ std::string DamagedJournalWords(const std::string& BatchId, std::size_t Photos, 
         return "取り消し用の記録が壊れていて、" + Num(Photos) + "枚を元に戻せません";
     return "the journal of batch " + BatchId + " is damaged: " + PhotoWords(Photos) +
            " cannot be restored";
+}
+
+std::string DamagedAfterWords(const std::string& BatchId, std::size_t Read, int Language) {
+    if (Japanese(Language))
+        return "取り消し用の記録が" + Num(Read) +
+               "枚目の後で壊れていて、それより後の写真は元に戻せません";
+    const std::size_t Last = Read % 100;
+    const char* Suffix = (Last >= 11 && Last <= 13) ? "th"
+                         : Read % 10 == 1           ? "st"
+                         : Read % 10 == 2           ? "nd"
+                         : Read % 10 == 3           ? "rd"
+                                                    : "th";
+    return "the journal of batch " + BatchId + " is damaged after its " + Num(Read) + Suffix +
+           " photo: the photos it wrote after that cannot be restored";
 }

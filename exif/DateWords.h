@@ -181,3 +181,10 @@ std::string OutsideListQuestionWords(std::size_t Outside, int Language);
 //   (2) "取り消し用の記録が壊れていて、2枚を元に戻せません"
 //       "the journal of batch 20261231-010000-000000 is damaged: 2 photos cannot be restored"
 std::string DamagedJournalWords(const std::string& BatchId, std::size_t Photos, int Language);
+
+// A batch's journal damaged after its first Read photo records
+// (TJournalBatch::Damaged): what it wrote after them cannot be known.
+//   (3) "取り消し用の記録が3枚目の後で壊れていて、それより後の写真は元に戻せません"
+//       "the journal of batch 20261231-010000-000000 is damaged after its 3rd photo: the
+//        photos it wrote after that cannot be restored"
+std::string DamagedAfterWords(const std::string& BatchId, std::size_t Read, int Language);

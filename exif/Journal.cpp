@@ -58,6 +58,7 @@
 #include "exif/Journal.h"
 
 #include "exif/DateShift.h"
+#include "util/MyFileUty.h"
 
 #include <algorithm>
 #include <array>
@@ -671,13 +672,8 @@ const char* BatchStateName(TBatchState State) {
 }
 
 std::string JournalFolder() {
-    const char* State = std::getenv("XDG_STATE_HOME");
-    if (State != nullptr && State[0] == '/')
-        return std::string(State) + "/datrelle/journal";
-    const char* Home = std::getenv("HOME");
-    if (Home != nullptr && Home[0] == '/')
-        return std::string(Home) + "/.local/state/datrelle/journal";
-    return {};
+    const std::string State = UserStateHome();
+    return State.empty() ? State : State + "/datrelle/journal";
 }
 
 bool JournalEnabled() {

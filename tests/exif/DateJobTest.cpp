@@ -328,7 +328,7 @@ TEST_F(DateJobTest, AFailedSyncLeavesTheBatchWithoutItsCommitMark) {
     EXPECT_TRUE(BatchesCutShort().empty());
 }
 
-TEST_F(DateJobTest, AJournalRecordThatIsNoDateTextOfItsFieldIsNeverWritten) {
+TEST_F(DateJobTest, AJournalRecordPointingWhereTheFileHasNoSuchFieldIsNeverWritten) {
     const std::string A = Photo("a.jpg");
     const TScanned S = Scan(A);
     const std::vector<std::uint8_t> Before = ReadBytes(A);
@@ -342,21 +342,15 @@ TEST_F(DateJobTest, AJournalRecordThatIsNoDateTextOfItsFieldIsNeverWritten) {
         const char* Name;
         TFieldWrite Field;
     };
+    // Records whose texts are good but that point where the file has no
+    // such field (records of texts that are no date the journal's writer
+    // never makes, and its reader distrusts: JournalTest).
     const Case Cases[] = {
-        // What the file holds as the record's new bytes, and 19 bytes of
-        // NUL and 0xFF as its old: with valid checksums a made-up journal
-        // would write them.
-        {"old bytes of no date text",
-         {TFieldKind::DateTimeOriginal, S.Rec.OfsOriginal, std::string(10, '\0') + "\xFF\xFF"
-                                                                                   "\xFF\xFF\xFF"
-                                                                                   "\xFF\xFF\xFF"
-                                                                                   "\xFF",
-          S.Texts.Original}},
         {"a date at a place the file has no date field",
          {TFieldKind::DateTimeOriginal, S.Rec.OfsOriginal - 40, "2001:01:01 00:00:00",
           S.Texts.Original}},
-        {"a zone text at a date's place",
-         {TFieldKind::OffsetTimeOriginal, S.Rec.OfsOriginal, "+09:00", "2019:0"}},
+        {"a zone at a date's place",
+         {TFieldKind::OffsetTimeOriginal, S.Rec.OfsOriginal, "+09:00", "+01:00"}},
     };
     for (const Case& C : Cases) {
         SCOPED_TRACE(C.Name);

@@ -104,7 +104,9 @@ TEST(DateWordsTest, EveryWriteStatusIsWordedInBothLanguagesFromItsFacts) {
         {Result(TWriteStatus::CannotSetTimes, EPERM),
          "ファイルの日時を設定できません（アクセスが許可されていません）。ファイルは元のままです",
          "the file's times cannot be set as --mtime asks (" + Sys(EPERM) + "); not written"},
-        {Result(TWriteStatus::NotSameFile), "フォルダを読み込んだ後にファイルが置き換えられました",
+        {Result(TWriteStatus::NotSameFile),
+         "フォルダを読み込んだ後にファイルが置き換えられました（別のファイルか、シンボリックリンク"
+         "か、サイズが変わりました）。書き込んでいません",
          "replaced since it was read (another file, a symbolic link, or its size changed); not "
          "written"},
         {Result(TWriteStatus::JournalFailed, ENOSPC),

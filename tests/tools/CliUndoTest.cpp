@@ -201,7 +201,9 @@ TEST_F(CliUndoTest, TheJournalIsPrivate) {
         EXPECT_EQ(St.st_mode & 07777, 0600u);
         ++Files;
     }
-    EXPECT_EQ(Files, 1);
+    // The batch, and the lock one writer at a time holds.
+    EXPECT_EQ(Files, 2);
+    EXPECT_TRUE(std::filesystem::exists(Folder + "/writer.lock"));
 }
 
 } // namespace

@@ -163,7 +163,7 @@ int RunUndo(int argc, char** argv) {
             Quiet.Clear();
             Out.Flush();
             std::fprintf(stderr, "datrelle-cli: %s\n",
-                         DamagedJournalWords(Batch.Id, 0, LangEnglish).c_str());
+                         DamagedAfterWords(Batch.Id, Batch.DamagedAfter, LangEnglish).c_str());
         }
     }
     DoneExifInfo(Info);
