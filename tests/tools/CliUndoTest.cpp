@@ -281,3 +281,35 @@ TEST_F(CliUndoTest, APhotoNamedTwiceIsWrittenOnceAndItsLinePrintedOnce) {
     ASSERT_EQ(Run({"undo"}).Status, 0);
     ExpectOriginal();
 }
+
+TEST_F(CliUndoTest, AnUndoKilledBeforeItsCommitMarkIsFinishedByTheNextUndoWhichThenMovesOn) {
+    ASSERT_EQ(Run({"set", "--date", NewDate, "p/a.jpg"}).Status, 0);
+    std::vector<std::uint8_t> AfterFirst = Bytes("p/a.jpg");
+    ASSERT_EQ(Run({"shift", "--by", "+2:00", "p"}).Status, 0);
+    // The undo of the shift, killed after its 4th field: a.jpg back, b.jpg
+    // half back, no commit mark.
+    ::setenv("DATRELLE_TEST_KILL_AFTER_FIELDS", "4", 1);
+    const TRun Killed = Run({"undo"});
+    ::unsetenv("DATRELLE_TEST_KILL_AFTER_FIELDS");
+    EXPECT_EQ(Killed.Status, -1);
+
+    // The next start names the shift, the batch the undo was finishing.
+    const std::vector<std::vector<std::string>> Rows = List();
+    ASSERT_EQ(Rows.size(), 3u);
+    const TRun Dry = Run({"set", "--dry-run", "--date", NewDate, "p/a.jpg"});
+    EXPECT_NE(Dry.Err.find("batch " + Rows[1][0] + " (shift --by +2:00 p, 5 photos)"),
+              std::string::npos)
+        << Dry.Err;
+
+    // A plain undo finishes the shift's undo...
+    const TRun Again = Run({"undo"});
+    EXPECT_EQ(Again.Status, 0) << Again.Err;
+    for (std::size_t I = 1; I < Names.size(); ++I)
+        EXPECT_EQ(Bytes(Names[I]), Original[I]) << Names[I];
+    EXPECT_EQ(Bytes("p/a.jpg"), AfterFirst);
+    // ...and the one after it takes the set back: nothing is taken twice.
+    const TRun Last = Run({"undo"});
+    EXPECT_EQ(Last.Status, 0) << Last.Err;
+    ExpectOriginal();
+    EXPECT_EQ(Run({"undo"}).Status, 2);
+}
