@@ -288,7 +288,9 @@ std::vector<TJournalBatch> BatchesCutShort(std::size_t* Pruned) {
     const std::vector<TJournalBatch> All = ListBatches(Folder);
     std::set<std::string> Taken;
     for (const TJournalBatch& B : All) {
-        if (B.State() != TBatchState::Unfinished || B.InProgress)
+        // A damaged batch is no crash's trace: the next undo takes it and
+        // says what it cannot restore, the start-up question does not.
+        if (B.State() != TBatchState::Unfinished || B.InProgress || B.Damaged)
             continue;
         // An undo cut short is finished, not rolled back: the batch it was
         // undoing is undone again (what it already put back is skipped),
