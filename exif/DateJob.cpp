@@ -282,9 +282,15 @@ std::vector<TJournalBatch> BatchesCutShort(std::size_t* Pruned) {
     if (!JournalEnabled())
         return Out;
     const std::string Folder = JournalFolder();
-    const TPruneReport Report = PruneJournal(Folder, JournalNow());
+    // Pruned only while no other writer runs: one that does is left to it.
+    TJournalLock Lock;
+    std::size_t Removed = 0;
+    if (Lock.Acquire(Folder, "prune", 0)) {
+        Removed = PruneJournal(Folder, JournalNow()).Batches;
+        Lock.Release();
+    }
     if (Pruned != nullptr)
-        *Pruned = Report.Batches;
+        *Pruned = Removed;
     const std::vector<TJournalBatch> All = ListBatches(Folder);
     std::set<std::string> Taken;
     for (const TJournalBatch& B : All) {
