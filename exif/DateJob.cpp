@@ -1,6 +1,7 @@
 // The date job and the undo job; the order of one job is drawn in DateJob.h.
 #include "exif/DateJob.h"
 
+#include "exif/DateCopies.h"
 #include "exif/DateField.h"
 #include "platform/TFileHandle.h"
 
@@ -194,10 +195,29 @@ bool Trusted(const TJournalPhoto& Photo, ExifInfo& Info) {
         {TFieldKind::OffsetTimeOriginal, Rec.OfsZoneOriginal},
         {TFieldKind::OffsetTime, Rec.OfsZoneDateTime},
         {TFieldKind::OffsetTimeDigitized, Rec.OfsZoneDigitized}};
+    std::vector<std::pair<TFieldKind, std::int64_t>> Copies;
+    {
+        TFileHandle Again;
+        TDateCopies Found;
+        if (Again.OpenNoFollow(Photo.Path, TFileMode::ReadUnlocked)) {
+            TFileSource Source(Again, std::uint64_t(Photo.Size));
+            if (FindJpegDateCopies(Source, Found)) {
+                for (const TDateCopy& C : Found.Copies) {
+                    Copies.emplace_back(C.Kind, C.Offset);
+                    if (C.TimeOffset >= 0)
+                        Copies.emplace_back(C.TimeKind, C.TimeOffset);
+                }
+                for (const TCopyDigest& D : Found.Digests)
+                    Copies.emplace_back(D.Kind, D.Offset);
+            }
+        }
+    }
     for (const TFieldWrite& W : Photo.Fields) {
         bool Found = false;
         for (const auto& [Kind, Offset] : Places)
             Found = Found || (Kind == W.Field && Offset >= 0 && Offset == W.Offset);
+        for (const auto& [Kind, Offset] : Copies)
+            Found = Found || (Kind == W.Field && Offset == W.Offset);
         if (!Found)
             return false;
     }

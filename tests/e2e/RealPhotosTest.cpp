@@ -8,6 +8,8 @@
 // texts, and the undo gives every byte back.
 #include "tests/e2e/E2eFixture.h"
 
+#include "exif/DateCopies.h"
+
 #include "controls/qt/MacFrame.h"
 #include "controls/qt/MacPanel.h"
 #include "controls/qt/WinSpinEdit.h"
@@ -172,7 +174,18 @@ TEST_F(E2eTest, RealCameraPhotosInBothModesAndShiftedFromTheWindow) {
         int Differ = 0;
         for (std::size_t I = 0; I < After.size(); ++I)
             Differ += After[I] != Before[I];
-        EXPECT_LE(Differ, 3 * 19 + 3 * 6);
+        // The EXIF dates and zones, and the copies of the dates in XMP,
+        // IPTC (with its digest) and further images.
+        std::size_t Copies = 0;
+        {
+            TMemorySource Source(Before);
+            TDateCopies Found;
+            FindJpegDateCopies(Source, Found);
+            for (const TDateCopy& C : Found.Copies)
+                Copies += C.Kept == TCopyKept::No ? C.Length + C.TimeLength : 0;
+            Copies += 16 * Found.Digests.size();
+        }
+        EXPECT_LE(std::size_t(Differ), std::size_t(3 * 19 + 3 * 6) + Copies);
         if (All.count(Path) == 0) {
             EXPECT_EQ(Differ, 0);
         }
