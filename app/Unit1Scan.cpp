@@ -167,12 +167,24 @@ void TForm1::ScanLoop(const std::string& Folder, std::size_t& Found) {
 void TForm1::ShowScannedRows() {
     if (FScannedRows.empty())
         return;
-    LbFileName->setText(FromFileName(LastPathName(FScannedRows.back().Rec.FileName)));
+    ShowFileName(FScannedRows.back().Rec.FileName);
     if (FScannedThumb) {
         MacFrame1->ShowJpeg(FScannedThumb.get());
         FScannedThumb.reset();
     }
     FFileList->Append(FScannedRows);
+}
+
+void TForm1::ShowFileName(const std::string& FileName) {
+    FStatusTimer->stop();
+    LbFileName->setWordWrap(false);
+    LbFileName->setText(FileName.empty() ? QString() : FromFileName(LastPathName(FileName)));
+}
+
+void TForm1::ShowStatus(const QString& Text) {
+    LbFileName->setWordWrap(true);
+    LbFileName->setText(Text);
+    FStatusTimer->start();
 }
 
 void TForm1::BtStopClick() {
@@ -194,7 +206,7 @@ bool TForm1::LoadThumbnail(const std::string& FileName, bool Force) {
     // every EXIF JPEG, the reader says whether it counts.
     if (!Image && (FScanMode == TExifMode::Thumbnail || FExifInfo.Skip != TSkipReason::None))
         return false;
-    LbFileName->setText(FromFileName(LastPathName(FileName)));
+    ShowFileName(FileName);
     if (!Force && !ChShow->isChecked())
         return true;
     if (!Image) {
