@@ -119,6 +119,8 @@ std::string WriteFailureText(const TWriteResult& R) {
     switch (R.Status) {
     case TWriteStatus::Written:
         return std::string();
+    case TWriteStatus::Unchanged:
+        return "すでにこの日付です";
     case TWriteStatus::PartlyWritten:
         return RefusedText(R.Refused);
     case TWriteStatus::HardLinked:
@@ -154,8 +156,9 @@ std::string WriteFailureText(const TWriteResult& R) {
         return "ファイルの日時を設定できません（" + SystemErrorText(R.Error) +
                "）。ファイルは元のままです";
     case TWriteStatus::NotSameFile:
-        return "日付を変更したときのファイルではなくなっています（別のファイルか、サイズが変わりま"
-               "した）";
+        return "フォルダを読み込んだ後にファイルが置き換えられました（別のファイルか、シンボリック"
+               "リン"
+               "クか、サイズが変わりました）。書き込んでいません";
     case TWriteStatus::JournalFailed:
         return "取り消し用の記録を書き込めません（" + SystemErrorText(R.Error) +
                "）。ファイルは元のままです";
@@ -416,7 +419,8 @@ void TForm1::WriteDates() {
         const TWriteResult& R = File->Result;
         // A file without any date field is left unmarked: nothing was asked
         // of it that it could not do.
-        const bool Nothing = R.Status == TWriteStatus::NoDateField && R.Refused.empty();
+        const bool Nothing = (R.Status == TWriteStatus::NoDateField && R.Refused.empty()) ||
+                             R.Status == TWriteStatus::Unchanged;
         if (R.Status == TWriteStatus::PartlyWritten) {
             W.Failure =
                 QStringLiteral("一部を書き込めませんでした: ") + DisplayText(WriteFailureText(R));

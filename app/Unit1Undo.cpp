@@ -27,6 +27,9 @@ std::string UndoFailureText(const TWriteResult& R) {
     if (R.Status == TWriteStatus::Changed)
         return "日付を変更した後に" + std::string(FieldName(R.Field)) + "が変更されました（位置 " +
                std::to_string(R.Offset) + "）。元に戻していません";
+    if (R.Status == TWriteStatus::NotSameFile)
+        return "日付を変更したときのファイルではなくなっています（別のファイルか、サイズが変わりま"
+               "した）";
     return WriteFailureText(R);
 }
 

@@ -732,6 +732,9 @@ bool ReadExifHeader(const std::string& FileName, ExifInfo& Info, TExifMode Mode)
     // The length belongs to this file alone: a file that cannot be read
     // must not show the length of the one read before it.
     Info.FileSize = 0;
+    Info.Device = 0;
+    Info.Inode = 0;
+    Info.Length = -1;
     if (!Info.Buf || !Info.Rec.Data) {
         Info.Skip = TSkipReason::CannotOpen;
         return false;
@@ -766,9 +769,13 @@ bool ReadExifHeader(const std::string& FileName, ExifInfo& Info, TExifMode Mode)
         return false;
     };
 
-    const std::int64_t Length = F.Size();
-    if (Length < 0)
+    TFileStamp Stamp;
+    if (!F.Stamp(Stamp) || Stamp.Size < 0)
         return IoError();
+    const std::int64_t Length = Stamp.Size;
+    Info.Device = Stamp.Device;
+    Info.Inode = Stamp.Inode;
+    Info.Length = Length;
     TFileSource Source(F, std::uint64_t(Length));
     bool Result = false;
     const bool Walked = ParseExifSource(Source, Info, Mode);

@@ -213,6 +213,12 @@ struct ExifInfo {
     std::int32_t ModZonePos = -1;
     std::int32_t OrgZonePos = -1;
     std::int32_t DigZonePos = -1;
+    // Who the last file read was: its device, inode and length as the open
+    // handle saw them (0, 0, -1 when it could not be opened). A writer
+    // compares them with the file it opens before it writes a byte.
+    std::uint64_t Device = 0;
+    std::uint64_t Inode = 0;
+    std::int64_t Length = -1;
 
     // The bytes held in Buf (empty when Buf is null).
     std::span<std::uint8_t> Buffer() const {

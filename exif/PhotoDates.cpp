@@ -37,6 +37,9 @@ TDatenOffset MakeDatenOffset(const std::string& FileName, const ExifInfo& Info) 
     Rec.OfsZoneDateTime = FileOffset(Info, Info.ModZonePos);
     Rec.OfsZoneOriginal = FileOffset(Info, Info.OrgZonePos);
     Rec.OfsZoneDigitized = FileOffset(Info, Info.DigZonePos);
+    Rec.Device = Info.Device;
+    Rec.Inode = Info.Inode;
+    Rec.Length = Info.Length;
     return Rec;
 }
 

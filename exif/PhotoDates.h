@@ -48,6 +48,11 @@ struct TDatenOffset {
     std::int32_t OfsZoneDateTime = -1;
     std::int32_t OfsZoneOriginal = -1;
     std::int32_t OfsZoneDigitized = -1;
+    // The file the scan read: device, inode and length (Length -1 when not
+    // known). A write goes only into that very file.
+    std::uint64_t Device = 0;
+    std::uint64_t Inode = 0;
+    std::int64_t Length = -1;
 };
 
 // The dates of one listed file as a list cell shows them: the bytes at the

@@ -2,6 +2,7 @@
 // WriteBatch.h.
 #include "exif/WriteBatch.h"
 
+#include "exif/DatePlan.h"
 #include "exif/DateShift.h"
 #include "exif/Journal.h"
 #include "platform/TFileHandle.h"
@@ -9,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <climits>
 #include <csignal>
 #include <cstdlib>
 #include <fcntl.h>
@@ -195,56 +197,32 @@ std::vector<TWriteResult::TRefused> RefusedFields(const TDatenOffset& Rec) {
     return Refused;
 }
 
-// The file's fields and their new bytes (step 0). False, with the failure
-// in R, when a date cannot take its new value; nothing is touched then.
-// K is the file's index in the batch.
+// The file's fields and their new bytes (step 0), as the plan rule gives
+// them. False, with the failure in R, when the file is not to be written
+// (a date that cannot take its new value, or every field holds it
+// already); nothing is touched then. K is the file's index in the batch.
 bool PlanFields(const TDatenOffset& Rec, const TDateTexts* Seen, const TDateChange& Change,
                 const TBatchOptions& Options, std::size_t K, TFields& Fields, TWriteResult& R) {
     Fields.clear();
-    const TField Dates[3] = {
-        {TFieldKind::DateTimeOriginal, Rec.OfsOriginal, DateTextLen, {}, {}, &TDateTexts::Original},
-        {TFieldKind::DateTime, Rec.OfsDateTime, DateTextLen, {}, {}, &TDateTexts::DateTime},
-        {TFieldKind::DateTimeDigitized,
-         Rec.OfsDigitized,
-         DateTextLen,
-         {},
-         {},
-         &TDateTexts::Digitized}};
-    std::string SetText = Change.Text;
-    if (Change.Kind == TDateChange::TKind::Set && Change.Step != 0 &&
-        ShiftDateText(Change.Text, StepOffset(K, Change.Step), SetText) != TShiftOutcome::Shifted) {
-        R = Fail(TWriteStatus::OutOfRange);
+    TRowPlan Plan = PlanRow(Rec, Seen, Change, Options.Zone, K);
+    if (!Plan.Ok()) {
+        R = Plan.Result;
         return false;
     }
-    for (TField F : Dates) {
-        if (F.Offset < 0)
-            continue;
-        if (Change.Kind == TDateChange::TKind::Set) {
-            F.New = SetText;
-        } else {
-            F.Expect = (*Seen).*F.Cell;
-            switch (ShiftDateText(F.Expect, Change.Offset, F.New)) {
-            case TShiftOutcome::Shifted:
-                break;
-            case TShiftOutcome::NotADate:
-                R = FieldFailure(TWriteStatus::NotADate, F);
-                return false;
-            case TShiftOutcome::OutOfRange:
-                R = FieldFailure(TWriteStatus::OutOfRange, F);
-                return false;
-            }
-        }
+    for (TPlannedField& P : Plan.Fields) {
+        TField F;
+        F.Kind = P.Kind;
+        F.Offset = P.Offset;
+        F.Len = EncodedLength(EncodingOf(P.Kind));
+        F.Expect = std::move(P.Expect);
+        F.New = std::move(P.New);
+        F.Cell = DateCellOf(P.Kind);
         Fields.push_back(std::move(F));
     }
-    if (Fields.empty() || Options.Zone.empty())
-        return true;
-    const std::pair<TFieldKind, std::int32_t> Zones[3] = {
-        {TFieldKind::OffsetTimeOriginal, Rec.OfsZoneOriginal},
-        {TFieldKind::OffsetTime, Rec.OfsZoneDateTime},
-        {TFieldKind::OffsetTimeDigitized, Rec.OfsZoneDigitized}};
-    for (const auto& [Name, Offset] : Zones)
-        if (Offset >= 0)
-            Fields.push_back(TField{Name, Offset, ZoneTextLen, {}, Options.Zone, nullptr});
+    if (Fields.empty() && !Plan.Unchanged.empty()) {
+        R = Fail(TWriteStatus::Unchanged);
+        return false;
+    }
     return true;
 }
 
@@ -329,8 +307,9 @@ void FaultPoint() {
 // Out). A restore's fields that hold their old bytes already are dropped.
 TWriteResult Prepare(const std::string& FileName, TFields Fields,
                      std::vector<TWriteResult::TRefused> Refused, const TJournalPhoto* Was,
-                     const TDateTexts* Seen, const TBatchOptions& Options, ExifInfo& Info,
-                     TPendingFile& P, TBatchFile& Out) {
+                     const TDatenOffset* Scanned, const TDateTexts* Seen,
+                     const TBatchOptions& Options, ExifInfo& Info, TPendingFile& P,
+                     TBatchFile& Out) {
     Out.ReadBack = false;
     if (!Info.Buf)
         return Fail(TWriteStatus::IoError);
@@ -342,16 +321,44 @@ TWriteResult Prepare(const std::string& FileName, TFields Fields,
 
     TFileHandle& File = P.File;
     P.FileName = FileName;
-    if (!File.Open(FileName, Options.DryRun ? TFileMode::Read : TFileMode::ReadWrite))
-        return OpenFailure(File, FileName);
-    if (TWriteResult R; Options.DryRun && !WouldOpenForWriting(File, FileName, R))
+    // Never through a symbolic link in the last component: a link put in a
+    // photo's place between the scan and the write would send the bytes to
+    // whatever it names. A photo the scan read through a link (a link beside
+    // its target, a folder of links) is written under its target's own
+    // name, and only while that is the file the scan read.
+    const TFileMode Mode = Options.DryRun ? TFileMode::Read : TFileMode::ReadWrite;
+    if (!File.OpenNoFollow(FileName, Mode)) {
+        if (File.LastError() != ELOOP)
+            return OpenFailure(File, FileName);
+        if (Was != nullptr)
+            return Fail(TWriteStatus::NotSameFile);
+        char Real[PATH_MAX];
+        if (::realpath(FileName.c_str(), Real) == nullptr)
+            return Fail(TWriteStatus::CannotOpen, errno);
+        P.FileName = Real;
+        if (!File.OpenNoFollow(P.FileName, Mode))
+            return File.LastError() == ELOOP ? Fail(TWriteStatus::NotSameFile)
+                                             : OpenFailure(File, P.FileName);
+    }
+    if (TWriteResult R; Options.DryRun && !WouldOpenForWriting(File, P.FileName, R))
         return R;
     if (!File.Stamp(P.Stamp))
         return Fail(TWriteStatus::IoError, File.LastError());
-    // A restore touches only the very file the batch wrote.
+    // Only the very file that was read: a restore the file the batch wrote;
+    // a set or shift the file the scan read (a file renamed over, replaced
+    // or cut short since is another file now, whatever its name).
     if (Was != nullptr &&
         (P.Stamp.Device != Was->Device || P.Stamp.Inode != Was->Inode || P.Stamp.Size != Was->Size))
         return Fail(TWriteStatus::NotSameFile);
+    if (Scanned != nullptr && Scanned->Length >= 0 &&
+        (P.Stamp.Device != Scanned->Device || P.Stamp.Inode != Scanned->Inode ||
+         P.Stamp.Size != Scanned->Length))
+        return Fail(TWriteStatus::NotSameFile);
+    // Nothing is ever written at or past the file's end: every field and
+    // its zero byte lie inside the file as it is under the lock.
+    for (const TField& F : Fields)
+        if (F.Offset < 0 || F.Offset + F.Len + 1 > P.Stamp.Size)
+            return FieldFailure(TWriteStatus::FieldCheck, F);
     // Under the lock, so the count is the one the write would meet.
     if (const std::uint64_t Links = File.LinkCount(); Links > 1 && !Options.HardLinks) {
         TWriteResult R = Fail(TWriteStatus::HardLinked);
@@ -379,12 +386,16 @@ TWriteResult Prepare(const std::string& FileName, TFields Fields,
     TWriteStatus Why = TWriteStatus::FieldCheck;
     if (!Fields.empty() && ReadFields(File, Fields, Info, Old, Bad)) {
         for (std::size_t I = 0; I < Fields.size() && Bad == Fields.size(); ++I) {
+            const bool Holds =
+                std::equal(Fields[I].New.begin(), Fields[I].New.end(), Old[I].begin());
             // A restore's field that is back already stays as it is.
-            if (Fields[I].Restore &&
-                std::equal(Fields[I].New.begin(), Fields[I].New.end(), Old[I].begin()))
+            if (Fields[I].Restore && Holds)
                 Fields[I].Len = 0;
             else if (!FieldHolds(Fields[I], Old[I], Why))
                 Bad = I;
+            // A field that holds its new bytes already is not written.
+            else if (Holds)
+                Fields[I].Len = 0;
         }
     }
     if (Bad < Fields.size())
@@ -395,6 +406,9 @@ TWriteResult Prepare(const std::string& FileName, TFields Fields,
             Old.erase(Old.begin() + std::ptrdiff_t(I));
         }
     }
+    // Nothing left to write for a set or shift: the file holds the change.
+    if (Was == nullptr && Fields.empty())
+        return Fail(TWriteStatus::Unchanged);
     P.Fields = std::move(Fields);
     P.Done = Done;
 
@@ -424,32 +438,43 @@ TWriteResult Apply(TPendingFile& P, const TBatchOptions& Options, ExifInfo& Info
     if (Sync)
         Where = Sync->Touch(File, P.FileName);
 
-    // Puts the old bytes of the first Count fields back.
-    const auto Undo = [&](std::size_t Count) {
+    // The read-back through the same handle: what the file now holds.
+    const auto ReadBack = [&] {
+        std::vector<TFieldBytes> Now;
+        std::size_t Bad = Fields.size();
+        Out.ReadBack = false;
+        if (!ReadFields(File, Fields, Info, Now, Bad))
+            return;
+        for (std::size_t I = 0; I < Fields.size(); ++I)
+            if (!Fields[I].IsZone())
+                Out.Texts.*Fields[I].Cell =
+                    DateCellText(std::string(Now[I].begin(), Now[I].begin() + DateTextLen));
+        Out.ReadBack = true;
+    };
+    // Puts the old bytes of the first Count fields back; false when any of
+    // them (or the sync after) fails. R then says so, and the texts say
+    // what the dates hold now instead of what they held.
+    const auto Undo = [&](std::size_t Count, TWriteResult& R) {
+        bool Ok = true;
         for (std::size_t J = 0; J < Count; ++J)
-            File.WriteAt(Fields[J].Offset, Old[J].data(), std::size_t(Fields[J].Len));
-        File.Sync();
+            Ok = File.WriteAt(Fields[J].Offset, Old[J].data(), std::size_t(Fields[J].Len)) && Ok;
+        Ok = File.Sync() && Ok;
+        if (!Ok) {
+            R.RollbackFailed = true;
+            Out.Texts = TDateTexts{};
+            ReadBack();
+        }
     };
     for (std::size_t I = 0; I < Fields.size(); ++I) {
         if (WriteField(File, Fields[I], Info)) {
             FaultPoint();
             continue;
         }
-        const int Error = File.LastError();
-        Undo(I + 1);
-        return FieldFailure(TWriteStatus::IoError, Fields[I], Error);
+        TWriteResult R = FieldFailure(TWriteStatus::IoError, Fields[I], File.LastError());
+        Undo(I + 1, R);
+        return R;
     }
-
-    // The read-back through the same handle: what the file now holds.
-    std::vector<TFieldBytes> Now;
-    std::size_t Bad = Fields.size();
-    if (ReadFields(File, Fields, Info, Now, Bad)) {
-        for (std::size_t I = 0; I < Fields.size(); ++I)
-            if (!Fields[I].IsZone())
-                Out.Texts.*Fields[I].Cell =
-                    DateCellText(std::string(Now[I].begin(), Now[I].begin() + DateTextLen));
-        Out.ReadBack = true;
-    }
+    ReadBack();
 
     // The times last: the read-back above may itself touch the access time.
     int TimesFailed = 0;
@@ -464,11 +489,11 @@ TWriteResult Apply(TPendingFile& P, const TBatchOptions& Options, ExifInfo& Info
             TimesFailed = errno;
     }
     if (TimesFailed != 0) {
-        const int Error = TimesFailed;
-        Undo(Fields.size());
+        TWriteResult R = Fail(TWriteStatus::CannotSetTimes, TimesFailed);
         Out.ReadBack = false;
         Out.Texts = TDateTexts{};
-        return Fail(TWriteStatus::CannotSetTimes, Error);
+        Undo(Fields.size(), R);
+        return R;
     }
 
     RecordFields(P, Out);
@@ -626,7 +651,20 @@ std::size_t TWriteBatch::Write(const TDatenOffset& Rec, const TDateTexts& Seen) 
     }
     if (!PlanFields(Rec, &Seen, FChange, FOptions, FFiles.size(), Fields, F.Result))
         return Add(std::move(F), -1);
-    return Take(Rec.FileName, std::move(Fields), RefusedFields(Rec), nullptr, &Seen, std::move(F));
+    // One file, one write: a second name of a file the batch has taken (the
+    // same path twice, a link beside its target, another hard link) gets
+    // the first one's outcome.
+    // Known by what the name leads to now, not by what the scan saw: an
+    // inode freed since may belong to another file by now.
+    struct stat St {};
+    if (::stat(Rec.FileName.c_str(), &St) == 0) {
+        const auto [It, New] =
+            FTaken.try_emplace({std::uint64_t(St.st_dev), std::uint64_t(St.st_ino)}, FFiles.size());
+        if (!New)
+            return It->second;
+    }
+    return Take(Rec.FileName, std::move(Fields), RefusedFields(Rec), nullptr, &Rec, &Seen,
+                std::move(F));
 }
 
 std::size_t TWriteBatch::Write(const TJournalPhoto& Photo) {
@@ -637,23 +675,24 @@ std::size_t TWriteBatch::Write(const TJournalPhoto& Photo) {
     }
     TFields Fields;
     PlanRestore(Photo, Fields);
-    return Take(Photo.Path, std::move(Fields), {}, &Photo, nullptr, std::move(F));
+    return Take(Photo.Path, std::move(Fields), {}, &Photo, nullptr, nullptr, std::move(F));
 }
 
 std::size_t TWriteBatch::Take(const std::string& FileName, TFields Fields,
                               std::vector<TWriteResult::TRefused> Refused, const TJournalPhoto* Was,
-                              const TDateTexts* Seen, TBatchFile F) {
+                              const TDatenOffset* Scanned, const TDateTexts* Seen, TBatchFile F) {
     auto P = std::make_unique<TPendingFile>();
     const TFields Planned = Fields;
     const std::vector<TWriteResult::TRefused> RefusedToo = Refused;
-    F.Result =
-        Prepare(FileName, std::move(Fields), std::move(Refused), Was, Seen, FOptions, FInfo, *P, F);
+    F.Result = Prepare(FileName, std::move(Fields), std::move(Refused), Was, Scanned, Seen,
+                       FOptions, FInfo, *P, F);
     // The lock may be the batch's own: the same file by another path
     // waits in the group. The group is written first, then this one.
     if (F.Result.Status == TWriteStatus::Locked && !FPending.empty()) {
         Flush();
         P = std::make_unique<TPendingFile>();
-        F.Result = Prepare(FileName, Planned, RefusedToo, Was, Seen, FOptions, FInfo, *P, F);
+        F.Result =
+            Prepare(FileName, Planned, RefusedToo, Was, Scanned, Seen, FOptions, FInfo, *P, F);
     }
     // Nothing to write: a failure, a dry run, a restore with every field
     // back already.
@@ -671,7 +710,7 @@ std::size_t TWriteBatch::Take(const std::string& FileName, TFields Fields,
             TFieldWrite{P->Fields[I].Kind, P->Fields[I].Offset,
                         std::string(P->Old[I].begin(), P->Old[I].begin() + P->Fields[I].Len),
                         P->Fields[I].New});
-    FOptions.Journal->Add(JournalPhotoOf(AbsolutePath(FileName), P->Stamp, Record));
+    FOptions.Journal->Add(JournalPhotoOf(AbsolutePath(P->FileName), P->Stamp, Record));
     P->Index = Add(std::move(F), -1);
     const std::size_t Index = P->Index;
     FPending.push_back(std::move(P));
@@ -707,16 +746,17 @@ void TWriteBatch::Finish() {
         Waiting = Waiting || (FFiles[I].Result.Wrote() && FSlots[I] >= 0);
     if (Waiting)
         FSync.Commit();
-    bool Confirmed = true;
     for (; FSettled < FFiles.size(); ++FSettled) {
         TWriteResult& R = FFiles[FSettled].Result;
         const int Slot = FSlots[FSettled];
         if (Waiting && R.Wrote() && Slot >= 0 && FSync.Failed(Slot))
             R = Unconfirmed(std::move(R), FSync.Error(Slot));
-        Confirmed = Confirmed && !R.Unconfirmed;
+        // Kept for the batch's life: a later Finish (the destructor's) must
+        // not take a failed sync for a good one.
+        FUnsynced = FUnsynced || R.Unconfirmed || R.RollbackFailed;
     }
     // The commit mark only once every written file is on disk: a batch
     // whose sync failed stays unfinished, to be rolled back.
-    if (FUncommitted && Confirmed && FOptions.Journal->Commit())
+    if (FUncommitted && !FUnsynced && FOptions.Journal->Commit())
         FUncommitted = false;
 }

@@ -64,6 +64,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -96,10 +97,12 @@ enum class TWriteStatus {
                     // value was computed from (changed since it was read)
     CannotSetTimes, // the file's times cannot be set as asked (keep, photo):
                     // Error says why; the file keeps its bytes
-    NotSameFile,    // restore: the file at the path is not the one the batch
-                    // wrote (another device, inode or size)
+    NotSameFile,    // the file at the path is not the one the scan read (a
+                    // set or shift) or the batch wrote (a restore): another
+                    // device, inode or size, or a symbolic link in its place
     JournalFailed,  // the undo journal could not be written (Error says
                     // why): the file was not written
+    Unchanged,      // the file holds the new dates already: nothing written
 };
 
 // What came of writing one file: a status and the facts behind it, from
@@ -121,6 +124,10 @@ struct TWriteResult {
     std::int64_t Offset = -1;
     // IoError: every field was written, but the sync to disk failed.
     bool Unconfirmed = false;
+    // A write failed and putting the fields already written back failed
+    // too: the file is neither old nor new. TBatchFile::Texts then holds
+    // what its dates read now (when they could be read).
+    bool RollbackFailed = false;
     // HardLinked: the number of the file's names besides this one.
     std::uint64_t OtherNames = 0;
     // PartlyWritten, and NoDateField for a file whose every date tag was
@@ -298,7 +305,7 @@ private:
     std::size_t Add(TBatchFile File, int Slot);
     std::size_t Take(const std::string& FileName, std::vector<TField> Fields,
                      std::vector<TWriteResult::TRefused> Refused, const TJournalPhoto* Was,
-                     const TDateTexts* Seen, TBatchFile F);
+                     const TDatenOffset* Scanned, const TDateTexts* Seen, TBatchFile F);
     // Writes the files waiting for their journal records.
     void Flush();
 
@@ -313,4 +320,7 @@ private:
     std::vector<std::unique_ptr<TPendingFile>> FPending; // journaled, not yet written
     std::size_t FGroup = 1;
     bool FUncommitted = false; // journaled files written since the last commit mark
+    bool FUnsynced = false;    // a written file of the batch is not confirmed on disk
+    // The files taken by a set or shift, by device and inode: their index.
+    std::map<std::pair<std::uint64_t, std::uint64_t>, std::size_t> FTaken;
 };

@@ -60,14 +60,22 @@ bool TFileHandle::Fail(int Fd, int Error) {
 }
 
 bool TFileHandle::Open(const std::string& FileName, TFileMode Mode) {
+    return OpenWithFlags(FileName, Mode, 0);
+}
+
+bool TFileHandle::OpenNoFollow(const std::string& FileName, TFileMode Mode) {
+    return OpenWithFlags(FileName, Mode, O_NOFOLLOW);
+}
+
+bool TFileHandle::OpenWithFlags(const std::string& FileName, TFileMode Mode, int Extra) {
     Close();
     FError = 0;
     FLockFailed = false;
     FNotRegular = false;
     // O_NONBLOCK: the open of a FIFO returns at once instead of waiting for
     // a writer; the fstat below then refuses it before any read.
-    const int Flags =
-        (Mode == TFileMode::ReadWrite ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NOCTTY | O_NONBLOCK;
+    const int Flags = (Mode == TFileMode::ReadWrite ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NOCTTY |
+                      O_NONBLOCK | Extra;
     // Reads leave the file's access time as it was, where the file's owner
     // asks (O_NOATIME is refused to others): looking at photos, checking
     // what a write would do, or the checks of a write change no time that

@@ -48,6 +48,10 @@ public:
     // not change the file's access time where the file's owner opens it
     // (O_NOATIME).
     bool Open(const std::string& FileName, TFileMode Mode);
+    // The same, without following a symbolic link in the last component of
+    // FileName: a link there fails with ELOOP. A writer uses it so that a
+    // link put in a photo's place cannot send the bytes elsewhere.
+    bool OpenNoFollow(const std::string& FileName, TFileMode Mode);
     // Opens or creates a file that is not a photo (settings, outputs).
     bool Create(const std::string& FileName);
     void Close();
@@ -81,6 +85,7 @@ public:
 
 private:
     bool Fail(int Fd, int Error);
+    bool OpenWithFlags(const std::string& FileName, TFileMode Mode, int Extra);
 
     int FFd = -1;
     int FError = 0;

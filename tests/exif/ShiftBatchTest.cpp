@@ -193,8 +193,8 @@ TEST_F(ShiftBatchTest, ASetWithAStepKeepsTheOrderOfTheFiles) {
     // A step back from the first second: the first file is written, the
     // next would fall before the calendar and is left alone.
     TWriteBatch Back(SetDates("0001:01:01 00:00:00", -1), Info, {});
-    Back.Write(Recs[0], Texts);
-    Back.Write(Recs[1], Texts);
+    Back.Write(Recs[0]);
+    Back.Write(Recs[1]);
     Back.Finish();
     EXPECT_TRUE(Back.File(0).Result.Ok());
     EXPECT_EQ(Back.File(1).Result.Status, TWriteStatus::OutOfRange);

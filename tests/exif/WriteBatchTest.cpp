@@ -83,8 +83,8 @@ TEST_F(WriteBatchTest, AWriteChangesExactlyTheNineteenBytesOfEachRecordedField) 
                                                             L.DateTimeDigitizedOfs})),
                   "");
 
-        // Writing again changes nothing further.
-        ASSERT_TRUE(WriteOne(Rec).Result.Ok());
+        // Writing again changes nothing further: the file holds the dates.
+        ASSERT_EQ(WriteOne(Rec).Result.Status, TWriteStatus::Unchanged);
         EXPECT_EQ(FirstDifference(ReadBytes(Path), After), "");
 
         // What the read-back showed is what a new scan reads.
@@ -226,12 +226,13 @@ TEST_F(WriteBatchTest, BlankDateFieldsAreWritten) {
 TEST_F(WriteBatchTest, AFileThatChangedSinceTheScanIsNotWrittenAtAll) {
     // Each case changes the file after the scan; the record is the scan's.
     // The result names the first field, in the order of writing (Original,
-    // DateTime, Digitized), that failed the check.
+    // DateTime, Digitized), that failed the check; a file whose length
+    // changed is another file than the one the scan read, whatever its bytes.
     struct Case {
         const char* Name;
         std::function<std::vector<std::uint8_t>(std::vector<std::uint8_t>, const ExifJpegLayout&)>
             Change;
-        const char* Field;
+        const char* Field; // none: NotSameFile
     };
     const Case Cases[] = {
         {"DateTimeDigitized overwritten with text",
@@ -253,13 +254,13 @@ TEST_F(WriteBatchTest, AFileThatChangedSinceTheScanIsNotWrittenAtAll) {
              F.insert(F.begin() + 2, Pad.begin(), Pad.end());
              return F;
          },
-         "DateTimeOriginal"},
+         ""},
         {"file cut short before DateTimeDigitized",
          [](std::vector<std::uint8_t> F, const ExifJpegLayout& L) {
              F.resize(std::size_t(L.DateTimeDigitizedOfs + 10));
              return F;
          },
-         "DateTimeDigitized"},
+         ""},
     };
     for (const Case& C : Cases) {
         SCOPED_TRACE(C.Name);
@@ -270,12 +271,15 @@ TEST_F(WriteBatchTest, AFileThatChangedSinceTheScanIsNotWrittenAtAll) {
         ASSERT_TRUE(WriteBytes(Path, Changed));
 
         const TBatchFile F = WriteOne(Rec);
-        EXPECT_EQ(F.Result.Status, TWriteStatus::FieldCheck);
         const std::string Field = C.Field;
+        EXPECT_EQ(F.Result.Status,
+                  Field.empty() ? TWriteStatus::NotSameFile : TWriteStatus::FieldCheck);
         EXPECT_EQ(FieldName(F.Result.Field), Field);
-        EXPECT_EQ(F.Result.Offset, Field == "DateTimeOriginal" ? Rec.OfsOriginal
-                                   : Field == "DateTime"       ? Rec.OfsDateTime
-                                                               : Rec.OfsDigitized);
+        if (!Field.empty()) {
+            EXPECT_EQ(F.Result.Offset, Field == "DateTimeOriginal" ? Rec.OfsOriginal
+                                       : Field == "DateTime"       ? Rec.OfsDateTime
+                                                                   : Rec.OfsDigitized);
+        }
         EXPECT_FALSE(F.ReadBack);
         EXPECT_EQ(FirstDifference(ReadBytes(Path), Changed), "");
     }

@@ -451,6 +451,8 @@ std::string WriteFailureText(const TWriteResult& R, const std::string& T) {
     switch (R.Status) {
     case TWriteStatus::Written:
         break;
+    case TWriteStatus::Unchanged:
+        return "already holds these dates";
     case TWriteStatus::PartlyWritten:
         return RefusedText(R.Refused);
     case TWriteStatus::HardLinked:
