@@ -417,8 +417,8 @@ void TForm1::WriteDates() {
         W.Row = Rows[K];
         W.File = File;
         const TWriteResult& R = File->Result;
-        // A file without any date field is left unmarked: nothing was asked
-        // of it that it could not do.
+        // A file without any date field, or holding the new dates already,
+        // is left unmarked: nothing was asked of it that it could not do.
         const bool Nothing = (R.Status == TWriteStatus::NoDateField && R.Refused.empty()) ||
                              R.Status == TWriteStatus::Unchanged;
         if (R.Status == TWriteStatus::PartlyWritten) {

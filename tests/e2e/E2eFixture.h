@@ -20,6 +20,7 @@
 #include "app/icon/AppIcon.h"
 #include "app/icon/DesktopSetup.h"
 #include "tests/support/ExifJpegBuilder.h"
+#include "tests/support/qt/StepControls.h"
 
 #include <QApplication>
 #include <QDialog>

@@ -5,6 +5,7 @@
 
 #include "app/Unit1.h"
 #include "tests/support/ExifJpegBuilder.h"
+#include "tests/support/qt/StepControls.h"
 #include "util/FrameClock.h"
 
 #include <QCoreApplication>
