@@ -374,9 +374,10 @@ private:
     int FStepDirection = 1;
     // Step 3: the change "日付を変更" makes.
     TDateStep* DateStep = nullptr;
-    // The last batch "日付を変更" wrote: its change and the photos it wrote
-    // (paths); forgotten when it is undone.
+    // The last batch "日付を変更" wrote: its change, its command and the
+    // photos it wrote (paths); forgotten when it is undone.
     TDateChange FLastChange;
+    std::string FLastCommand;
     std::vector<std::string> FLastWritten;
     // Set by a write that wrote photos, cleared when the change or the
     // selection changes: "日付を変更" is off meanwhile.

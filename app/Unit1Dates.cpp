@@ -360,8 +360,7 @@ void TForm1::WriteDates() {
                 PlanRow(Recs[K], &Seen[K], Change, "", K).Changes())
                 ++Again;
         if (Again > 0 &&
-            !AskYesNo(DisplayText(std::to_string(Again) + "枚の写真は、いま「" +
-                                  CommandText(Change, FLastWritten.size()) +
+            !AskYesNo(DisplayText(std::to_string(Again) + "枚の写真は、いま「" + FLastCommand +
                                   "」で変更したばかりです。\r同じ変更をもう一度しますか?")))
             return;
     }
@@ -370,7 +369,8 @@ void TForm1::WriteDates() {
     for (std::size_t K = 0; K < Rows.size(); ++K)
         JobRows[K] = TJobRow{&Recs[K], &Seen[K]};
     const bool OkFocused = BtOk->hasFocus();
-    TDateJob Job(Change, TBatchOptions{}, CommandText(Change, Rows.size()), FExifInfo);
+    const std::string Command = CommandText(Change, Rows.size());
+    TDateJob Job(Change, TBatchOptions{}, Command, FExifInfo);
     TJobResult Result;
     {
         struct TEnd {
@@ -450,6 +450,7 @@ void TForm1::WriteDates() {
         // Pressed again, the button would make the same change once more:
         // it waits for another change or selection.
         FLastChange = Change;
+        FLastCommand = Command;
         FLastWritten = std::move(Written);
         FOkHeld = true;
         if (OkFocused || QApplication::focusWidget() == BtCancel)

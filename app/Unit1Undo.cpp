@@ -70,9 +70,8 @@ std::string BatchLines(const TJournalBatch& Batch) {
 }
 
 // The status line after an undo or a rollback.
-QString UndoSummary(const QString& What, std::size_t Restored, std::size_t Failed, bool Stopped) {
-    QString Text = Stopped ? QStringLiteral("中断しました。") : QString();
-    Text += What.arg(Restored);
+QString UndoSummary(const QString& What, std::size_t Restored, std::size_t Failed) {
+    QString Text = What.arg(Restored);
     if (Failed > 0)
         Text += QStringLiteral("（%1枚は戻せませんでした）").arg(Failed);
     return Text;
@@ -154,7 +153,7 @@ void TForm1::CheckUnfinished() {
         if (AskYesNo(DisplayText("前回の日付変更が途中で終わっています:" + Named +
                                  "\r\r元に戻しますか?"))) {
             std::size_t Restored = 0, Failed = 0;
-            bool Stopped = false, Ran = false;
+            bool Ran = false;
             for (const TJournalBatch& B : Left) {
                 const TUndoResult R = UndoBatch(B);
                 if (R.Status != TJobStatus::Done)
@@ -162,14 +161,10 @@ void TForm1::CheckUnfinished() {
                 Ran = true;
                 Restored += R.Restored;
                 Failed += R.Failed;
-                if (R.Stopped) {
-                    Stopped = true;
-                    break;
-                }
             }
             if (Ran)
                 ShowStatus(UndoSummary(QStringLiteral("途中の変更から%1枚を元に戻しました"),
-                                       Restored, Failed, Stopped));
+                                       Restored, Failed));
         }
     }
     UpdateUndoAction();
