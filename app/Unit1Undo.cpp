@@ -135,8 +135,7 @@ void TForm1::UndoLast() {
     if (R.Status == TJobStatus::Done) {
         // The batch is undone: the same change is no repeat any more.
         FLastWritten.clear();
-        ShowStatus(
-            UndoSummary(QStringLiteral("%1枚を元に戻しました"), R.Restored, R.Failed, R.Stopped));
+        ShowStatus(UndoSummary(QStringLiteral("%1枚を元に戻しました"), R.Restored, R.Failed));
     }
     UpdateUndoAction();
     ChoiceChanged();
