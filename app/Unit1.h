@@ -97,8 +97,9 @@ std::string FindHelpPage(const std::string& ProgramFolder);
 // with CR and CR LF, a label breaks them at LF only.
 QString DisplayText(const std::string& Text);
 
-// Why a file was not written, in the window's Japanese, from the status and
-// facts of its result (datrelle-cli words the same facts in English).
+// The window's Japanese words of the date table (exif/DateWords.h), which
+// gives datrelle-cli the same facts in English.
+// Why a file was not written, from the status and facts of its result.
 std::string WriteFailureText(const TWriteResult& R);
 // Written, but the sync to disk failed with errno Error.
 std::string SyncFailureText(int Error);

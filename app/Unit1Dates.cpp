@@ -2,8 +2,8 @@
 // date job (exif/DateJob.h) over the selected rows, and the column
 // "新しい作成日" shows beforehand what the job's plan (exif/DatePlan.h)
 // will give each row; the rows then show what the writer read back. The
-// words for a file that could not be written are made here, from the
-// status and facts of its result.
+// words for a file that could not be written come from the table of date
+// words (exif/DateWords.h), in the window's Japanese.
 #include "app/Unit1.h"
 
 #include "app/DateStep.h"
@@ -11,6 +11,8 @@
 #include "exif/CameraClock.h"
 #include "exif/DateJob.h"
 #include "exif/DatePlan.h"
+#include "exif/DateWords.h"
+#include "exif/UnitMsg.h"
 #include "util/FrameClock.h"
 
 #include <QApplication>
@@ -27,152 +29,19 @@
 #include <vector>
 
 std::string SystemErrorText(int Error) {
-    switch (Error) {
-    case 0:
-        // A transfer that ended early, without an error of the system.
-        return "ファイルが途中で終わっています";
-    case ENOENT:
-        return "ファイルが見つかりません";
-    case EACCES:
-    case EPERM:
-        return "アクセスが許可されていません";
-    case EROFS:
-        return "読み取り専用のファイルシステムです";
-    case ENOSPC:
-        return "ディスクの空きがありません";
-    case EDQUOT:
-        return "ディスクの使用量が上限に達しています";
-    case EIO:
-        return "ディスクの読み書きに失敗しました";
-    case EISDIR:
-        return "フォルダです";
-    case ENOTDIR:
-        return "パスの途中がフォルダではありません";
-    case ENAMETOOLONG:
-        return "パスが長すぎます";
-    case ELOOP:
-        return "シンボリックリンクが循環しています";
-    case EBUSY:
-    case ETXTBSY:
-    case EWOULDBLOCK:
-        return "使用中です";
-    case EMFILE:
-    case ENFILE:
-        return "開いているファイルが多すぎます";
-    case ENOMEM:
-        return "メモリが足りません";
-    case ESTALE:
-        return "ネットワーク上のファイルが無効になりました";
-    case ENXIO:
-    case ENODEV:
-        return "装置が見つかりません";
-    default:
-        break;
-    }
-    // Anything rarer keeps its symbolic name, which can be looked up.
-    const char* Name = Error > 0 ? strerrorname_np(Error) : nullptr;
-    return std::string("システムエラー ") + (Name != nullptr ? Name : std::to_string(Error));
+    return ErrnoWords(Error, LangJapanese);
 }
 
 std::string SyncFailureText(int Error) {
-    return "書き込みがディスク上で確認できませんでした（" + SystemErrorText(Error) + "）";
+    return SyncFailureWords(Error, LangJapanese);
 }
 
 std::string DateRefusalText(const TDateTagRefusal& Refusal) {
-    switch (Refusal.Why) {
-    case TDateRefusal::None:
-        break;
-    case TDateRefusal::NotAscii: {
-        const char* Name = TiffTypeName(Refusal.Typ);
-        return std::string("文字列ではなく") +
-               (Name != nullptr ? Name : std::to_string(Refusal.Typ)) + "型で記録されています";
-    }
-    case TDateRefusal::Short:
-        return std::to_string(Refusal.Count) + "バイトの文字列で記録されていて、" +
-               std::to_string(DateFieldLen) + "バイト必要です";
-    case TDateRefusal::Inline:
-        return "ディレクトリ項目の中に" + std::to_string(Refusal.Count) +
-               "バイトの文字列で記録されています";
-    case TDateRefusal::Outside:
-        return "EXIFセグメントの外に記録されています";
-    }
-    return std::string();
+    return RefusalWords(Refusal, LangJapanese);
 }
-
-namespace {
-
-// "DateTimeOriginalは書き換えていません（...）", one line per field.
-std::string RefusedText(const std::vector<TWriteResult::TRefused>& Refused) {
-    std::string Text;
-    for (const TWriteResult::TRefused& F : Refused) {
-        if (!Text.empty())
-            Text += "\r";
-        Text += std::string(FieldName(F.Field)) + "は書き換えていません（" +
-                DateRefusalText(F.Refusal) + "）";
-    }
-    return Text;
-}
-
-} // namespace
 
 std::string WriteFailureText(const TWriteResult& R) {
-    switch (R.Status) {
-    case TWriteStatus::Written:
-        return std::string();
-    case TWriteStatus::Unchanged:
-        return "すでにこの日付です";
-    case TWriteStatus::PartlyWritten:
-        return RefusedText(R.Refused);
-    case TWriteStatus::HardLinked:
-        return "ほかに" + std::to_string(R.OtherNames) +
-               "個の名前（ハードリンク）があり、書き込むとそれらも変わります";
-    case TWriteStatus::NotExifJpeg:
-        return "サムネイル付きのEXIF JPEGではありません";
-    case TWriteStatus::NoDateField:
-        return R.Refused.empty() ? std::string("日付の項目がありません") : RefusedText(R.Refused);
-    case TWriteStatus::CannotOpen:
-        return "書き込み用に開けません（" + SystemErrorText(R.Error) + "）";
-    case TWriteStatus::Locked:
-        return "ほかのプログラムが使用中です";
-    case TWriteStatus::ReadOnly:
-        return R.Error == EROFS ? "読み取り専用のファイルシステムにあります"
-                                : "読み取り専用のファイルです";
-    case TWriteStatus::FieldCheck:
-        return "フォルダを読み込んだ後にファイルが変更されました（" +
-               std::string(FieldName(R.Field)) + "の位置 " + std::to_string(R.Offset) +
-               (IsZoneKind(R.Field) ? " にタイムゾーンがありません）" : " に日付がありません）");
-    case TWriteStatus::NotADate:
-        return std::string(FieldName(R.Field)) + "に、ずらせる日付がありません（位置 " +
-               std::to_string(R.Offset) + "）。ファイルは元のままです";
-    case TWriteStatus::OutOfRange:
-        return (R.Field == TFieldKind::None ? std::string("書き込む日付")
-                                            : "ずらした" + std::string(FieldName(R.Field))) +
-               "が 0001:01:01 00:00:00 〜 9999:12:31 23:59:59 の範囲を超えます";
-    case TWriteStatus::Changed:
-        return "フォルダを読み込んだ後に" + std::string(FieldName(R.Field)) +
-               "が変更されました（位置 " + std::to_string(R.Offset) +
-               "）。二重にずらさないよう、書き込んでいません";
-    case TWriteStatus::CannotSetTimes:
-        return "ファイルの日時を設定できません（" + SystemErrorText(R.Error) +
-               "）。ファイルは元のままです";
-    case TWriteStatus::NotSameFile:
-        return "フォルダを読み込んだ後にファイルが置き換えられました（別のファイルか、シンボリック"
-               "リン"
-               "クか、サイズが変わりました）。書き込んでいません";
-    case TWriteStatus::JournalFailed:
-        return "取り消し用の記録を書き込めません（" + SystemErrorText(R.Error) +
-               "）。ファイルは元のままです";
-    case TWriteStatus::BadDate:
-        return "書き込む日時が「YYYY:MM:DD HH:MM:SS」の形ではありません";
-    case TWriteStatus::IoError:
-        if (R.Unconfirmed)
-            return SyncFailureText(R.Error);
-        if (R.Error != 0 || R.Field != TFieldKind::None)
-            return "書き込みに失敗しました（" + SystemErrorText(R.Error) +
-                   "）。ファイルは元のままです";
-        return "作業用のメモリがありません";
-    }
-    return std::string();
+    return WriteFailureWords(R, LangJapanese);
 }
 
 std::string NewOriginalCell(const TRowPlan& Plan, const TDatenOffset& Rec) {
@@ -204,13 +73,19 @@ std::string CommandText(const TDateChange& Change, std::size_t Photos) {
 }
 
 // The status line after "日付を変更": how many photos changed and how many
-// could not be written.
+// could not be written; "中断しました。" first for a write the user stopped.
 QString WriteSummary(std::size_t Changed, std::size_t Refused, bool Stopped) {
-    QString Text = Stopped ? QStringLiteral("中断しました。") : QString();
-    Text += QStringLiteral("%1枚の日付を変更しました").arg(Changed);
-    if (Refused > 0)
-        Text += QStringLiteral("（%1枚は書き込めませんでした）").arg(Refused);
-    return Text;
+    return (Stopped ? QStringLiteral("中断しました。") : QString()) +
+           DisplayText(WriteSummaryWords(Changed, Refused, LangJapanese));
+}
+
+// The journal folder cannot be made or locked: what a file that could not
+// be journaled is told.
+TWriteResult JournalFailure(int Error) {
+    TWriteResult R;
+    R.Status = TWriteStatus::JournalFailed;
+    R.Error = Error;
+    return R;
 }
 
 } // namespace
@@ -387,13 +262,10 @@ void TForm1::WriteDates() {
         break; // the rows whose plan failed are marked below
     case TJobStatus::Busy:
         ShowFileName(CurrentRow() >= 0 ? RowFileName(CurrentRow()) : std::string());
-        ShowMessage(DisplayText("ほかのプログラムが日付を書き込んでいます（" + Result.Holder +
-                                "）。\r終わってから、もう一度「日付を変更」を押してください。"
-                                "写真は元のままです。"));
+        ShowMessage(DisplayText(BusyWords(Result.Holder, LangJapanese)));
         return;
     case TJobStatus::NoJournal:
-        ShowMessage(DisplayText("取り消し用の記録を書き込めません（" +
-                                SystemErrorText(Result.Error) + "）。\r写真は元のままです。"));
+        ShowMessage(DisplayText(WriteFailureText(JournalFailure(Result.Error))));
         return;
     }
 
@@ -441,8 +313,7 @@ void TForm1::WriteDates() {
     UpdateUndoAction();
 
     if (Result.Status == TJobStatus::NothingToChange && Refused == 0) {
-        ShowMessage(QStringLiteral("選んだ写真の日付は、すでにその日時です。書き換えるものはありま"
-                                   "せん。"));
+        ShowMessage(DisplayText(NothingToChangeWords(false, LangJapanese)));
     } else {
         ShowStatus(WriteSummary(Written.size(), Refused, Result.Stopped));
     }

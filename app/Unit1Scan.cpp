@@ -52,6 +52,7 @@ void TForm1::SetWriting(bool On) {
         MnUndo->setEnabled(false);
     else
         UpdateUndoAction();
+    UpdateOkButton();
 }
 
 void TForm1::ScanFolder(const std::string& Folder) {

@@ -7,13 +7,14 @@
 #include "app/Unit1.h"
 
 #include "exif/DateJob.h"
+#include "exif/DateWords.h"
 #include "exif/Journal.h"
 #include "exif/PhotoDates.h"
+#include "exif/UnitMsg.h"
 #include "exif/WriteBatch.h"
 
 #include <QAction>
 
-#include <filesystem>
 #include <map>
 #include <vector>
 
@@ -24,57 +25,7 @@ namespace {
 constexpr std::size_t NamedFailures = 10;
 
 std::string UndoFailureText(const TWriteResult& R) {
-    if (R.Status == TWriteStatus::Changed)
-        return "日付を変更した後に" + std::string(FieldName(R.Field)) + "が変更されました（位置 " +
-               std::to_string(R.Offset) + "）。元に戻していません";
-    if (R.Status == TWriteStatus::NotSameFile)
-        return "日付を変更したときのファイルではなくなっています（別のファイルか、サイズが変わりま"
-               "した）";
-    return WriteFailureText(R);
-}
-
-// The folder of a batch's photos: the deepest folder that holds them all
-// ("" for a batch without photos).
-std::string BatchFolder(const TJournalBatch& Batch) {
-    std::vector<std::filesystem::path> Common;
-    bool First = true;
-    for (const TJournalPhoto& P : Batch.Photos) {
-        const std::filesystem::path Folder = std::filesystem::path(P.Path).parent_path();
-        if (First) {
-            Common.assign(Folder.begin(), Folder.end());
-            First = false;
-            continue;
-        }
-        std::size_t N = 0;
-        for (auto Part = Folder.begin(); Part != Folder.end() && N < Common.size(); ++Part, ++N)
-            if (*Part != Common[N])
-                break;
-        Common.resize(N);
-    }
-    std::filesystem::path Folder;
-    for (const std::filesystem::path& Part : Common)
-        Folder /= Part;
-    return Folder.string();
-}
-
-std::size_t PhotoCount(const TJournalBatch& Batch) {
-    return Batch.Photos.empty() ? Batch.PhotoCount : Batch.Photos.size();
-}
-
-// A batch in two lines: "2026-12-31 17:06:53「ずらす +01:00:00（12枚）」"
-// and "フォルダ: /home/u/photos（12枚）".
-std::string BatchLines(const TJournalBatch& Batch) {
-    return JournalTimeText(Batch.Time) + "「" + Batch.Command +
-           "」\rフォルダ: " + BatchFolder(Batch) + "（" + std::to_string(PhotoCount(Batch)) +
-           "枚）";
-}
-
-// The status line after an undo or a rollback.
-QString UndoSummary(const QString& What, std::size_t Restored, std::size_t Failed) {
-    QString Text = What.arg(Restored);
-    if (Failed > 0)
-        Text += QStringLiteral("（%1枚は戻せませんでした）").arg(Failed);
-    return Text;
+    return UndoFailureWords(R, LangJapanese);
 }
 
 } // namespace
@@ -83,23 +34,11 @@ void TForm1::UpdateUndoAction() {
     TJournalBatch Batch;
     const bool Some = JournalEnabled() && NewestUndoable(JournalFolder(), Batch);
     MnUndo->setEnabled(Some && !FWriting);
-    if (!Some) {
-        MnUndo->setText(QStringLiteral("元に戻す(&U)"));
-        MnUndo->setStatusTip(QString());
-        return;
-    }
-    // "元に戻す(&U): ずらす +01:00:00（12枚） 12-31 17:06 photos"
-    const std::string Time = JournalTimeText(Batch.Time);
-    const std::string Folder = BatchFolder(Batch);
-    const std::string::size_type Slash = Folder.rfind('/');
-    const std::string Last = Slash == std::string::npos || Slash + 1 == Folder.size()
-                                 ? Folder
-                                 : Folder.substr(Slash + 1);
-    MnUndo->setText(QStringLiteral("元に戻す(&U): ") +
-                    QString::fromUtf8(Batch.Command + "  " + Time.substr(5, 11) + "  " + Last));
-    MnUndo->setStatusTip(QString::fromUtf8(Time + " に " + Folder + " の写真" +
-                                           std::to_string(PhotoCount(Batch)) + "枚に行った「" +
-                                           Batch.Command + "」を元に戻します"));
+    // "元に戻す(&U): 2026-12-31 10:00:00 ずらす +01:00:00（12枚、/home/u/trip）"
+    MnUndo->setText(Some ? QStringLiteral("元に戻す(&U): ") +
+                               QString::fromStdString(BatchWords(Batch, LangJapanese))
+                         : QStringLiteral("元に戻す(&U)"));
+    MnUndo->setStatusTip(Some ? DisplayText(UndoMenuWords(Batch, LangJapanese)) : QString());
 }
 
 void TForm1::UndoLast() {
@@ -121,13 +60,8 @@ void TForm1::UndoLast() {
     for (const TJournalPhoto& Photo : Batch.Photos)
         if (RowOf.find(Photo.Path) == RowOf.end())
             ++Outside;
-    if (Outside > 0 &&
-        !AskYesNo(DisplayText(
-            "次の日付変更を元に戻します:\r" + BatchLines(Batch) + "\r\r" +
-            (Outside == Batch.Photos.size()
-                 ? std::string("どの写真も一覧にありません。")
-                 : "このうち" + std::to_string(Outside) + "枚の写真は一覧にありません。") +
-            "元に戻しますか?"))) {
+    if (Outside > 0 && !AskYesNo(DisplayText(UndoMenuWords(Batch, LangJapanese) + "\r" +
+                                             OutsideListQuestionWords(Outside, LangJapanese)))) {
         UpdateUndoAction();
         return;
     }
@@ -135,7 +69,7 @@ void TForm1::UndoLast() {
     if (R.Status == TJobStatus::Done) {
         // The batch is undone: the same change is no repeat any more.
         FLastWritten.clear();
-        ShowStatus(UndoSummary(QStringLiteral("%1枚を元に戻しました"), R.Restored, R.Failed));
+        ShowStatus(DisplayText(UndoSummaryWords(R.Restored, R.Failed, LangJapanese)));
     }
     UpdateUndoAction();
     ChoiceChanged();
@@ -146,11 +80,7 @@ void TForm1::CheckUnfinished() {
         return;
     const std::vector<TJournalBatch> Left = BatchesCutShort();
     if (!Left.empty()) {
-        std::string Named;
-        for (const TJournalBatch& B : Left)
-            Named += "\r" + BatchLines(B);
-        if (AskYesNo(DisplayText("前回の日付変更が途中で終わっています:" + Named +
-                                 "\r\r元に戻しますか?"))) {
+        if (AskYesNo(DisplayText(CutShortQuestionWords(Left, LangJapanese)))) {
             std::size_t Restored = 0, Failed = 0;
             bool Ran = false;
             for (const TJournalBatch& B : Left) {
@@ -162,8 +92,7 @@ void TForm1::CheckUnfinished() {
                 Failed += R.Failed;
             }
             if (Ran)
-                ShowStatus(UndoSummary(QStringLiteral("途中の変更から%1枚を元に戻しました"),
-                                       Restored, Failed));
+                ShowStatus(DisplayText(RollbackSummaryWords(Restored, Failed, LangJapanese)));
         }
     }
     UpdateUndoAction();
@@ -183,9 +112,7 @@ TUndoResult TForm1::UndoBatch(const TJournalBatch& Batch) {
     case TJobStatus::NothingToChange:
         break;
     case TJobStatus::Busy:
-        ShowMessage(DisplayText("ほかのプログラムが日付を書き込んでいます（" + Undo.Holder +
-                                "）。\r終わってから、もう一度「元に戻す」を選んでください。"
-                                "写真はそのままです。"));
+        ShowMessage(DisplayText(BusyWords(Undo.Holder, LangJapanese)));
         return Undo;
     case TJobStatus::NoJournal:
         ShowMessage(DisplayText("取り消し用の記録を書き込めません（" + SystemErrorText(Undo.Error) +
@@ -204,6 +131,7 @@ TUndoResult TForm1::UndoBatch(const TJournalBatch& Batch) {
     std::map<int, QString> FailureOf;
     std::string Outside;
     std::size_t OutsideCount = 0;
+    std::size_t Damaged = 0;
     for (const TUndoPhoto& U : Undo.Photos) {
         if (U.Photo == nullptr)
             continue;
@@ -245,6 +173,8 @@ TUndoResult TForm1::UndoBatch(const TJournalBatch& Batch) {
     }
     FFileList->ApplyWrites(Writes);
     UpdateNewDates();
+    if (Undo.JournalDamaged || Damaged > 0)
+        ShowMessage(DisplayText(DamagedJournalWords(Batch.Id, Damaged, LangJapanese)));
     if (OutsideCount > 0) {
         if (OutsideCount > NamedFailures)
             Outside += "\r(ほか" + std::to_string(OutsideCount - NamedFailures) + "枚)";

@@ -10,7 +10,6 @@
 //       no lock taken, no journal made
 //   take the journal folder's lock (one writer at a time); held elsewhere:
 //       Waiting(holder) once, then a few seconds' wait; still held: Busy
-//   prune the journal (only undone and old batches)
 //   Started(Files)
 //   for each distinct file k = 0 .. Files-1 (two paths of one device and
 //   inode are one file, written once, taken at its first row):
@@ -112,6 +111,7 @@ struct TUndoPhoto {
     // of its field's encoding, or it points where the file has no such
     // field): not restored.
     bool Damaged = false;
+    std::size_t Kept = std::size_t(-1); // File's place in TUndoResult::Kept
 };
 
 struct TUndoResult {
@@ -122,7 +122,11 @@ struct TUndoResult {
     std::size_t Restored = 0;       // photos with every field back
     std::size_t Failed = 0;         // photos not restored (including damaged records)
     std::vector<TUndoPhoto> Photos; // in the batch's order
-    bool Stopped = false;
+    // The journal of the batch is damaged after its last photo read:
+    // photos it may have written cannot be restored (the caller says so and
+    // fails).
+    bool JournalDamaged = false;
+    std::vector<TBatchFile> Kept; // the restores the photos point to
 };
 
 // Undoes Batch (read with its photos: FindBatch or NewestUndoable): each

@@ -563,8 +563,13 @@ int TDiskSync::Touch(const TFileHandle& File, const std::string& FileName) {
 
 bool TDiskSync::Commit() {
     bool Ok = true;
+    // A test's way to make every sync fail as a disk that loses its writes
+    // would: DATRELLE_TEST_SYNC_ERROR=errno.
+    const char* Injected = std::getenv("DATRELLE_TEST_SYNC_ERROR");
     for (TSystem& S : FSystems) {
         S.Error = ::syncfs(S.Fd) == 0 ? 0 : errno;
+        if (Injected != nullptr && std::atoi(Injected) > 0)
+            S.Error = std::atoi(Injected);
         Ok = Ok && S.Error == 0;
     }
     return Ok;

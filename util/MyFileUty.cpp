@@ -122,6 +122,17 @@ std::string EnvOrEmpty(const char* Name) {
     return value ? std::string(value) : std::string();
 }
 
+// $Var when it is an absolute path, else $HOME/Fallback; empty without either.
+std::string XdgHome(const char* Var, const char* Fallback) {
+    const char* Value = std::getenv(Var);
+    if (Value != nullptr && Value[0] == '/')
+        return Value;
+    const char* Home = std::getenv("HOME");
+    if (Home != nullptr && Home[0] == '/')
+        return std::string(Home) + (std::string(Home) == "/" ? "" : "/") + Fallback;
+    return {};
+}
+
 std::string HomeDir() {
     std::string home = EnvOrEmpty("HOME");
     if (!home.empty())
@@ -140,8 +151,8 @@ std::string HomeDir() {
 //   XDG_PICTURES_DIR="$HOME/Pictures"
 // where the path is either "$HOME" followed by a relative part, or absolute.
 std::string UserDir(const std::string& Key, const std::string& Home) {
-    std::string config = EnvOrEmpty("XDG_CONFIG_HOME");
-    if (config.empty() || config.front() != '/')
+    std::string config = UserConfigHome();
+    if (config.empty())
         config = Home.empty() ? std::string() : Home + "/.config";
     if (config.empty())
         return {};
@@ -547,4 +558,12 @@ bool LocalFieldsToFileTime(const TDateTimeFields& Local, TFileTime& Time) {
     }
     Time = TFileTime{static_cast<std::int64_t>(seconds), 0};
     return true;
+}
+
+std::string UserConfigHome() {
+    return XdgHome("XDG_CONFIG_HOME", ".config");
+}
+
+std::string UserStateHome() {
+    return XdgHome("XDG_STATE_HOME", ".local/state");
 }

@@ -68,6 +68,15 @@ std::string GetSpecialFolderDir(const std::string& Name);
 // GetSpecialFolderDir("Temp").
 std::string GetTempDir();
 
+// The per-user folders of the XDG base directories, without a trailing '/':
+// the configuration folder, $XDG_CONFIG_HOME when it is an absolute path,
+// else $HOME/.config; the state folder (the undo journal), $XDG_STATE_HOME
+// when it is an absolute path, else $HOME/.local/state. A relative value is
+// ignored, as the XDG rules say. Empty when neither can be named (no
+// absolute HOME).
+std::string UserConfigHome();
+std::string UserStateHome();
+
 // ---- Path names --------------------------------------------------------
 
 std::string IncludeTrailingPathDelimiter(const std::string& Path);

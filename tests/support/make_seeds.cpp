@@ -1,6 +1,8 @@
 // make_seeds <target-name> <dir>: writes a small seed corpus for a fuzz
 // target into dir (created when missing): varied EXIF JPEG files for
-// fuzz_exif, JPEG streams of varied sampling and coding for fuzz_jpeg.
+// fuzz_exif, JPEG streams of varied sampling and coding for fuzz_jpeg,
+// undo journals of either format version for fuzz_journal.
+#include "exif/Journal.h"
 #include "tests/support/ExifJpegBuilder.h"
 
 #include <turbojpeg.h>
@@ -162,6 +164,95 @@ std::vector<std::pair<std::string, std::vector<std::uint8_t>>> JpegSeeds() {
     return Seeds;
 }
 
+// A journal of the format before (version 1), made by hand: a header and
+// one photo with a date and a zone, committed.
+std::vector<std::uint8_t> JournalVersion1() {
+    auto Varint = [](std::string& Out, std::uint64_t V) {
+        for (; V >= 0x80; V >>= 7)
+            Out += char(std::uint8_t(V) | 0x80);
+        Out += char(V);
+    };
+    auto Record = [&](std::string& Out, char Type, const std::string& Payload) {
+        std::string R(1, Type);
+        Varint(R, Payload.size());
+        R += Payload;
+        std::uint32_t C = 0xFFFFFFFFu;
+        for (const char Ch : R) {
+            C ^= std::uint8_t(Ch);
+            for (int K = 0; K < 8; ++K)
+                C = (C & 1) != 0 ? 0xEDB88320u ^ (C >> 1) : C >> 1;
+        }
+        for (int I = 0; I < 4; ++I)
+            R += char(std::uint8_t(~C >> (8 * I)));
+        Out += R;
+    };
+    std::string H(8, '\x01');
+    for (const std::string S : {"20241212-104000-000001", "set --date x p", ""}) {
+        Varint(H, S.size());
+        H += S;
+    }
+    std::string P;
+    Varint(P, 0);
+    Varint(P, 8);
+    P += "/p/a.jpg";
+    for (const std::uint64_t V : {2049u, 77u, 3456789u})
+        Varint(P, V);
+    P += std::string(8, '\x02');
+    P += std::string("\x02\x00\x00\xE8\x07\x13", 6) + "2019:01:02 03:04:052024:05:06 07:08:09";
+    P += std::string("\x03\x00\xCC\x08\x06", 5) + "+01:00+09:00";
+    std::string Out = std::string("DTRJ\x01", 5);
+    Record(Out, 'H', H);
+    Record(Out, 'P', P);
+    Record(Out, 'C', "");
+    return {Out.begin(), Out.end()};
+}
+
+// Journals as the writer makes them (version 2) into Dir, and one of
+// version 1.
+bool JournalSeeds(const std::filesystem::path& Dir, int& Written) {
+    auto Photo = [](const std::string& Path, bool Zone) {
+        TJournalPhoto P;
+        P.Path = Path;
+        P.Device = 2049;
+        P.Inode = 5000000 + Path.size();
+        P.Size = 3456789;
+        P.Modified = 1734000000123456789;
+        P.Fields = {
+            {TFieldKind::DateTimeOriginal, 1000, "2019:01:02 03:04:05", "2024:05:06 07:08:09"},
+            {TFieldKind::DateTime, 812, "2019:01:02 03:04:05", "2024:05:06 07:08:09"},
+            {TFieldKind::DateTimeDigitized, 1020, "    :  :     :  :  ", "2024:05:06 07:08:09"}};
+        if (Zone)
+            P.Fields.push_back({TFieldKind::OffsetTimeOriginal, 1100, "+01:00", "+09:00"});
+        return P;
+    };
+    std::string Set;
+    {
+        TJournal J(Dir.string(), "set --date '2024:05:06 07:08:09' --tz +09:00 photos");
+        J.Add(Photo("/home/u/Pictures/2024/IMG_0001.JPG", true));
+        J.Add(Photo("/home/u/Pictures/2024/IMG_0002.JPG", false));
+        J.Add(Photo("/elsewhere/x.jpg", true));
+        if (!J.Sync() || !J.Commit())
+            return false;
+        Set = J.Id();
+    }
+    {
+        TJournal J(Dir.string(), "shift --by +1:00 photos"); // cut short: no mark
+        J.Add(Photo("/p/a.jpg", false));
+        if (!J.Sync())
+            return false;
+    }
+    {
+        TJournal J(Dir.string(), "undo " + Set, Set); // nothing was to write
+        if (!J.Commit())
+            return false;
+    }
+    Written += 3;
+    if (!WriteBytes((Dir / "version1.journal").string(), JournalVersion1()))
+        return false;
+    Written += 1;
+    return true;
+}
+
 } // namespace
 
 int main(int Argc, char** Argv) {
@@ -173,8 +264,16 @@ int main(int Argc, char** Argv) {
     const std::filesystem::path Dir = Argv[2];
     std::error_code Ec;
     std::filesystem::create_directories(Dir, Ec);
-    // fuzz_jpeg takes JPEG streams; every other target reads photo files.
     int Written = 0;
+    if (Target == "fuzz_journal") {
+        if (!JournalSeeds(Dir, Written)) {
+            std::fprintf(stderr, "make_seeds: cannot write journals into %s\n", Dir.c_str());
+            return 1;
+        }
+        std::printf("%s: %d seeds in %s\n", Target.c_str(), Written, Dir.c_str());
+        return 0;
+    }
+    // fuzz_jpeg takes JPEG streams; every other target reads photo files.
     for (const auto& [Name, Bytes] : Target == "fuzz_jpeg" ? JpegSeeds() : ExifSeeds()) {
         if (!WriteBytes((Dir / Name).string(), Bytes)) {
             std::fprintf(stderr, "make_seeds: cannot write %s\n", (Dir / Name).c_str());

@@ -122,7 +122,7 @@ TEST_F(CliFaultTest, FaultTable) {
          Summary(1, 1),
          {"t/p.jpg"},
          {}},
-        {"a and b lead to each other: each photo once per path, no more",
+        {"a and b lead to each other: each photo written once, its line at its first path",
          [](TFaultEnv& E) {
              E.Photo("t/a/p.jpg");
              fs::create_directories(E / "t/b");
@@ -132,7 +132,7 @@ TEST_F(CliFaultTest, FaultTable) {
          },
          {"set", "--depth", "20", "--date", NewT, "t"},
          0,
-         Line("t/a/p.jpg", NewT, NewT, NewT) + Line("t/b/toa/p.jpg", NewT, NewT, NewT),
+         Line("t/a/p.jpg", NewT, NewT, NewT),
          "",
          {},
          {"t/a/p.jpg"}},

@@ -175,8 +175,9 @@ TEST_F(CliUndoTest, ARunKilledInTheMiddleOfItsBatchIsReportedAndRolledBackExactl
 
     // A dry run names it at its start, as every writing command does.
     const TRun Dry = Run({"set", "--dry-run", "--date", NewDate, "p"});
-    EXPECT_EQ(Dry.Err, "datrelle-cli: batch " + Rows[0][0] + " (shift --by +2:00 p) of " +
-                           Rows[0][1] + " was cut short; 'datrelle-cli undo' rolls it back\n");
+    EXPECT_EQ(Dry.Err, "datrelle-cli: batch " + Rows[0][0] + " (shift --by +2:00 p, 5 photos) of " +
+                           Rows[0][1] + " was cut short; 'datrelle-cli undo " + Rows[0][0] +
+                           "' rolls it back\n");
 
     const TRun R = Run({"undo"});
     EXPECT_EQ(R.Status, 0) << R.Err;
@@ -200,7 +201,9 @@ TEST_F(CliUndoTest, TheJournalIsPrivate) {
         EXPECT_EQ(St.st_mode & 07777, 0600u);
         ++Files;
     }
-    EXPECT_EQ(Files, 1);
+    // The batch, and the lock one writer at a time holds.
+    EXPECT_EQ(Files, 2);
+    EXPECT_TRUE(std::filesystem::exists(Folder + "/writer.lock"));
 }
 
 } // namespace
@@ -240,4 +243,73 @@ TEST_F(CliUndoTest, ListWithACameraShowsTheBatchesOfThatCameraAndCountsItsPhotos
                               Row[4] + "\n";
         EXPECT_EQ(R.Out, Expect);
     }
+}
+
+TEST_F(CliUndoTest, ARunThatChangesNothingSaysSoJournalsNothingAndUndoReachesTheRealChange) {
+    // The real change: every photo's three dates set alike.
+    ASSERT_EQ(Run({"set", "--date", NewDate, "p"}).Status, 0);
+    const std::size_t Batches = List().size();
+    std::vector<std::vector<std::uint8_t>> After;
+    for (const std::string& N : Names)
+        After.push_back(Bytes(N));
+    const std::vector<std::string> Cases[] = {
+        {"shift", "--by", "+0:00", "p"},
+        {"shift", "--ref", "p/a.jpg", "--to", NewDate, "p"}, // measured: zero
+        {"set", "--date", NewDate, "p"},                     // what they hold
+    };
+    for (const std::vector<std::string>& Args : Cases) {
+        SCOPED_TRACE(Args[1]);
+        const TRun R = Run(Args);
+        EXPECT_EQ(R.Status, 0) << R.Err;
+        EXPECT_NE(R.Err.find("nothing to change"), std::string::npos) << R.Err;
+        for (std::size_t I = 0; I < Names.size(); ++I)
+            EXPECT_EQ(Bytes(Names[I]), After[I]) << Names[I];
+        EXPECT_EQ(List().size(), Batches);
+    }
+    // Undo takes the real change back, not a batch of nothing.
+    const TRun U = Run({"undo"});
+    EXPECT_EQ(U.Status, 0) << U.Err;
+    ExpectOriginal();
+}
+
+TEST_F(CliUndoTest, APhotoNamedTwiceIsWrittenOnceAndItsLinePrintedOnce) {
+    ASSERT_EQ(::symlink((Dir + "/p/a.jpg").c_str(), (Dir + "/p/link.jpg").c_str()), 0);
+    const TRun R = Run({"shift", "--by", "+1:00", "p/a.jpg", "p/a.jpg", "p/link.jpg"});
+    EXPECT_EQ(R.Status, 0) << R.Err;
+    EXPECT_EQ(std::count(R.Out.begin(), R.Out.end(), '\n'), 1) << R.Out;
+    EXPECT_NE(R.Out.find("2019:01:15 11:20:30"), std::string::npos) << R.Out;
+    ASSERT_EQ(Run({"undo"}).Status, 0);
+    ExpectOriginal();
+}
+
+TEST_F(CliUndoTest, AnUndoKilledBeforeItsCommitMarkIsFinishedByTheNextUndoWhichThenMovesOn) {
+    ASSERT_EQ(Run({"set", "--date", NewDate, "p/a.jpg"}).Status, 0);
+    std::vector<std::uint8_t> AfterFirst = Bytes("p/a.jpg");
+    ASSERT_EQ(Run({"shift", "--by", "+2:00", "p"}).Status, 0);
+    // The undo of the shift, killed after its 4th field: a.jpg back, b.jpg
+    // half back, no commit mark.
+    ::setenv("DATRELLE_TEST_KILL_AFTER_FIELDS", "4", 1);
+    const TRun Killed = Run({"undo"});
+    ::unsetenv("DATRELLE_TEST_KILL_AFTER_FIELDS");
+    EXPECT_EQ(Killed.Status, -1);
+
+    // The next start names the shift, the batch the undo was finishing.
+    const std::vector<std::vector<std::string>> Rows = List();
+    ASSERT_EQ(Rows.size(), 3u);
+    const TRun Dry = Run({"set", "--dry-run", "--date", NewDate, "p/a.jpg"});
+    EXPECT_NE(Dry.Err.find("batch " + Rows[1][0] + " (shift --by +2:00 p, 5 photos)"),
+              std::string::npos)
+        << Dry.Err;
+
+    // A plain undo finishes the shift's undo...
+    const TRun Again = Run({"undo"});
+    EXPECT_EQ(Again.Status, 0) << Again.Err;
+    for (std::size_t I = 1; I < Names.size(); ++I)
+        EXPECT_EQ(Bytes(Names[I]), Original[I]) << Names[I];
+    EXPECT_EQ(Bytes("p/a.jpg"), AfterFirst);
+    // ...and the one after it takes the set back: nothing is taken twice.
+    const TRun Last = Run({"undo"});
+    EXPECT_EQ(Last.Status, 0) << Last.Err;
+    ExpectOriginal();
+    EXPECT_EQ(Run({"undo"}).Status, 2);
 }

@@ -2,8 +2,10 @@
 
 #include "exif/CameraClock.h"
 #include "exif/DateShift.h"
+#include "exif/DateWords.h"
 #include "exif/Journal.h"
 #include "exif/PhotoScan.h"
+#include "exif/UnitMsg.h"
 #include "tools/cli/Commands.h"
 
 #include <cctype>
@@ -140,15 +142,8 @@ bool ParseCliArgs(int argc, char** argv, TCliCommand Command, TCliArgs& Args) {
 }
 
 void JournalAtStart() {
-    if (!JournalEnabled())
-        return;
-    const std::string Folder = JournalFolder();
-    PruneJournal(Folder, JournalNow());
-    for (const TJournalBatch& B : UnfinishedBatches(Folder))
-        std::fprintf(stderr,
-                     "datrelle-cli: batch %s (%s) of %s was cut short; 'datrelle-cli undo' rolls "
-                     "it back\n",
-                     B.Id.c_str(), B.Command.c_str(), JournalTimeText(B.Time).c_str());
+    for (const TJournalBatch& B : BatchesCutShort())
+        std::fprintf(stderr, "%s\n", CutShortHintWords(B, LangEnglish).c_str());
 }
 
 std::string CommandWords(const char* Verb, int argc, char** argv) {
@@ -234,7 +229,7 @@ int SelectWriteTargets(const char* Verb, const TCliArgs& Args, ExifInfo& Info, T
         if (Args.HasCamera && !SameCamera(Row.Camera, Args.Camera))
             return;
         Targets[Row.Index].Row = int(Rows.size());
-        Rows.push_back(TWriteRow{std::move(Row.Rec), std::move(Row.Texts), 0});
+        Rows.push_back(TWriteRow{std::move(Row.Rec), std::move(Row.Texts)});
     };
     // A file that could not be opened or read is named with the true
     // reason, from a folder too. Files of a folder that the scan reads but
@@ -390,10 +385,7 @@ void TProgress::Clear() {
 }
 
 std::string SearchSkipText(const TSearchSkip& Skip) {
-    if (Skip.Error == 0)
-        return "not a regular file";
-    return (Skip.Folder ? "folder cannot be read (" : "cannot be opened (") +
-           std::string(std::strerror(Skip.Error)) + ")";
+    return SearchSkipWords(Skip, LangEnglish);
 }
 
 void ReportFile(TProgress& Progress, TLineOutput& Out, const std::string& Path,
@@ -403,147 +395,67 @@ void ReportFile(TProgress& Progress, TLineOutput& Out, const std::string& Path,
     std::fprintf(stderr, "%s: %s\n", EscapePath(Path).c_str(), Reason.c_str());
 }
 
-namespace {
-
-std::string ErrnoText(int Error) {
-    return Error == 0 ? std::string("unexpected end of file") : std::string(std::strerror(Error));
-}
-
-} // namespace
-
 std::string RefusalText(const TDateTagRefusal& Refusal) {
-    switch (Refusal.Why) {
-    case TDateRefusal::None:
-        break;
-    case TDateRefusal::NotAscii: {
-        const char* Name = TiffTypeName(Refusal.Typ);
-        return std::string("stored as ") +
-               (Name != nullptr ? Name : "type " + std::to_string(Refusal.Typ)) + ", not as text";
-    }
-    case TDateRefusal::Short:
-        return "stored as " + std::to_string(Refusal.Count) + " bytes of text, " +
-               std::to_string(DateFieldLen) + " needed";
-    case TDateRefusal::Inline:
-        return "stored as " + std::to_string(Refusal.Count) +
-               " bytes of text inside its directory entry";
-    case TDateRefusal::Outside:
-        return "stored outside the EXIF segment";
-    }
-    return std::string();
+    return RefusalWords(Refusal, LangEnglish);
 }
-
-namespace {
-
-// "DateTimeOriginal not written (stored as ...)", one per refused field.
-std::string RefusedText(const std::vector<TWriteResult::TRefused>& Refused) {
-    std::string Text;
-    for (const TWriteResult::TRefused& F : Refused) {
-        if (!Text.empty())
-            Text += "; ";
-        Text += std::string(FieldName(F.Field)) + " not written (" + RefusalText(F.Refusal) + ")";
-    }
-    return Text;
-}
-
-} // namespace
 
 std::string WriteFailureText(const TWriteResult& R, const std::string& T) {
-    switch (R.Status) {
-    case TWriteStatus::Written:
-        break;
-    case TWriteStatus::Unchanged:
-        return "already holds these dates";
-    case TWriteStatus::PartlyWritten:
-        return RefusedText(R.Refused);
-    case TWriteStatus::HardLinked:
-        return "has " + std::to_string(R.OtherNames) +
-               " other names (hard links); writing would change them too";
-    case TWriteStatus::NotExifJpeg:
-        return "not an EXIF JPEG with a thumbnail";
-    case TWriteStatus::NoDateField:
-        return R.Refused.empty() ? "has no date field to write" : RefusedText(R.Refused);
-    case TWriteStatus::CannotOpen:
-        return "cannot be opened for writing (" + ErrnoText(R.Error) + ")";
-    case TWriteStatus::Locked:
-        return "locked by another program";
-    case TWriteStatus::ReadOnly:
-        return R.Error == EROFS ? "read-only (the file system is mounted read-only)" : "read-only";
-    case TWriteStatus::FieldCheck:
-        return std::string(IsZoneKind(R.Field) ? "a time-zone field" : "a date field") +
-               " failed the check (" + std::string(FieldName(R.Field)) + " at offset " +
-               std::to_string(R.Offset) + ")";
-    case TWriteStatus::BadDate:
-        return "not a date and time in the form YYYY:MM:DD HH:MM:SS: \"" + T + "\"";
-    case TWriteStatus::NotADate:
-        return std::string(FieldName(R.Field)) + " holds no date to shift (at offset " +
-               std::to_string(R.Offset) + ")";
-    case TWriteStatus::OutOfRange:
-        return (R.Field == TFieldKind::None ? "the date for this file (" + T + " and its steps)"
-                                            : "the shifted " + std::string(FieldName(R.Field))) +
-               " would lie outside 0001:01:01 00:00:00 .. 9999:12:31 23:59:59";
-    case TWriteStatus::Changed:
-        return std::string(FieldName(R.Field)) + " changed since it was read (at offset " +
-               std::to_string(R.Offset) + "); not shifted";
-    case TWriteStatus::CannotSetTimes:
-        return "the file's times cannot be set as --mtime asks (" + ErrnoText(R.Error) +
-               "); not written";
-    case TWriteStatus::NotSameFile:
-        return "no longer the file the batch wrote (another file, or its size changed); left alone";
-    case TWriteStatus::JournalFailed:
-        return "the undo journal cannot be written (" + ErrnoText(R.Error) + "); not written";
-    case TWriteStatus::IoError:
-        if (R.Unconfirmed)
-            return "I/O error (written, but not confirmed on disk: " + ErrnoText(R.Error) + ")";
-        // Neither a field nor an errno: there was no work buffer.
-        if (R.Field == TFieldKind::None && R.Error == 0)
-            return "I/O error (no work buffer)";
-        return "I/O error (" + ErrnoText(R.Error) + ")";
-    }
-    return {};
+    return WriteFailureWords(R, LangEnglish, T);
 }
 
 std::string SkipReasonText(TSkipReason Reason, std::string_view ErrorText) {
-    switch (Reason) {
-    case TSkipReason::None:
-        break;
-    case TSkipReason::CannotOpen:
-        return "cannot be opened (" +
-               (ErrorText.empty() ? std::string("no memory to read it") : std::string(ErrorText)) +
-               ")";
-    case TSkipReason::NotJpeg:
-        return "not a JPEG";
-    case TSkipReason::NoExif:
-        return "no EXIF segment";
-    case TSkipReason::ExifPast64:
-        return "EXIF segment past the first 64 bytes (listed with --all)";
-    case TSkipReason::ExifBehindApp1:
-        return "EXIF segment behind another APP1 segment (listed with --all)";
-    case TSkipReason::NoThumbnail:
-        return "no thumbnail (listed with --all)";
-    case TSkipReason::ThumbUndecodable:
-        return "thumbnail does not decode (listed with --all)";
-    case TSkipReason::Unreadable:
-        return "EXIF data unreadable";
-    }
-    return {};
+    return SkipReasonWords(Reason, LangEnglish, ErrorText);
 }
 
 int WriteAndReport(
-    const char* Verb, TWriteBatch& Batch, const std::string& Asked,
+    const char* Verb, TDateJob& Job, const std::string& Asked,
     const std::vector<TWriteTarget>& Targets, std::vector<TWriteRow>& Rows, TLineOutput& Out,
-    const std::function<void(const TWriteTarget&, const TWriteRow&, const TBatchFile&)>& Line) {
+    const std::function<void(const TWriteTarget&, const TWriteRow&, const TBatchFile*)>& Line) {
+    std::vector<TJobRow> JobRows;
+    JobRows.reserve(Rows.size());
+    for (const TWriteRow& Row : Rows)
+        JobRows.push_back(TJobRow{&Row.Rec, &Row.Texts});
+    TJobResult Done;
     {
-        TProgress Progress(Verb, Rows.size());
-        for (std::size_t I = 0; I < Rows.size(); ++I) {
-            Progress.Step(I);
-            Rows[I].File = Batch.Write(Rows[I].Rec, Rows[I].Texts);
-        }
-        // Written files are on disk before the command reports done.
-        Batch.Finish();
+        std::unique_ptr<TProgress> Progress;
+        TJobHooks Hooks;
+        Hooks.Waiting = [](const std::string& Holder) {
+            std::fprintf(stderr, "datrelle-cli: waiting for another writer (%s)\n",
+                         EscapePath(Holder).c_str());
+        };
+        Hooks.Started = [&](std::size_t Files) {
+            Progress = std::make_unique<TProgress>(Verb, Files);
+        };
+        Hooks.Pump = [&](std::size_t K) {
+            Progress->Step(K);
+            return true;
+        };
+        Done = Job.Run(JobRows, Hooks);
     }
 
     TProgress Quiet(Verb, 0);
     int Failed = 0;
+    switch (Done.Status) {
+    case TJobStatus::Done:
+        break;
+    case TJobStatus::NothingToChange:
+        Out.Flush();
+        std::fprintf(stderr, "datrelle-cli: %s\n",
+                     NothingToChangeWords(std::string(Verb) == "shift", LangEnglish).c_str());
+        break;
+    case TJobStatus::Busy:
+        Out.Flush();
+        std::fprintf(stderr, "datrelle-cli: %s\n",
+                     BusyWords(EscapePath(Done.Holder), LangEnglish).c_str());
+        return 1;
+    case TJobStatus::NoJournal:
+        Out.Flush();
+        std::fprintf(stderr,
+                     "datrelle-cli: the undo journal folder cannot be used (%s); nothing was "
+                     "written\n",
+                     ErrnoWords(Done.Error, LangEnglish).c_str());
+        return 1;
+    }
     for (const TWriteTarget& Target : Targets) {
         if (Target.Row < 0) {
             if (!Target.Problem.empty()) {
@@ -552,10 +464,15 @@ int WriteAndReport(
             }
             continue;
         }
-        const TWriteRow& Row = Rows[std::size_t(Target.Row)];
-        const TBatchFile& File = Batch.File(Row.File);
-        const TWriteResult& R = File.Result;
-        if (!R.Ok()) {
+        const std::size_t RowIndex = std::size_t(Target.Row);
+        // A file named twice is reported once, at its first name.
+        if (Job.SameAsEarlier(RowIndex))
+            continue;
+        const TWriteRow& Row = Rows[RowIndex];
+        const TBatchFile* File = Job.FileOf(RowIndex);
+        if (File != nullptr && !File->Result.Ok() &&
+            File->Result.Status != TWriteStatus::Unchanged) {
+            const TWriteResult& R = File->Result;
             // A partly written file whose sync then failed: the fields left
             // alone are named first.
             if (R.Unconfirmed && !R.Refused.empty()) {

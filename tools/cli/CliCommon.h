@@ -2,6 +2,7 @@
 // standard error and the progress indicator.
 #pragma once
 
+#include "exif/DateJob.h"
 #include "exif/PhotoDates.h"
 #include "exif/PhotoScan.h"
 #include "exif/WriteBatch.h"
@@ -61,10 +62,11 @@ struct TCliArgs {
 bool ParseCliArgs(int argc, char** argv, TCliCommand Command, TCliArgs& Args);
 
 // The undo journal at the start of a writing command (set, shift, undo):
-// old batches are pruned, and every batch a crash left unfinished is named
-// on standard error ("datrelle-cli: batch ID (COMMAND) of TIME was cut
-// short; 'datrelle-cli undo' rolls it back"). Nothing when the journal is
-// off.
+// undone and old batches are pruned, and every batch a crash left
+// unfinished is named on standard error with the command that rolls back
+// exactly that batch ("datrelle-cli: batch ID (COMMAND, N photos) of TIME
+// was cut short; 'datrelle-cli undo ID' rolls it back"). Nothing when the
+// journal is off.
 void JournalAtStart();
 
 // The command in words for a journal's header: the subcommand and its
@@ -198,8 +200,7 @@ struct TWriteTarget {
 };
 struct TWriteRow {
     TDatenOffset Rec;
-    TDateTexts Texts;     // as the scan read them
-    std::size_t File = 0; // the file's index in the write batch
+    TDateTexts Texts; // as the scan read them
 };
 // With --camera, a listed file of another camera is left out in silence
 // (Row -1, no Problem): it was not asked for.
@@ -208,12 +209,16 @@ struct TWriteRow {
 int SelectWriteTargets(const char* Verb, const TCliArgs& Args, ExifInfo& Info, TLineOutput& Out,
                        std::vector<TWriteTarget>& Targets, std::vector<TWriteRow>& Rows);
 
-// Writes every row through Batch with the progress line, syncs, then
-// reports the targets in path order: each one's problem or failure reasons
-// ("PATH: reason", worded with Asked: the date or offset asked for) on
-// standard error, then, for a listed one, Line prints its standard output
-// line. The number of targets that failed.
+// Runs Job over every row with the progress line (the job syncs before it
+// ends), then reports the targets in path order: each one's problem or
+// failure reasons ("PATH: reason", worded with Asked: the date or offset
+// asked for) on standard error, then, for a listed one, Line prints its
+// standard output line (once for a file that several targets name; with
+// no file when nothing was written). A job that changes nothing says so
+// on standard error; one that could not run (another writer, no journal)
+// says why and reports no file. The number of targets that failed, plus
+// one for a job that could not run.
 int WriteAndReport(
-    const char* Verb, TWriteBatch& Batch, const std::string& Asked,
+    const char* Verb, TDateJob& Job, const std::string& Asked,
     const std::vector<TWriteTarget>& Targets, std::vector<TWriteRow>& Rows, TLineOutput& Out,
-    const std::function<void(const TWriteTarget&, const TWriteRow&, const TBatchFile&)>& Line);
+    const std::function<void(const TWriteTarget&, const TWriteRow&, const TBatchFile*)>& Line);

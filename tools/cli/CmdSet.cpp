@@ -44,9 +44,6 @@ int RunSet(int argc, char** argv) {
     // A closed output must not end the run between a write and its sync.
     std::signal(SIGPIPE, SIG_IGN);
     JournalAtStart();
-    TJournal Journal(JournalFolder(), CommandWords("set", argc, argv));
-    if (JournalEnabled())
-        Options.Journal = &Journal;
 
     TLineOutput Out;
     ExifInfo Info;
@@ -56,15 +53,16 @@ int RunSet(int argc, char** argv) {
     int Failed = SelectWriteTargets("set", Args, Info, Out, Targets, Rows);
 
     // File k in the order of the paths gets T moved by k steps.
-    TWriteBatch Batch(SetDates(T, Step), Info, Options);
+    TDateJob Job(SetDates(T, Step), Options, CommandWords("set", argc, argv), Info);
     Failed += WriteAndReport(
-        "set", Batch, T, Targets, Rows, Out,
-        [&](const TWriteTarget& Target, const TWriteRow& Row, const TBatchFile& File) {
+        "set", Job, T, Targets, Rows, Out,
+        [&](const TWriteTarget& Target, const TWriteRow& Row, const TBatchFile* File) {
             // What the file holds: read back through the writer's handle;
             // in a dry run what it would hold; for a file not written, the
             // dates the scan read.
-            const bool Changes = File.ReadBack || (Options.DryRun && !File.Fields.empty());
-            Out.Row(Target.Path, Changes ? File.Texts : Row.Texts);
+            const bool Changes =
+                File != nullptr && (File->ReadBack || (Options.DryRun && !File->Fields.empty()));
+            Out.Row(Target.Path, Changes ? File->Texts : Row.Texts);
         });
     DoneExifInfo(Info);
     if (ReportOutputError(Out))

@@ -13,7 +13,10 @@
 // (the date it holds again; DateTime when it has none), and every photo
 // not restored its "PATH: reason" line on standard error.
 #include "exif/CameraClock.h"
+#include "exif/DateJob.h"
+#include "exif/DateWords.h"
 #include "exif/Journal.h"
+#include "exif/UnitMsg.h"
 #include "exif/WriteBatch.h"
 #include "tools/cli/CliCommon.h"
 #include "tools/cli/Commands.h"
@@ -111,40 +114,56 @@ int RunUndo(int argc, char** argv) {
                      "photo was not written)\n",
                      Batch.Id.c_str());
 
-    TJournal Journal(Folder, "undo " + Batch.Id, Batch.Id);
-    TBatchOptions Options;
-    Options.Journal = &Journal;
-    // The batch wrote these files: they are put back under every name.
-    Options.HardLinks = true;
     TLineOutput Out;
     ExifInfo Info;
     InitExifInfo(Info);
     int Failed = 0;
     {
-        TWriteBatch Undo(RestoreDates(), Info, Options);
-        {
-            TProgress Progress("undo", Batch.Photos.size());
-            for (std::size_t I = 0; I < Batch.Photos.size(); ++I) {
-                Progress.Step(I);
-                Undo.Write(Batch.Photos[I]);
-            }
-            Undo.Finish();
+        std::unique_ptr<TProgress> Progress;
+        TJobHooks Hooks;
+        Hooks.Waiting = [](const std::string& Holder) {
+            std::fprintf(stderr, "datrelle-cli: waiting for another writer (%s)\n",
+                         EscapePath(Holder).c_str());
+        };
+        Hooks.Started = [&](std::size_t Files) {
+            Progress = std::make_unique<TProgress>("undo", Files);
+        };
+        Hooks.Pump = [&](std::size_t K) {
+            Progress->Step(K);
+            return true;
+        };
+        const TUndoResult Undo = UndoJob(Batch, Info, "undo " + Batch.Id, Hooks);
+        Progress.reset();
+        if (Undo.Status != TJobStatus::Done) {
+            DoneExifInfo(Info);
+            std::fprintf(stderr, "datrelle-cli: %s\n",
+                         Undo.Status == TJobStatus::Busy
+                             ? BusyWords(EscapePath(Undo.Holder), LangEnglish).c_str()
+                             : ("the undo journal folder cannot be used (" +
+                                ErrnoWords(Undo.Error, LangEnglish) + "); nothing was written")
+                                   .c_str());
+            return 1;
         }
         TProgress Quiet("undo", 0);
-        for (std::size_t I = 0; I < Batch.Photos.size(); ++I) {
-            const TJournalPhoto& Photo = Batch.Photos[I];
-            const TWriteResult& R = Undo.File(I).Result;
-            if (R.Ok()) {
+        for (const TUndoPhoto& P : Undo.Photos) {
+            const TJournalPhoto& Photo = *P.Photo;
+            if (P.File != nullptr && P.File->Result.Ok()) {
                 Out.Restored(Photo.Path, RestoredDate(Photo));
                 continue;
             }
             ++Failed;
             ReportFile(Quiet, Out, Photo.Path,
-                       R.Status == TWriteStatus::Changed
-                           ? std::string(FieldName(R.Field)) +
-                                 " changed since the batch wrote it (at offset " +
-                                 std::to_string(R.Offset) + "); not restored"
-                           : WriteFailureText(R, std::string()));
+                       P.Damaged ? std::string("its journal record cannot be trusted (not the "
+                                               "date texts of its fields at their places); not "
+                                               "restored")
+                                 : UndoFailureWords(P.File->Result, LangEnglish));
+        }
+        if (Undo.JournalDamaged) {
+            ++Failed;
+            Quiet.Clear();
+            Out.Flush();
+            std::fprintf(stderr, "datrelle-cli: %s\n",
+                         DamagedAfterWords(Batch.Id, Batch.DamagedAfter, LangEnglish).c_str());
         }
     }
     DoneExifInfo(Info);

@@ -190,7 +190,7 @@ TEST_F(AgainTest, StopEndsALongWriteBeforeItsNextPhotoAndWhatWasWrittenIsUndoabl
 
     // The two photos written are one batch, undone as any other.
     ASSERT_TRUE(F.MnUndo->isEnabled());
-    EXPECT_TRUE(F.MnUndo->text().contains(QStringLiteral("日付を変更 2002:02:02 02:02:02（6枚）")))
+    EXPECT_TRUE(F.MnUndo->text().contains(QStringLiteral("日付を変更 2002:02:02 02:02:02（2枚、")))
         << F.MnUndo->text().toStdString();
     ClockStep = 0;
     F.MnUndo->trigger();

@@ -133,8 +133,8 @@ TEST_F(DateWriteTest, ExactlyTheDateBytesOfTheSelectedFilesChange) {
     ExpectOnly({}, T);
     EXPECT_TRUE(Questions.empty()) << "a set made again moves nothing";
     ASSERT_EQ(Messages.size(), 1u);
-    EXPECT_EQ(Messages[0], QStringLiteral("選んだ写真の日付は、すでにその日時です。書き換えるも"
-                                          "のはありません。"));
+    EXPECT_EQ(Messages[0],
+              QStringLiteral("変更する日付がありません（選んだ写真はすでにこの日付です）"));
 }
 
 TEST_F(DateWriteTest, TheTimeComesFromNewDateUntilTheCalendarIsClicked) {
@@ -241,10 +241,8 @@ TEST_F(DateWriteTest, FilesThatCannotBeWrittenAreUntouchedAndShownInTheWarningCo
     EXPECT_EQ(Tip(1), QStringLiteral("書き込めませんでした: 読み取り専用のファイルです"));
     EXPECT_EQ(Tip(2), QStringLiteral("書き込めませんでした: ほかのプログラムが使用中です"));
     // Its length changed: another file than the one the scan read.
-    EXPECT_EQ(Tip(3),
-              QStringLiteral("書き込めませんでした: フォルダを読み込んだ後にファイルが置き換"
-                             "えられました（別のファイルか、シンボリックリンクか、サイズが"
-                             "変わりました）。書き込んでいません"));
+    EXPECT_EQ(Tip(3), QStringLiteral("書き込めませんでした: フォルダを読み込んだ後にファイルが置き"
+                                     "換えられました"));
     // The read-only and the locked file still read back their old dates;
     // the changed file keeps the cells of the scan (its offsets are stale).
     EXPECT_EQ(Cell(1, 1).toStdString(), Files[1].Original);
@@ -257,8 +255,7 @@ TEST_F(DateWriteTest, FilesThatCannotBeWrittenAreUntouchedAndShownInTheWarningCo
     // The one photo written: the button waits for another choice.
     EXPECT_FALSE(F.BtOk->isEnabled());
     EXPECT_EQ(F.LbFileName->text(),
-              QStringLiteral("1枚の日付を変更しました（3枚は書き込めませんでし"
-                             "た）"));
+              QStringLiteral("1枚の日付を変更しました、3枚は書き込めませんでした"));
 
     // Once the files are writable again, the refused photos chosen again
     // are written and their warning goes; the changed file stays refused.
@@ -346,61 +343,6 @@ TEST_F(DateWriteTest, AFileWithoutAnyDateFieldIsLeftUnmarked) {
     EXPECT_EQ(RowIndex(F, 1).data(Qt::ToolTipRole).toString(),
               QStringLiteral("カメラ: DATRELLE Test Camera"));
     EXPECT_EQ(Cell(1, 1), QString());
-}
-
-TEST(WriteFailureTextTest, EveryReasonIsWordedInJapaneseFromTheStatusAndFacts) {
-    auto Result = [](TWriteStatus Status, int Error = 0) {
-        TWriteResult R;
-        R.Status = Status;
-        R.Error = Error;
-        return R;
-    };
-    TWriteResult Field = Result(TWriteStatus::FieldCheck);
-    Field.Field = TFieldKind::DateTime;
-    Field.Offset = 1234;
-    TWriteResult ShortWrite = Result(TWriteStatus::IoError);
-    ShortWrite.Field = TFieldKind::DateTime;
-    ShortWrite.Offset = 1234;
-    TWriteResult Unconfirmed = Result(TWriteStatus::IoError, EIO);
-    Unconfirmed.Unconfirmed = true;
-    TWriteResult Linked = Result(TWriteStatus::HardLinked);
-    Linked.OtherNames = 3;
-    TWriteResult Partly = Result(TWriteStatus::PartlyWritten);
-    Partly.Refused = {{TFieldKind::DateTimeOriginal, {TDateRefusal::NotAscii, 3, 10, 0}},
-                      {TFieldKind::DateTimeDigitized, {TDateRefusal::Outside, 2, 20, 0xFF00}}};
-    TWriteResult Refused = Result(TWriteStatus::NoDateField);
-    Refused.Refused = {{TFieldKind::DateTime, {TDateRefusal::Inline, 2, 4, 0}}};
-    const std::pair<TWriteResult, const char*> Cases[] = {
-        {Result(TWriteStatus::Written), ""},
-        {Result(TWriteStatus::NotExifJpeg), "サムネイル付きのEXIF JPEGではありません"},
-        {Result(TWriteStatus::NoDateField), "日付の項目がありません"},
-        {Result(TWriteStatus::CannotOpen, ENOENT),
-         "書き込み用に開けません（ファイルが見つかりません）"},
-        {Result(TWriteStatus::CannotOpen, EISDIR), "書き込み用に開けません（フォルダです）"},
-        {Result(TWriteStatus::CannotOpen, EXDEV), "書き込み用に開けません（システムエラー EXDEV）"},
-        {Result(TWriteStatus::Locked, EWOULDBLOCK), "ほかのプログラムが使用中です"},
-        {Result(TWriteStatus::ReadOnly, EACCES), "読み取り専用のファイルです"},
-        {Result(TWriteStatus::ReadOnly, EROFS), "読み取り専用のファイルシステムにあります"},
-        {Field, "フォルダを読み込んだ後にファイルが変更されました（DateTimeの位置 1234 "
-                "に日付がありません）"},
-        {Result(TWriteStatus::BadDate), "書き込む日時が「YYYY:MM:DD HH:MM:SS」の形ではありません"},
-        {Result(TWriteStatus::IoError, ENOSPC),
-         "書き込みに失敗しました（ディスクの空きがありません）。ファイルは元のままです"},
-        {Unconfirmed,
-         "書き込みがディスク上で確認できませんでした（ディスクの読み書きに失敗しました）"},
-        {ShortWrite,
-         "書き込みに失敗しました（ファイルが途中で終わっています）。ファイルは元のままです"},
-        {Result(TWriteStatus::IoError), "作業用のメモリがありません"},
-        {Linked, "ほかに3個の名前（ハードリンク）があり、書き込むとそれらも変わります"},
-        {Partly, "DateTimeOriginalは書き換えていません（文字列ではなくSHORT型で記録されています）"
-                 "\rDateTimeDigitizedは書き換えていません（EXIFセグメントの外に記録されています）"},
-        {Refused, "DateTimeは書き換えていません（ディレクトリ項目の中に4バイトの文字列で記録されて"
-                  "います）"},
-    };
-    for (const auto& [R, Expected] : Cases) {
-        SCOPED_TRACE(Expected);
-        EXPECT_EQ(WriteFailureText(R), Expected);
-    }
 }
 
 TEST_F(DateWriteTest, NothingIsWrittenWithoutSelection) {

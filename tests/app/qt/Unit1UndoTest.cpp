@@ -50,11 +50,16 @@ protected:
         Form.reset();
     }
     bool Failed(int Row) const { return RowIndex(*Form, Row).data(WriteFailedRole).toBool(); }
-    // Text names the batch written at about When with Command.
-    static void ExpectNames(const QString& Text, const QDateTime& When, const char* Command) {
-        EXPECT_TRUE(Text.contains(QString::fromUtf8(Command))) << Text.toStdString();
-        const QString Minute = When.toString(QStringLiteral("HH:mm"));
-        const QString Next = When.addSecs(60).toString(QStringLiteral("HH:mm"));
+    // Text names the batch written at about When with Command, its count
+    // of photos and their folder: "... 日付を変更 ...（3枚、/the/folder）".
+    void ExpectNames(const QString& Text, const QDateTime& When, const char* Command,
+                     int Count) const {
+        EXPECT_TRUE(Text.contains(QString::fromUtf8(Command) +
+                                  QStringLiteral("（%1枚、").arg(Count) +
+                                  QString::fromStdString(Photos)))
+            << Text.toStdString();
+        const QString Minute = When.toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+        const QString Next = When.addSecs(60).toString(QStringLiteral("yyyy-MM-dd HH:mm"));
         EXPECT_TRUE(Text.contains(Minute) || Text.contains(Next)) << Text.toStdString();
     }
 
@@ -80,11 +85,10 @@ TEST_F(UndoWindowTest, CtrlZRestoresTheFilesAndTheRowsAndNamesWhatItCouldNotRest
     // The menu item names the batch it will undo: its command and time,
     // and in its status tip the folder and the number of photos.
     EXPECT_TRUE(F.MnUndo->isEnabled());
-    ExpectNames(F.MnUndo->text(), Before, "日付を変更 2001:02:03 07:08:09（3枚）");
-    EXPECT_TRUE(F.MnUndo->statusTip().contains(QString::fromStdString(Photos) +
-                                               QStringLiteral(" の写真3枚")))
-        << F.MnUndo->statusTip().toStdString();
-    ExpectNames(F.MnUndo->statusTip(), Before, "日付を変更 2001:02:03 07:08:09（3枚）");
+    EXPECT_TRUE(F.MnUndo->text().startsWith(QStringLiteral("元に戻す(&U): ")))
+        << F.MnUndo->text().toStdString();
+    ExpectNames(F.MnUndo->text(), Before, "日付を変更 2001:02:03 07:08:09", 3);
+    ExpectNames(F.MnUndo->statusTip(), Before, "日付を変更 2001:02:03 07:08:09", 3);
 
     // Another program changes p2's DateTime after the write.
     TBytes Other = ReadBytes(Files[2].Path);
@@ -112,7 +116,8 @@ TEST_F(UndoWindowTest, CtrlZRestoresTheFilesAndTheRowsAndNamesWhatItCouldNotRest
             .startsWith(QStringLiteral("元に戻せませんでした: 日付を変更した後にDateTime")));
     EXPECT_TRUE(Messages.empty());
     EXPECT_TRUE(Questions.empty()) << "every photo of the batch is in the list";
-    EXPECT_EQ(F.LbFileName->text(), QStringLiteral("2枚を元に戻しました（1枚は戻せませんでした）"));
+    EXPECT_EQ(F.LbFileName->text(),
+              QStringLiteral("2枚を元に戻しました、1枚は元に戻せませんでした"));
     EXPECT_FALSE(F.MnUndo->isEnabled()); // the one batch is undone
     EXPECT_EQ(F.MnUndo->text(), QStringLiteral("元に戻す(&U)"));
 }
@@ -120,6 +125,7 @@ TEST_F(UndoWindowTest, CtrlZRestoresTheFilesAndTheRowsAndNamesWhatItCouldNotRest
 TEST_F(UndoWindowTest, CtrlZOnAFreshStartAsksBeforeTouchingPhotosThatAreNotListed) {
     AddPhotos(3);
     MakeForm().ScanFolder(Photos);
+    const QDateTime Written = QDateTime::currentDateTime();
     WriteDate({0, 2});
     Close();
     const TBytes Written0 = ReadBytes(Files[0].Path);
@@ -133,12 +139,10 @@ TEST_F(UndoWindowTest, CtrlZOnAFreshStartAsksBeforeTouchingPhotosThatAreNotListe
     PressCtrlZ();
     ASSERT_EQ(Questions.size(), 1u);
     const QString Q = Questions[0];
-    EXPECT_TRUE(Q.contains(QStringLiteral("「日付を変更 2001:02:03 07:08:09（2枚）」")))
+    ExpectNames(Q, Written, "日付を変更 2001:02:03 07:08:09", 2);
+    EXPECT_TRUE(
+        Q.endsWith(QStringLiteral("\n元に戻す写真のうち2枚は一覧にありません。元に戻しますか?")))
         << Q.toStdString();
-    EXPECT_TRUE(Q.contains(QStringLiteral("フォルダ: ") + QString::fromStdString(Photos) +
-                           QStringLiteral("（2枚）")))
-        << Q.toStdString();
-    EXPECT_TRUE(Q.contains(QStringLiteral("どの写真も一覧にありません"))) << Q.toStdString();
     // いいえ: not a byte changes, and the batch stays undoable.
     EXPECT_EQ(ReadBytes(Files[0].Path), Written0);
     EXPECT_NE(ReadBytes(Files[2].Path), Original[2]);
@@ -154,7 +158,7 @@ TEST_F(UndoWindowTest, CtrlZOnAFreshStartAsksBeforeTouchingPhotosThatAreNotListe
     AnswerYes = true;
     PressCtrlZ();
     ASSERT_EQ(Questions.size(), 2u);
-    EXPECT_TRUE(Questions[1].contains(QStringLiteral("このうち1枚の写真は一覧にありません")))
+    EXPECT_TRUE(Questions[1].contains(QStringLiteral("元に戻す写真のうち1枚は一覧にありません")))
         << Questions[1].toStdString();
     // はい: both photos get every byte back.
     for (std::size_t I = 0; I < Files.size(); ++I)
@@ -198,14 +202,12 @@ TEST_F(UndoWindowTest, TheWindowAsksOnStartAfterAKilledRunAndRollsItBackOnYes) {
     MakeForm();
     ASSERT_EQ(Questions.size(), 1u);
     const QString Q = Questions[0];
-    EXPECT_TRUE(Q.startsWith(QStringLiteral("前回の日付変更が途中で終わっています")))
+    EXPECT_TRUE(Q.startsWith(QStringLiteral("前回の日付変更（"))) << Q.toStdString();
+    EXPECT_TRUE(Q.contains(QStringLiteral("、日付を変更 2001:02:03 07:00:00、3枚、") +
+                           QString::fromStdString(Photos) + QStringLiteral("）")))
         << Q.toStdString();
-    EXPECT_TRUE(Q.contains(QStringLiteral("「日付を変更 2001:02:03 07:00:00（3枚）」")))
+    EXPECT_TRUE(Q.endsWith(QStringLiteral("）が途中で終わっています。元に戻しますか?")))
         << Q.toStdString();
-    EXPECT_TRUE(Q.contains(QStringLiteral("フォルダ: ") + QString::fromStdString(Photos) +
-                           QStringLiteral("（3枚）")))
-        << Q.toStdString();
-    EXPECT_TRUE(Q.endsWith(QStringLiteral("元に戻しますか?"))) << Q.toStdString();
     EXPECT_NE(ReadBytes(Files[0].Path), Original[0]);
     EXPECT_TRUE(Form->MnUndo->isEnabled());
     Close();
@@ -227,7 +229,8 @@ TEST_F(UndoWindowTest, TheWindowAsksOnStartAfterAKilledRunAndRollsItBackOnYes) {
     ASSERT_FALSE(BarAtFrames.empty());
     EXPECT_TRUE(std::all_of(BarAtFrames.begin(), BarAtFrames.end(), [](bool B) { return B; }));
     EXPECT_FALSE(Form->MacProgress1->isVisible());
-    EXPECT_EQ(Form->LbFileName->text(), QStringLiteral("途中の変更から3枚を元に戻しました"));
+    EXPECT_EQ(Form->LbFileName->text(),
+              QStringLiteral("途中で終わった日付変更の3枚を元に戻しました"));
     EXPECT_FALSE(Form->MnUndo->isEnabled());
     Close();
 

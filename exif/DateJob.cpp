@@ -1,0 +1,309 @@
+// The date job and the undo job; the order of one job is drawn in DateJob.h.
+#include "exif/DateJob.h"
+
+#include "exif/DateField.h"
+#include "platform/TFileHandle.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <set>
+#include <utility>
+
+namespace {
+
+// How long a job waits for another writer to finish before it gives up:
+// long enough for a small batch of the other writer to end, short enough
+// that the user is not left looking at a window that does nothing.
+constexpr int LockWaitMs = 3000;
+
+constexpr std::size_t None = std::size_t(-1);
+
+// Takes the journal folder's lock for Command; false with the outcome in
+// Status, Holder and Error when it cannot be had.
+bool TakeLock(TJournalLock& Lock, const std::string& Folder, const std::string& Command,
+              const TJobHooks& Hooks, TJobStatus& Status, std::string& Holder, int& Error) {
+    if (Folder.empty()) {
+        Status = TJobStatus::NoJournal;
+        Error = ENOENT;
+        return false;
+    }
+    if (Lock.Acquire(Folder, Command, LockWaitMs, Hooks.Waiting))
+        return true;
+    if (Lock.Error() != 0) {
+        Status = TJobStatus::NoJournal;
+        Error = Lock.Error();
+    } else {
+        Status = TJobStatus::Busy;
+        Holder = Lock.Holder();
+    }
+    return false;
+}
+
+} // namespace
+
+struct TDateJob::TState {
+    TDateChange Change;
+    TBatchOptions Options;
+    std::string Command;
+    ExifInfo& Info;
+    std::vector<TRowPlan> Plans;
+    std::vector<std::size_t> Files; // per row: its file in the batch, None when not handed to it
+    std::vector<bool> Earlier;      // per row: its file was an earlier row's
+    std::unique_ptr<TJournal> Journal;
+    std::unique_ptr<TWriteBatch> Batch;
+    bool Ran = false;
+};
+
+TDateJob::TDateJob(TDateChange Change, TBatchOptions Options, std::string Command, ExifInfo& Info)
+    : F(new TState{std::move(Change),
+                   std::move(Options),
+                   std::move(Command),
+                   Info,
+                   {},
+                   {},
+                   {},
+                   {},
+                   {},
+                   false}) {
+    F->Options.Journal = nullptr;
+}
+
+TDateJob::~TDateJob() = default;
+
+TJobResult TDateJob::Run(std::span<const TJobRow> Rows, const TJobHooks& Hooks) {
+    TJobResult Out;
+    if (F->Ran)
+        return Out;
+    F->Ran = true;
+    F->Files.assign(Rows.size(), None);
+    F->Earlier.assign(Rows.size(), false);
+    F->Plans.clear();
+    F->Plans.reserve(Rows.size());
+
+    // The plan first: a job that would change nothing takes no lock and
+    // leaves no journal. A row the plan refuses still goes to the batch,
+    // which reports it.
+    bool Anything = false;
+    for (std::size_t K = 0; K < Rows.size(); ++K) {
+        const TDatenOffset& Rec = *Rows[K].Rec;
+        F->Plans.push_back(PlanRow(Rec, Rows[K].Seen, F->Change, F->Options.Zone, K));
+        // A date the reader refused is a field left alone that the batch
+        // must name, not a photo with nothing to do.
+        const bool Refused = Rec.RefOriginal.Why != TDateRefusal::None ||
+                             Rec.RefDateTime.Why != TDateRefusal::None ||
+                             Rec.RefDigitized.Why != TDateRefusal::None;
+        Anything = Anything || !F->Plans.back().Ok() || F->Plans.back().Changes() || Refused;
+    }
+    if (Rows.empty())
+        return Out;
+    if (!ChangeMovesDates(F->Change) || !Anything) {
+        Out.Status = TJobStatus::NothingToChange;
+        return Out;
+    }
+
+    const bool Journaled = !F->Options.DryRun && JournalEnabled();
+    const std::string Folder = JournalFolder();
+    TJournalLock Lock;
+    if (Journaled) {
+        if (!TakeLock(Lock, Folder, F->Command, Hooks, Out.Status, Out.Holder, Out.Error))
+            return Out;
+        F->Journal = std::make_unique<TJournal>(Folder, F->Command);
+        F->Options.Journal = F->Journal.get();
+    }
+    F->Batch = std::make_unique<TWriteBatch>(F->Change, F->Info, F->Options);
+    if (Hooks.Started)
+        Hooks.Started(Rows.size());
+    std::set<std::size_t> Taken;
+    for (std::size_t K = 0; K < Rows.size(); ++K) {
+        if (Hooks.Pump && !Hooks.Pump(K)) {
+            Out.Stopped = true;
+            break;
+        }
+        const std::size_t Index = Rows[K].Seen != nullptr
+                                      ? F->Batch->Write(*Rows[K].Rec, *Rows[K].Seen)
+                                      : F->Batch->Write(*Rows[K].Rec);
+        F->Files[K] = Index;
+        F->Earlier[K] = !Taken.insert(Index).second;
+    }
+    // The sync, then the commit mark; only then is the lock given up.
+    F->Batch->Finish();
+    if (F->Journal) {
+        Out.BatchId = F->Journal->Created() ? F->Journal->Id() : std::string();
+        F->Journal->Close();
+    }
+    Lock.Release();
+
+    Out.Files = Taken.size();
+    for (const std::size_t Index : Taken) {
+        const TWriteResult& R = F->Batch->File(Index).Result;
+        if (R.Wrote())
+            ++Out.Written;
+        else if (R.Status == TWriteStatus::Unchanged ||
+                 (R.Status == TWriteStatus::NoDateField && R.Refused.empty()))
+            ++Out.Unchanged;
+        else
+            ++Out.Failed;
+    }
+    return Out;
+}
+
+const TBatchFile* TDateJob::FileOf(std::size_t Row) const {
+    if (!F->Batch || Row >= F->Files.size() || F->Files[Row] == None)
+        return nullptr;
+    return &F->Batch->File(F->Files[Row]);
+}
+
+bool TDateJob::SameAsEarlier(std::size_t Row) const {
+    return Row < F->Earlier.size() && F->Earlier[Row];
+}
+
+const TRowPlan& TDateJob::PlanOf(std::size_t Row) const {
+    return F->Plans[Row];
+}
+
+// ---- Undo ------------------------------------------------------------------
+
+namespace {
+
+// Whether a journal record may be put back: each field of a kind the model
+// knows, its old and new bytes texts of the kind's encoding (a record made
+// up with valid checksums must never write arbitrary bytes), and, where the
+// file at its path is the file the batch wrote and can be read, lying at a
+// position the reader finds for that kind in the file today.
+bool Trusted(const TJournalPhoto& Photo, ExifInfo& Info) {
+    for (const TFieldWrite& W : Photo.Fields) {
+        const TFieldInfo* I = FieldInfoOf(W.Field);
+        if (I == nullptr || !FieldTextValid(I->Encoding, W.Old) ||
+            !FieldTextValid(I->Encoding, W.New) || W.Offset < 0)
+            return false;
+    }
+    TFileHandle File;
+    TFileStamp Stamp;
+    if (!File.OpenNoFollow(Photo.Path, TFileMode::ReadUnlocked) || !File.Stamp(Stamp) ||
+        Stamp.Device != Photo.Device || Stamp.Inode != Photo.Inode || Stamp.Size != Photo.Size)
+        return true; // another file now: the restore refuses it by itself
+    File.Close();
+    if (!ReadExifHeader(Photo.Path, Info, TExifMode::AllExif) &&
+        Info.Skip != TSkipReason::NoThumbnail && Info.Skip != TSkipReason::ThumbUndecodable)
+        return false;
+    const TDatenOffset Rec = MakeDatenOffset(Photo.Path, Info);
+    const std::pair<TFieldKind, std::int32_t> Places[FieldKindCount] = {
+        {TFieldKind::DateTimeOriginal, Rec.OfsOriginal},
+        {TFieldKind::DateTime, Rec.OfsDateTime},
+        {TFieldKind::DateTimeDigitized, Rec.OfsDigitized},
+        {TFieldKind::OffsetTimeOriginal, Rec.OfsZoneOriginal},
+        {TFieldKind::OffsetTime, Rec.OfsZoneDateTime},
+        {TFieldKind::OffsetTimeDigitized, Rec.OfsZoneDigitized}};
+    for (const TFieldWrite& W : Photo.Fields) {
+        bool Found = false;
+        for (const auto& [Kind, Offset] : Places)
+            Found = Found || (Kind == W.Field && Offset >= 0 && Offset == W.Offset);
+        if (!Found)
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+TUndoResult UndoJob(const TJournalBatch& Batch, ExifInfo& Info, const std::string& Command,
+                    const TJobHooks& Hooks) {
+    TUndoResult Out;
+    const std::string Folder = JournalFolder();
+    TJournalLock Lock;
+    if (!TakeLock(Lock, Folder, Command, Hooks, Out.Status, Out.Holder, Out.Error))
+        return Out;
+
+    Out.Photos.resize(Batch.Photos.size());
+    std::vector<std::size_t> Files(Batch.Photos.size(), None);
+    TJournal Journal(Folder, Command, Batch.Id);
+    TBatchOptions Options;
+    Options.Journal = &Journal;
+    // The batch wrote these files: they are put back under every name.
+    Options.HardLinks = true;
+    {
+        TWriteBatch Undo(RestoreDates(), Info, Options);
+        if (Hooks.Started)
+            Hooks.Started(Batch.Photos.size());
+        // Newest record first: a photo a batch of old wrote twice gets its
+        // first old bytes back last. An undo is not stopped halfway: a batch
+        // half undone would be neither.
+        for (std::size_t Done = 0; Done < Batch.Photos.size(); ++Done) {
+            const std::size_t I = Batch.Photos.size() - 1 - Done;
+            if (Hooks.Pump)
+                Hooks.Pump(Done);
+            Out.Photos[I].Photo = &Batch.Photos[I];
+            if (!Batch.Photos[I].Trusted || !Trusted(Batch.Photos[I], Info)) {
+                Out.Photos[I].Damaged = true;
+                continue;
+            }
+            Files[I] = Undo.Write(Batch.Photos[I]);
+        }
+        Undo.Finish();
+        bool Synced = true;
+        for (std::size_t I = 0; I < Files.size(); ++I) {
+            if (Files[I] == None)
+                continue;
+            Out.Photos[I].File = &Undo.File(Files[I]);
+            Synced = Synced && !Out.Photos[I].File->Result.Unconfirmed &&
+                     !Out.Photos[I].File->Result.RollbackFailed;
+        }
+        // An undo that had nothing to write (its photos hold their old bytes
+        // already, or changed since) still marks the batch undone, so that
+        // the next undo reaches the batch before it.
+        if (Synced && !Journal.Created())
+            Journal.Commit();
+        // The outcomes live in the restore batch, which ends here: keep them.
+        Out.Kept.reserve(Files.size());
+        for (std::size_t I = 0; I < Files.size(); ++I)
+            if (Out.Photos[I].File != nullptr) {
+                Out.Kept.push_back(*Out.Photos[I].File);
+                Out.Photos[I].File = nullptr;
+                Out.Photos[I].Kept = Out.Kept.size() - 1;
+            }
+    }
+    Out.BatchId = Journal.Created() ? Journal.Id() : std::string();
+    Journal.Close();
+    Out.JournalDamaged = Batch.Damaged;
+    Lock.Release();
+    for (TUndoPhoto& P : Out.Photos) {
+        if (P.Kept != None)
+            P.File = &Out.Kept[P.Kept];
+        if (P.File != nullptr && P.File->Result.Ok())
+            ++Out.Restored;
+        else
+            ++Out.Failed;
+    }
+    return Out;
+}
+
+std::vector<TJournalBatch> BatchesCutShort(std::size_t* Pruned) {
+    std::vector<TJournalBatch> Out;
+    if (!JournalEnabled())
+        return Out;
+    const std::string Folder = JournalFolder();
+    const TPruneReport Report = PruneJournal(Folder, JournalNow());
+    if (Pruned != nullptr)
+        *Pruned = Report.Batches;
+    const std::vector<TJournalBatch> All = ListBatches(Folder);
+    std::set<std::string> Taken;
+    for (const TJournalBatch& B : All) {
+        if (B.State() != TBatchState::Unfinished || B.InProgress)
+            continue;
+        // An undo cut short is finished, not rolled back: the batch it was
+        // undoing is undone again (what it already put back is skipped),
+        // unless a later undo has done so.
+        std::string Id = B.Id;
+        if (!B.Undoes.empty()) {
+            const auto Target = std::find_if(
+                All.begin(), All.end(), [&](const TJournalBatch& T) { return T.Id == B.Undoes; });
+            if (Target == All.end() || Target->State() == TBatchState::Undone)
+                continue;
+            Id = Target->Id;
+        }
+        TJournalBatch Whole;
+        if (Taken.insert(Id).second && FindBatch(Folder, Id, Whole))
+            Out.push_back(std::move(Whole));
+    }
+    return Out;
+}

@@ -1,0 +1,485 @@
+// The words about writing dates, in Japanese and English (see DateWords.h).
+// Each function words its facts for both languages side by side, so a text
+// changed in one is seen next to the other.
+#include "exif/DateWords.h"
+
+#include "exif/DateField.h"
+#include "exif/PhotoDates.h"
+#include "exif/UnitMsg.h"
+
+#include <cerrno>
+#include <cstring>
+
+namespace {
+
+bool Japanese(int Language) {
+    return Language == LangJapanese;
+}
+
+std::string Num(std::size_t N) {
+    return std::to_string(N);
+}
+
+// "12 photos", "1 photo".
+std::string PhotoWords(std::size_t N) {
+    return Num(N) + (N == 1 ? " photo" : " photos");
+}
+
+std::string Field(TFieldKind Kind) {
+    return FieldName(Kind);
+}
+
+// One line per refused field: "DateTimeOriginalは書き換えていません（...）",
+// or joined by "; ": "DateTimeOriginal not written (...)".
+std::string RefusedWords(const std::vector<TWriteResult::TRefused>& Refused, int Language) {
+    const bool Ja = Japanese(Language);
+    std::string Text;
+    for (const TWriteResult::TRefused& F : Refused) {
+        if (!Text.empty())
+            Text += Ja ? "\r" : "; ";
+        const std::string Why = RefusalWords(F.Refusal, Language);
+        Text += Ja ? Field(F.Field) + "は書き換えていません（" + Why + "）"
+                   : Field(F.Field) + " not written (" + Why + ")";
+    }
+    return Text;
+}
+
+// The batch's command without a count of its own at its end ("ずらす
+// +01:00:00（12枚）" as the window journals it): the count is named from
+// the batch.
+std::string CommandWords(const std::string& Command) {
+    static const std::string Open = "（", Close = "枚）";
+    if (Command.size() < Open.size() + Close.size() + 1 ||
+        Command.compare(Command.size() - Close.size(), Close.size(), Close) != 0)
+        return Command;
+    const std::size_t End = Command.size() - Close.size();
+    std::size_t Start = End;
+    while (Start > 0 && Command[Start - 1] >= '0' && Command[Start - 1] <= '9')
+        --Start;
+    if (Start == End || Start < Open.size() ||
+        Command.compare(Start - Open.size(), Open.size(), Open) != 0)
+        return Command;
+    return Command.substr(0, Start - Open.size());
+}
+
+// "12枚、/home/u/Pictures/trip" or "12 photos, /home/u/Pictures/trip": the
+// count and, where known, the folder.
+std::string CountAndFolder(const TJournalBatch& Batch, int Language) {
+    const bool Ja = Japanese(Language);
+    std::string Text = Ja ? Num(Batch.PhotoCount) + "枚" : PhotoWords(Batch.PhotoCount);
+    const std::string Folder = BatchFolder(Batch);
+    if (!Folder.empty())
+        Text += (Ja ? "、" : ", ") + Folder;
+    return Text;
+}
+
+// "2026-12-31 10:00:00、ずらす +01:00:00、12枚、/home/u/Pictures/trip": a
+// batch as one item of a list.
+std::string BatchItem(const TJournalBatch& Batch, int Language) {
+    const std::string Sep = Japanese(Language) ? "、" : ", ";
+    return JournalTimeText(Batch.Time) + Sep + CommandWords(Batch.Command) + Sep +
+           CountAndFolder(Batch, Language);
+}
+
+} // namespace
+
+std::string ErrnoWords(int Error, int Language) {
+    if (!Japanese(Language))
+        return Error == 0 ? std::string("unexpected end of file")
+                          : std::string(std::strerror(Error));
+    switch (Error) {
+    case 0:
+        // A transfer that ended early, without an error of the system.
+        return "ファイルが途中で終わっています";
+    case ENOENT:
+        return "ファイルが見つかりません";
+    case EACCES:
+    case EPERM:
+        return "アクセスが許可されていません";
+    case EROFS:
+        return "読み取り専用のファイルシステムです";
+    case ENOSPC:
+        return "ディスクの空きがありません";
+    case EDQUOT:
+        return "ディスクの使用量が上限に達しています";
+    case EIO:
+        return "ディスクの読み書きに失敗しました";
+    case EISDIR:
+        return "フォルダです";
+    case ENOTDIR:
+        return "パスの途中がフォルダではありません";
+    case ENAMETOOLONG:
+        return "パスが長すぎます";
+    case ELOOP:
+        return "シンボリックリンクが循環しています";
+    case EBUSY:
+    case ETXTBSY:
+    case EWOULDBLOCK:
+        return "使用中です";
+    case EMFILE:
+    case ENFILE:
+        return "開いているファイルが多すぎます";
+    case ENOMEM:
+        return "メモリが足りません";
+    case ESTALE:
+        return "ネットワーク上のファイルが無効になりました";
+    case ENXIO:
+    case ENODEV:
+        return "装置が見つかりません";
+    default:
+        break;
+    }
+    // Anything rarer keeps its symbolic name, which can be looked up.
+    const char* Name = Error > 0 ? strerrorname_np(Error) : nullptr;
+    return std::string("システムエラー ") + (Name != nullptr ? Name : std::to_string(Error));
+}
+
+std::string SyncFailureWords(int Error, int Language) {
+    return Japanese(Language)
+               ? "書き込みがディスク上で確認できませんでした（" + ErrnoWords(Error, Language) + "）"
+               : "I/O error (written, but not confirmed on disk: " + ErrnoWords(Error, Language) +
+                     ")";
+}
+
+std::string RefusalWords(const TDateTagRefusal& Refusal, int Language) {
+    const bool Ja = Japanese(Language);
+    switch (Refusal.Why) {
+    case TDateRefusal::None:
+        break;
+    case TDateRefusal::NotAscii: {
+        const char* Name = TiffTypeName(Refusal.Typ);
+        if (Ja)
+            return std::string("文字列ではなく") +
+                   (Name != nullptr ? Name : std::to_string(Refusal.Typ)) + "型で記録されています";
+        return std::string("stored as ") +
+               (Name != nullptr ? Name : "type " + std::to_string(Refusal.Typ)) + ", not as text";
+    }
+    case TDateRefusal::Short:
+        return Ja ? std::to_string(Refusal.Count) + "バイトの文字列で記録されていて、" +
+                        std::to_string(DateFieldLen) + "バイト必要です"
+                  : "stored as " + std::to_string(Refusal.Count) + " bytes of text, " +
+                        std::to_string(DateFieldLen) + " needed";
+    case TDateRefusal::Inline:
+        return Ja ? "ディレクトリ項目の中に" + std::to_string(Refusal.Count) +
+                        "バイトの文字列で記録されています"
+                  : "stored as " + std::to_string(Refusal.Count) +
+                        " bytes of text inside its directory entry";
+    case TDateRefusal::Outside:
+        return Ja ? "EXIFセグメントの外に記録されています" : "stored outside the EXIF segment";
+    }
+    return {};
+}
+
+std::string SkipReasonWords(TSkipReason Reason, int Language, std::string_view ErrorText,
+                            int Error) {
+    const bool Ja = Japanese(Language);
+    // What the window's menu item and the CLI's option that list such files
+    // are called.
+    const std::string ListedAll =
+        Ja ? "（「サムネイルのない写真も表示」で一覧に載ります）" : " (listed with --all)";
+    switch (Reason) {
+    case TSkipReason::None:
+        break;
+    case TSkipReason::CannotOpen: {
+        std::string Why;
+        if (Ja && Error != 0)
+            Why = ErrnoWords(Error, Language);
+        else if (!ErrorText.empty())
+            Why = ErrorText;
+        else
+            Why = Ja ? "読み込むメモリがありません" : "no memory to read it";
+        return Ja ? "開けません（" + Why + "）" : "cannot be opened (" + Why + ")";
+    }
+    case TSkipReason::NotJpeg:
+        return Ja ? "JPEGではありません" : "not a JPEG";
+    case TSkipReason::NoExif:
+        return Ja ? "EXIFセグメントがありません" : "no EXIF segment";
+    case TSkipReason::ExifPast64:
+        return (Ja ? "EXIFセグメントが先頭の64バイトより後ろにあります"
+                   : "EXIF segment past the first 64 bytes") +
+               ListedAll;
+    case TSkipReason::ExifBehindApp1:
+        return (Ja ? "EXIFセグメントがほかのAPP1セグメントの後ろにあります"
+                   : "EXIF segment behind another APP1 segment") +
+               ListedAll;
+    case TSkipReason::NoThumbnail:
+        return (Ja ? "サムネイルがありません" : "no thumbnail") + ListedAll;
+    case TSkipReason::ThumbUndecodable:
+        return (Ja ? "サムネイルを読み込めません" : "thumbnail does not decode") + ListedAll;
+    case TSkipReason::Unreadable:
+        return Ja ? "EXIFの情報を読み取れません" : "EXIF data unreadable";
+    }
+    return {};
+}
+
+std::string SearchSkipWords(const TSearchSkip& Skip, int Language) {
+    const bool Ja = Japanese(Language);
+    if (Skip.Error == 0)
+        return Ja ? "通常のファイルではありません" : "not a regular file";
+    const std::string Why = Ja ? ErrnoWords(Skip.Error, Language) : std::strerror(Skip.Error);
+    if (Ja)
+        return (Skip.Folder ? "フォルダを読み込めません（" : "開けません（") + Why + "）";
+    return (Skip.Folder ? "folder cannot be read (" : "cannot be opened (") + Why + ")";
+}
+
+std::string WriteFailureWords(const TWriteResult& R, int Language, const std::string& Asked) {
+    const bool Ja = Japanese(Language);
+    const std::string Offset = std::to_string(R.Offset);
+    switch (R.Status) {
+    case TWriteStatus::Written:
+        break;
+    case TWriteStatus::PartlyWritten:
+        // The refused fields are named; a result without them says so much.
+        if (R.Refused.empty())
+            return Ja ? "一部の日付は書き換えていません" : "some date fields not written";
+        return RefusedWords(R.Refused, Language);
+    case TWriteStatus::HardLinked:
+        return Ja ? "ほかに" + std::to_string(R.OtherNames) +
+                        "個の名前（ハードリンク）があり、書き込むとそれらも変わります"
+                  : "has " + std::to_string(R.OtherNames) +
+                        " other names (hard links); writing would change them too";
+    case TWriteStatus::NotExifJpeg:
+        return Ja ? "サムネイル付きのEXIF JPEGではありません" : "not an EXIF JPEG with a thumbnail";
+    case TWriteStatus::NoDateField:
+        if (!R.Refused.empty())
+            return RefusedWords(R.Refused, Language);
+        return Ja ? "日付の項目がありません" : "has no date field to write";
+    case TWriteStatus::CannotOpen:
+        return Ja ? "書き込み用に開けません（" + ErrnoWords(R.Error, Language) + "）"
+                  : "cannot be opened for writing (" + ErrnoWords(R.Error, Language) + ")";
+    case TWriteStatus::Locked:
+        return Ja ? "ほかのプログラムが使用中です" : "locked by another program";
+    case TWriteStatus::ReadOnly:
+        if (R.Error == EROFS)
+            return Ja ? "読み取り専用のファイルシステムにあります"
+                      : "read-only (the file system is mounted read-only)";
+        return Ja ? "読み取り専用のファイルです" : "read-only";
+    case TWriteStatus::FieldCheck:
+        if (Ja)
+            return "フォルダを読み込んだ後にファイルが変更されました（" + Field(R.Field) +
+                   "の位置 " + Offset +
+                   (IsZoneKind(R.Field) ? " にタイムゾーンがありません）"
+                                        : " に日付がありません）");
+        return std::string(IsZoneKind(R.Field) ? "a time-zone field" : "a date field") +
+               " failed the check (" + Field(R.Field) + " at offset " + Offset + ")";
+    case TWriteStatus::BadDate:
+        return Ja ? "書き込む日時が「YYYY:MM:DD HH:MM:SS」の形ではありません"
+                  : "not a date and time in the form YYYY:MM:DD HH:MM:SS: \"" + Asked + "\"";
+    case TWriteStatus::NotADate:
+        return Ja ? Field(R.Field) + "に、ずらせる日付がありません（位置 " + Offset +
+                        "）。ファイルは元のままです"
+                  : Field(R.Field) + " holds no date to shift (at offset " + Offset + ")";
+    case TWriteStatus::OutOfRange:
+        if (Ja)
+            return (R.Field == TFieldKind::None ? std::string("書き込む日付")
+                                                : "ずらした" + Field(R.Field)) +
+                   "が 0001:01:01 00:00:00 〜 9999:12:31 23:59:59 の範囲を超えます";
+        return (R.Field == TFieldKind::None ? "the date for this file (" + Asked + " and its steps)"
+                                            : "the shifted " + Field(R.Field)) +
+               " would lie outside 0001:01:01 00:00:00 .. 9999:12:31 23:59:59";
+    case TWriteStatus::Changed:
+        return Ja ? "フォルダを読み込んだ後に" + Field(R.Field) + "が変更されました（位置 " +
+                        Offset + "）。二重にずらさないよう、書き込んでいません"
+                  : Field(R.Field) + " changed since it was read (at offset " + Offset +
+                        "); not shifted";
+    case TWriteStatus::CannotSetTimes:
+        return Ja ? "ファイルの日時を設定できません（" + ErrnoWords(R.Error, Language) +
+                        "）。ファイルは元のままです"
+                  : "the file's times cannot be set as --mtime asks (" +
+                        ErrnoWords(R.Error, Language) + "); not written";
+    case TWriteStatus::NotSameFile:
+        return Ja ? "フォルダを読み込んだ後にファイルが置き換えられました（別のファイルか、シンボ"
+                    "リックリンクか、サイズが変わりました）。書き込んでいません"
+                  : "replaced since it was read (another file, a symbolic link, or its size "
+                    "changed); not written";
+    case TWriteStatus::JournalFailed:
+        return Ja ? "取り消し用の記録を書き込めません（" + ErrnoWords(R.Error, Language) +
+                        "）。ファイルは元のままです"
+                  : "the undo journal cannot be written (" + ErrnoWords(R.Error, Language) +
+                        "); not written";
+    case TWriteStatus::IoError:
+        if (R.Unconfirmed)
+            return SyncFailureWords(R.Error, Language);
+        // Neither a field nor an errno: there was no work buffer.
+        if (R.Field == TFieldKind::None && R.Error == 0)
+            return Ja ? "作業用のメモリがありません" : "I/O error (no work buffer)";
+        return Ja ? "書き込みに失敗しました（" + ErrnoWords(R.Error, Language) +
+                        "）。ファイルは元のままです"
+                  : "I/O error (" + ErrnoWords(R.Error, Language) + ")";
+    case TWriteStatus::Unchanged:
+        return Ja ? "すでにこの日付です" : "already holds these dates";
+    }
+    return {};
+}
+
+std::string UndoFailureWords(const TWriteResult& R, int Language) {
+    const bool Ja = Japanese(Language);
+    switch (R.Status) {
+    case TWriteStatus::Changed:
+        return Ja ? "日付を変更した後に" + Field(R.Field) + "が変更されました（位置 " +
+                        std::to_string(R.Offset) + "）。元に戻していません"
+                  : Field(R.Field) + " changed since the batch wrote it (at offset " +
+                        std::to_string(R.Offset) + "); not restored";
+    case TWriteStatus::NotSameFile:
+        return Ja ? "日付を変更したときのファイルではなくなっています（別のファイルか、サイズが変わ"
+                    "りました）"
+                  : "no longer the file the batch wrote (another file, or its size changed); "
+                    "left alone";
+    case TWriteStatus::Unchanged:
+        return Ja ? "すでに元の日付です" : "holds its old dates already";
+    default:
+        return WriteFailureWords(R, Language);
+    }
+}
+
+std::string WriteSummaryWords(std::size_t Changed, std::size_t Refused, int Language) {
+    if (Japanese(Language)) {
+        if (Changed == 0)
+            return Refused == 0 ? "日付を変更した写真はありません"
+                                : Num(Refused) + "枚とも書き込めませんでした";
+        return Num(Changed) + "枚の日付を変更しました" +
+               (Refused == 0 ? "" : "、" + Num(Refused) + "枚は書き込めませんでした");
+    }
+    return (Changed == 0 ? std::string("no photo changed") : PhotoWords(Changed) + " changed") +
+           (Refused == 0 ? "" : ", " + Num(Refused) + " refused");
+}
+
+std::string UndoSummaryWords(std::size_t Restored, std::size_t Failed, int Language) {
+    if (Japanese(Language)) {
+        if (Restored == 0)
+            return Failed == 0 ? "元に戻す写真はありません"
+                               : Num(Failed) + "枚とも元に戻せませんでした";
+        return Num(Restored) + "枚を元に戻しました" +
+               (Failed == 0 ? "" : "、" + Num(Failed) + "枚は元に戻せませんでした");
+    }
+    return (Restored == 0 ? std::string("no photo restored") : PhotoWords(Restored) + " restored") +
+           (Failed == 0 ? "" : ", " + Num(Failed) + " not restored");
+}
+
+std::string RollbackSummaryWords(std::size_t Restored, std::size_t Failed, int Language) {
+    if (Japanese(Language)) {
+        if (Restored == 0)
+            return Failed == 0
+                       ? "途中で終わった日付変更に、元に戻す写真はありません"
+                       : "途中で終わった日付変更の" + Num(Failed) + "枚とも元に戻せませんでした";
+        return "途中で終わった日付変更の" + Num(Restored) + "枚を元に戻しました" +
+               (Failed == 0 ? "" : "、" + Num(Failed) + "枚は元に戻せませんでした");
+    }
+    return (Restored == 0 ? std::string("no photo of the batch cut short rolled back")
+                          : PhotoWords(Restored) + " of the batch cut short rolled back") +
+           (Failed == 0 ? "" : ", " + Num(Failed) + " not restored");
+}
+
+std::string NothingToChangeWords(bool ZeroShift, int Language) {
+    if (Japanese(Language))
+        return ZeroShift ? "ずらす時間が 0 なので、変更する日付がありません"
+                         : "変更する日付がありません（選んだ写真はすでにこの日付です）";
+    return ZeroShift ? "nothing to change: the shift is zero"
+                     : "nothing to change: every photo already holds these dates";
+}
+
+std::string BusyWords(const std::string& Holder, int Language) {
+    if (Japanese(Language))
+        return "ほかのプログラム" + (Holder.empty() ? std::string() : "（" + Holder + "）") +
+               "が日付を書き込み中です。終わってからもう一度試してください。";
+    return "another writer" + (Holder.empty() ? std::string() : " (" + Holder + ")") +
+           " is writing dates; nothing was written";
+}
+
+std::string BatchFolder(const TJournalBatch& Batch) {
+    std::string Common;
+    bool First = true;
+    for (const TJournalPhoto& Photo : Batch.Photos) {
+        const std::size_t Slash = Photo.Path.rfind('/');
+        if (Slash == std::string::npos)
+            return {};
+        // The photo's folder, with its closing slash.
+        const std::string_view Folder(Photo.Path.data(), Slash + 1);
+        if (First) {
+            Common = Folder;
+            First = false;
+            continue;
+        }
+        // The common part, cut back to the last whole folder name.
+        std::size_t N = 0;
+        while (N < Common.size() && N < Folder.size() && Common[N] == Folder[N])
+            ++N;
+        if (N == 0)
+            return {};
+        const std::size_t Last = Common.rfind('/', N - 1);
+        if (Last == std::string::npos)
+            return {};
+        Common.resize(Last + 1);
+    }
+    // Without its closing slash, but for the root.
+    if (Common.size() > 1)
+        Common.pop_back();
+    return Common;
+}
+
+std::string BatchWords(const TJournalBatch& Batch, int Language) {
+    const std::string Count = CountAndFolder(Batch, Language);
+    return JournalTimeText(Batch.Time) + " " + CommandWords(Batch.Command) +
+           (Japanese(Language) ? "（" + Count + "）" : " (" + Count + ")");
+}
+
+std::string UndoMenuWords(const TJournalBatch& Batch, int Language) {
+    return (Japanese(Language) ? "元に戻す: " : "Undo: ") + BatchWords(Batch, Language);
+}
+
+std::string CutShortQuestionWords(std::span<const TJournalBatch> Batches, int Language) {
+    const bool Ja = Japanese(Language);
+    if (Batches.empty())
+        return {};
+    if (Batches.size() == 1)
+        return Ja ? "前回の日付変更（" + BatchItem(Batches[0], Language) +
+                        "）が途中で終わっています。元に戻しますか?"
+                  : "The last date change (" + BatchItem(Batches[0], Language) +
+                        ") was cut short. Roll it back?";
+    std::string Text = Ja ? "途中で終わっている日付変更が" + Num(Batches.size()) + "件あります。"
+                          : Num(Batches.size()) + " date changes were cut short:";
+    for (const TJournalBatch& B : Batches)
+        Text += "\r" + BatchItem(B, Language);
+    return Text + (Ja ? "\r元に戻しますか?" : "\rRoll them back?");
+}
+
+std::string CutShortHintWords(const TJournalBatch& Batch, int Language) {
+    const std::string Time = JournalTimeText(Batch.Time);
+    const std::string Command = CommandWords(Batch.Command);
+    if (Japanese(Language))
+        return "datrelle-cli: " + Time + " のバッチ " + Batch.Id + "（" + Command + "、" +
+               Num(Batch.PhotoCount) + "枚）が途中で終わっています。「datrelle-cli undo " +
+               Batch.Id + "」で元に戻せます";
+    return "datrelle-cli: batch " + Batch.Id + " (" + Command + ", " +
+           PhotoWords(Batch.PhotoCount) + ") of " + Time + " was cut short; 'datrelle-cli undo " +
+           Batch.Id + "' rolls it back";
+}
+
+std::string OutsideListQuestionWords(std::size_t Outside, int Language) {
+    if (Japanese(Language))
+        return "元に戻す写真のうち" + Num(Outside) + "枚は一覧にありません。元に戻しますか?";
+    return (Outside == 1 ? std::string("1 of the photos to restore is")
+                         : Num(Outside) + " of the photos to restore are") +
+           " not in the list. Restore " + (Outside == 1 ? "it" : "them") + " too?";
+}
+
+std::string DamagedJournalWords(const std::string& BatchId, std::size_t Photos, int Language) {
+    if (Japanese(Language))
+        return "取り消し用の記録が壊れていて、" + Num(Photos) + "枚を元に戻せません";
+    return "the journal of batch " + BatchId + " is damaged: " + PhotoWords(Photos) +
+           " cannot be restored";
+}
+
+std::string DamagedAfterWords(const std::string& BatchId, std::size_t Read, int Language) {
+    if (Japanese(Language))
+        return "取り消し用の記録が" + Num(Read) +
+               "枚目の後で壊れていて、それより後の写真は元に戻せません";
+    const std::size_t Last = Read % 100;
+    const char* Suffix = (Last >= 11 && Last <= 13) ? "th"
+                         : Read % 10 == 1           ? "st"
+                         : Read % 10 == 2           ? "nd"
+                         : Read % 10 == 3           ? "rd"
+                                                    : "th";
+    return "the journal of batch " + BatchId + " is damaged after its " + Num(Read) + Suffix +
+           " photo: the photos it wrote after that cannot be restored";
+}
