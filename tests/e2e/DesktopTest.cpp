@@ -297,6 +297,7 @@ TEST_F(E2eTest, KeyboardReachesEveryControlAndCommand) {
     // The arrow keys choose "ずらす"; Tab then goes through its sign and
     // offset, the calendar and, beside it, the time boxes and
     // "基準写真に合わせる" that take the reference photo's true time.
+    // "日付を変更" is off while the offset is zero: Tab passes it by.
     S.RbSetDate->setFocus();
     QTest::keyClick(S.RbSetDate, Qt::Key_Right);
     ASSERT_TRUE(S.RbShift->isChecked());
@@ -308,13 +309,20 @@ TEST_F(E2eTest, KeyboardReachesEveryControlAndCommand) {
             Now = S.MonthCal1; // the calendar takes several stops
         if (ShiftStops.empty() || ShiftStops.back() != Now)
             ShiftStops.push_back(Now);
-        if (Now == F.BtOk)
+        if (Now == F.BtOk || Now == F.BtCancel)
             break;
     }
     EXPECT_EQ(ShiftStops,
               (std::vector<QWidget*>{S.CbShiftSign, S.SpinShiftDay, S.SpinShiftHour, S.SpinShiftMin,
                                      S.SpinShiftSec, S.MonthCal1, S.SpinHour, S.SpinMin, S.SpinSec,
-                                     S.BtRefPhoto, F.BtOk}));
+                                     S.BtRefPhoto, F.BtCancel}));
+    // With an offset it is the stop after "基準写真に合わせる".
+    TypeNumber(S.SpinShiftMin, 1);
+    ASSERT_TRUE(F.BtOk->isEnabled());
+    S.BtRefPhoto->setFocus();
+    QTest::keyClick(S.BtRefPhoto, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), F.BtOk);
+    TypeNumber(S.SpinShiftMin, 0);
     S.ChooseSetDate();
 
     // Enter on the focused folder button opens the folder dialog.

@@ -241,8 +241,10 @@ TEST_F(DateWriteTest, FilesThatCannotBeWrittenAreUntouchedAndShownInTheWarningCo
     EXPECT_EQ(Tip(1), QStringLiteral("書き込めませんでした: 読み取り専用のファイルです"));
     EXPECT_EQ(Tip(2), QStringLiteral("書き込めませんでした: ほかのプログラムが使用中です"));
     // Its length changed: another file than the one the scan read.
-    EXPECT_EQ(Tip(3), QStringLiteral("書き込めませんでした: フォルダを読み込んだ後にファイルが置き"
-                                     "換えられました"));
+    EXPECT_EQ(Tip(3),
+              QStringLiteral("書き込めませんでした: フォルダを読み込んだ後にファイルが置き換"
+                             "えられました（別のファイルか、シンボリックリンクか、サイズが"
+                             "変わりました）。書き込んでいません"));
     // The read-only and the locked file still read back their old dates;
     // the changed file keeps the cells of the scan (its offsets are stale).
     EXPECT_EQ(Cell(1, 1).toStdString(), Files[1].Original);
