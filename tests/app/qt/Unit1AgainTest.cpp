@@ -2,11 +2,13 @@
 // another date, offset or selection, so Enter never shifts the same photos
 // twice; a press that would make the last batch's change again on photos it
 // wrote asks first; in "ずらす" the button is off while the offset is zero;
-// "中断" ends a long write before its next photo.
+// "中断" ends a long write before its next photo; another writer holding
+// the journal keeps every photo as it is.
 #include "tests/app/qt/MainWindowFixture.h"
 
 #include "controls/qt/MacCustom.h"
 #include "exif/DateShift.h"
+#include "exif/Journal.h"
 
 #include <QAction>
 #include <QApplication>
@@ -14,6 +16,9 @@
 #include <QPushButton>
 #include <QTest>
 #include <QTreeView>
+
+#include <sys/wait.h>
+#include <unistd.h>
 
 namespace {
 
@@ -197,4 +202,74 @@ TEST_F(AgainTest, StopEndsALongWriteBeforeItsNextPhotoAndWhatWasWrittenIsUndoabl
     for (std::size_t I = 0; I < Files.size(); ++I)
         EXPECT_EQ(ReadBytes(Files[I].Path), Before[I]) << I;
     EXPECT_EQ(F.LbFileName->text(), QStringLiteral("2枚を元に戻しました"));
+}
+
+// Another writer (datrelle-cli, another window) holds the journal's lock
+// for longer than a job waits: neither 日付を変更 nor 元に戻す touches a
+// photo, and each says who is writing.
+TEST_F(AgainTest, WhileAnotherWriterHoldsTheJournalNothingIsWrittenAndTheHolderIsNamed) {
+    AddPhotos(2);
+    TForm1& F = MakeForm();
+    F.ScanFolder(Photos);
+    TStepControls S(F);
+    S.PickDate(QDate(2003, 3, 3), 3, 3, 3);
+    F.FileLS->selectAll();
+    QTest::mouseClick(F.BtOk, Qt::LeftButton);
+    ASSERT_EQ(OriginalOf(0), "2003:03:03 03:03:03");
+    std::vector<TBytes> Before;
+    for (const TPhoto& P : Files)
+        Before.push_back(ReadBytes(P.Path));
+
+    int Ready[2], Done[2];
+    ASSERT_EQ(::pipe(Ready), 0);
+    ASSERT_EQ(::pipe(Done), 0);
+    const pid_t Child = ::fork();
+    if (Child == 0) {
+        TJournalLock Lock;
+        const bool Held = Lock.Acquire(JournalFolder(), "datrelle-cli set", 0);
+        const char Byte = Held ? 'y' : 'n';
+        (void)!::write(Ready[1], &Byte, 1);
+        char End = 0;
+        (void)!::read(Done[0], &End, 1);
+        ::_exit(0);
+    }
+    char Held = 0;
+    ASSERT_EQ(::read(Ready[0], &Held, 1), 1);
+    ASSERT_EQ(Held, 'y');
+
+    struct Case {
+        const char* Name;
+        std::function<void()> Press;
+    };
+    const Case Cases[] = {
+        {"日付を変更",
+         [&] {
+             S.PickDay(QDate(2004, 4, 4));
+             QTest::mouseClick(F.BtOk, Qt::LeftButton);
+         }},
+        {"元に戻す", [&] { F.MnUndo->trigger(); }},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        Messages.clear();
+        C.Press();
+        ASSERT_EQ(Messages.size(), 1u);
+        EXPECT_TRUE(Messages[0].contains(QStringLiteral("datrelle-cli set")))
+            << Messages[0].toStdString();
+        EXPECT_TRUE(Messages[0].startsWith(QStringLiteral("ほかのプログラム（")))
+            << Messages[0].toStdString();
+        for (std::size_t I = 0; I < Files.size(); ++I)
+            EXPECT_EQ(ReadBytes(Files[I].Path), Before[I]) << I;
+        EXPECT_EQ(OriginalOf(0), "2003:03:03 03:03:03");
+    }
+    const char End = 'x';
+    ASSERT_EQ(::write(Done[1], &End, 1), 1);
+    int Status = 0;
+    ASSERT_EQ(::waitpid(Child, &Status, 0), Child);
+    for (int Fd : {Ready[0], Ready[1], Done[0], Done[1]})
+        ::close(Fd);
+
+    // The writer gone, the same press writes.
+    QTest::mouseClick(F.BtOk, Qt::LeftButton);
+    EXPECT_EQ(OriginalOf(0), "2004:04:04 03:03:03");
 }
