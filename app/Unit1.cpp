@@ -255,6 +255,13 @@ QLayout* TForm1::CreateStep1(QWidget* Central) {
     LbFileName->setAlignment(Qt::AlignCenter);
     LbFileName->setFixedWidth(255);
     LbFileName->setTextFormat(Qt::PlainText);
+    LbFileName->installEventFilter(this);
+    LbStatus = new QLabel(Central);
+    LbStatus->setObjectName(QStringLiteral("LbStatus"));
+    LbStatus->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    LbStatus->setTextFormat(Qt::PlainText);
+    LbStatus->setWordWrap(true);
+    LbStatus->hide();
     FStatusTimer = new QTimer(this);
     FStatusTimer->setSingleShot(true);
     FStatusTimer->setInterval(StatusMillis);
@@ -476,6 +483,14 @@ void TForm1::FormDestroy() {
     FFileList->Clear();
     DoneExifInfo(FExifInfo);
     FPreview.reset();
+}
+
+bool TForm1::eventFilter(QObject* Watched, QEvent* Event) {
+    if (Watched == LbFileName && LbStatus != nullptr) {
+        if (Event->type() == QEvent::Move || Event->type() == QEvent::Resize)
+            PlaceStatus();
+    }
+    return QMainWindow::eventFilter(Watched, Event);
 }
 
 // ---- Fitting the screen ------------------------------------------------------

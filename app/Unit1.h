@@ -133,6 +133,10 @@ public:
     TMacProgress* MacProgress1 = nullptr;
     TMacFrame* MacFrame1 = nullptr;
     QLabel* LbFileName = nullptr;
+    // The outcome of the last write or undo ("12枚の日付を変更しました"),
+    // for a few seconds in LbFileName's place; a second line lies over the
+    // progress bar's row, hidden then, so no control moves for it.
+    QLabel* LbStatus = nullptr;
     QLabel* Label4 = nullptr; // Step2
     QLabel* Label8 = nullptr;
     QTreeView* FileLS = nullptr; // shows FFileList
@@ -295,6 +299,8 @@ protected:
     void dragEnterEvent(QDragEnterEvent* Event) override;
     void dragMoveEvent(QDragMoveEvent* Event) override;
     void dropEvent(QDropEvent* Event) override;
+    // LbStatus follows LbFileName when the layout moves it.
+    bool eventFilter(QObject* Watched, QEvent* Event) override;
 
 private:
     bool OpenHelpPage(const std::string& Address);
@@ -317,10 +323,11 @@ private:
     // write, not for a shift by nothing, not right after a write until the
     // change or the selection is another.
     void UpdateOkButton();
-    // Text in the status line under the card (LbFileName) until the next
-    // photo's name is shown there, or a few seconds; a long one takes a
-    // second line.
+    // Text in the status line under the card (LbStatus over LbFileName)
+    // until the next photo's name is shown there, or a few seconds.
     void ShowStatus(const QString& Text);
+    // LbStatus over LbFileName, as wide and as high as its text needs.
+    void PlaceStatus();
     // The line under the card names the photo FileName (its last part;
     // none: empty).
     void ShowFileName(const std::string& FileName);

@@ -168,7 +168,7 @@ TJobHooks TForm1::JobProgressHooks() {
     Hooks.Waiting = [this](const std::string& Holder) {
         ShowStatus(QStringLiteral("ほかのプログラムの書き込みが終わるのを待っています（%1）")
                        .arg(QString::fromStdString(Holder)));
-        LbFileName->repaint();
+        LbStatus->repaint();
     };
     Hooks.Started = [this](std::size_t Files) { FJobFiles = Files; };
     Hooks.Pump = [this](std::size_t Done) {
@@ -178,6 +178,7 @@ TJobHooks TForm1::JobProgressHooks() {
             FJobShown = true;
             SetWriting(true);
             LbFileName->hide();
+            LbStatus->hide();
             BtStop->show();
             MacProgress1->show();
             MacProgress1->StartProgress(0, int(FJobFiles) - 1);

@@ -128,6 +128,7 @@ void TForm1::ScanLoop(const std::string& Folder, std::size_t& Found) {
         Found = N;
         FFileList->Reserve(N);
         LbFileName->hide();
+        LbStatus->hide();
         BtStop->show();
         MacProgress1->show();
         MacProgress1->StartProgress(0, int(N) - 1);
@@ -178,14 +179,23 @@ void TForm1::ShowScannedRows() {
 
 void TForm1::ShowFileName(const std::string& FileName) {
     FStatusTimer->stop();
-    LbFileName->setWordWrap(false);
+    LbStatus->hide();
     LbFileName->setText(FileName.empty() ? QString() : FromFileName(LastPathName(FileName)));
 }
 
 void TForm1::ShowStatus(const QString& Text) {
-    LbFileName->setWordWrap(true);
-    LbFileName->setText(Text);
+    LbFileName->setText(QString());
+    LbStatus->setText(Text);
+    PlaceStatus();
+    LbStatus->setVisible(LbFileName->isVisible());
+    LbStatus->raise();
     FStatusTimer->start();
+}
+
+void TForm1::PlaceStatus() {
+    const QRect Name = LbFileName->geometry();
+    LbStatus->setGeometry(Name.x(), Name.y(), Name.width(),
+                          std::max(Name.height(), LbStatus->heightForWidth(Name.width())));
 }
 
 void TForm1::BtStopClick() {

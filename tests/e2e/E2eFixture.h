@@ -50,6 +50,10 @@ inline int RowCount(const TForm1& F) {
 inline QString CellText(const TForm1& F, int Row, int Column) {
     return F.FileLS->model()->index(Row, Column).data().toString();
 }
+// The status under the card, as far as it shows ("" when it does not).
+inline QString StatusShown(const TForm1& F) {
+    return F.LbStatus->isVisible() ? F.LbStatus->text() : QString();
+}
 inline std::string RowPath(const TForm1& F, int Row) {
     return CellText(F, Row, 0).toStdString();
 }

@@ -86,7 +86,7 @@ TEST_F(E2eTest, ShiftingTwoPhotosMovesEachOfTheirDatesAndNothingElse) {
     EXPECT_TRUE(Messages.empty());
     for (int R : {1, 3})
         EXPECT_FALSE(F.FileLS->model()->index(R, 0).data(WriteFailedRole).toBool());
-    EXPECT_EQ(F.LbFileName->text(), QStringLiteral("2枚の日付を変更しました"));
+    EXPECT_EQ(StatusShown(F), QStringLiteral("2枚の日付を変更しました"));
     // Enter on the button right after would shift them again: it is off,
     // and the focus went to the list.
     EXPECT_FALSE(F.BtOk->isEnabled());

@@ -62,6 +62,10 @@ inline bool IsRowSelected(const TForm1& F, int Row) {
 inline int SelectedRowCount(const TForm1& F) {
     return int(F.FileLS->selectionModel()->selectedRows().size());
 }
+// The status under the card, as far as it shows ("" when it does not).
+inline QString StatusShown(const TForm1& F) {
+    return F.LbStatus->isVisible() ? F.LbStatus->text() : QString();
+}
 // The row's rectangle in the viewport, all columns.
 inline QRect RowRect(const TForm1& F, int Row) {
     QRect R;

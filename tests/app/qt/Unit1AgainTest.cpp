@@ -72,7 +72,7 @@ TEST_F(AgainTest, EnterRightAfterAShiftMovesNothingAndTheSameShiftAgainIsAsked) 
     const TBytes Once0 = ReadBytes(Files[0].Path);
     EXPECT_EQ(OriginalOf(0), Shifted(Files[0].Original, Hour));
     EXPECT_EQ(OriginalOf(1), Shifted(Files[1].Original, Hour));
-    EXPECT_EQ(F.LbFileName->text(), QStringLiteral("2枚の日付を変更しました"));
+    EXPECT_EQ(StatusShown(F), QStringLiteral("2枚の日付を変更しました"));
     EXPECT_FALSE(F.BtOk->isEnabled());
     EXPECT_EQ(QApplication::focusWidget(), F.FileLS) << "the next thing to do is choosing photos";
 
@@ -191,7 +191,7 @@ TEST_F(AgainTest, StopEndsALongWriteBeforeItsNextPhotoAndWhatWasWrittenIsUndoabl
         else
             EXPECT_EQ(ReadBytes(Files[std::size_t(R)].Path), Before[std::size_t(R)]);
     }
-    EXPECT_EQ(F.LbFileName->text(), QStringLiteral("中断しました。2枚の日付を変更しました"));
+    EXPECT_EQ(StatusShown(F), QStringLiteral("中断しました。2枚の日付を変更しました"));
 
     // The two photos written are one batch, undone as any other.
     ASSERT_TRUE(F.MnUndo->isEnabled());
@@ -201,7 +201,7 @@ TEST_F(AgainTest, StopEndsALongWriteBeforeItsNextPhotoAndWhatWasWrittenIsUndoabl
     F.MnUndo->trigger();
     for (std::size_t I = 0; I < Files.size(); ++I)
         EXPECT_EQ(ReadBytes(Files[I].Path), Before[I]) << I;
-    EXPECT_EQ(F.LbFileName->text(), QStringLiteral("2枚を元に戻しました"));
+    EXPECT_EQ(StatusShown(F), QStringLiteral("2枚を元に戻しました"));
 }
 
 // Another writer (datrelle-cli, another window) holds the journal's lock

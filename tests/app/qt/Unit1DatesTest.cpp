@@ -10,6 +10,7 @@
 #include <QDateTime>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSpinBox>
 #include <QTest>
 #include <QTreeView>
@@ -120,14 +121,16 @@ TEST_F(DateWriteTest, ExactlyTheDateBytesOfTheSelectedFilesChange) {
     // The same change again is no press away: the button waits for another
     // date or selection, and a click on it meanwhile writes nothing.
     EXPECT_FALSE(F.BtOk->isEnabled());
-    EXPECT_EQ(F.LbFileName->text(), QStringLiteral("2枚の日付を変更しました"));
+    EXPECT_EQ(StatusShown(F), QStringLiteral("2枚の日付を変更しました"));
     Snapshot();
     PressOk();
     ExpectOnly({}, T);
     EXPECT_TRUE(Messages.empty());
     // Chosen again, the photos already hold the date: nothing to write, and
-    // the window says so.
+    // the window says so. The status gave way to the photo chosen.
     Select({1});
+    EXPECT_EQ(StatusShown(F), QString());
+    EXPECT_EQ(F.LbFileName->text(), QStringLiteral("p1.jpg"));
     ASSERT_TRUE(F.BtOk->isEnabled());
     PressOk();
     ExpectOnly({}, T);
@@ -224,7 +227,17 @@ TEST_F(DateWriteTest, FilesThatCannotBeWrittenAreUntouchedAndShownInTheWarningCo
     SetCalendar(QDate(2010, 10, 10), 10, 10, 10);
     const std::string T = "2010:10:10 10:10:10";
     Select({0, 1, 2, 3});
+    QCoreApplication::processEvents();
+    const QRect ListBefore = F.FileLS->geometry();
     PressOk();
+    // The status takes two lines under the card: no control moves for it,
+    // and the window needs no scroll bar.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(F.FileLS->geometry(), ListBefore);
+    EXPECT_GT(F.LbStatus->height(), F.LbFileName->height());
+    EXPECT_EQ(F.LbStatus->geometry().topLeft(), F.LbFileName->geometry().topLeft());
+    EXPECT_LT(F.LbStatus->geometry().bottom(), F.Label4->geometry().top());
+    EXPECT_LE(F.ScrollBox->widget()->minimumSizeHint().height(), F.ScrollBox->viewport()->height());
     ExpectOnly({0}, T);
     EXPECT_FALSE(Failed(0));
     for (int Row : {1, 2, 3}) {
@@ -256,8 +269,7 @@ TEST_F(DateWriteTest, FilesThatCannotBeWrittenAreUntouchedAndShownInTheWarningCo
 
     // The one photo written: the button waits for another choice.
     EXPECT_FALSE(F.BtOk->isEnabled());
-    EXPECT_EQ(F.LbFileName->text(),
-              QStringLiteral("1枚の日付を変更しました、3枚は書き込めませんでした"));
+    EXPECT_EQ(StatusShown(F), QStringLiteral("1枚の日付を変更しました、3枚は書き込めませんでした"));
 
     // Once the files are writable again, the refused photos chosen again
     // are written and their warning goes; the changed file stays refused.

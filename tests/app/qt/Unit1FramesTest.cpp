@@ -208,7 +208,7 @@ TEST_F(MainWindowTest, ALongWriteShowsItsProgressOnceAFrameAndRefreshesTheRowsOn
     EXPECT_FALSE(F.BtStop->isVisible());
     // The name line under the card says what came of it.
     EXPECT_TRUE(F.LbFileName->isVisible());
-    EXPECT_EQ(F.LbFileName->text(), QStringLiteral("20枚の日付を変更しました"));
+    EXPECT_EQ(StatusShown(F), QStringLiteral("20枚の日付を変更しました"));
     EXPECT_TRUE(F.BtFolder->isEnabled());
     // "日付を変更" waits for another date or selection.
     EXPECT_FALSE(F.BtOk->isEnabled());

@@ -81,7 +81,7 @@ TEST_F(UndoWindowTest, CtrlZRestoresTheFilesAndTheRowsAndNamesWhatItCouldNotRest
     for (std::size_t I = 0; I < Files.size(); ++I)
         ASSERT_NE(ReadBytes(Files[I].Path), Original[I]);
     EXPECT_EQ(CellText(F, 0, 1), QStringLiteral("2001:02:03 07:08:09"));
-    EXPECT_EQ(F.LbFileName->text(), QStringLiteral("3枚の日付を変更しました"));
+    EXPECT_EQ(StatusShown(F), QStringLiteral("3枚の日付を変更しました"));
     // The menu item names the batch it will undo: its command and time,
     // and in its status tip the folder and the number of photos.
     EXPECT_TRUE(F.MnUndo->isEnabled());
@@ -116,8 +116,7 @@ TEST_F(UndoWindowTest, CtrlZRestoresTheFilesAndTheRowsAndNamesWhatItCouldNotRest
             .startsWith(QStringLiteral("元に戻せませんでした: 日付を変更した後にDateTime")));
     EXPECT_TRUE(Messages.empty());
     EXPECT_TRUE(Questions.empty()) << "every photo of the batch is in the list";
-    EXPECT_EQ(F.LbFileName->text(),
-              QStringLiteral("2枚を元に戻しました、1枚は元に戻せませんでした"));
+    EXPECT_EQ(StatusShown(F), QStringLiteral("2枚を元に戻しました、1枚は元に戻せませんでした"));
     EXPECT_FALSE(F.MnUndo->isEnabled()); // the one batch is undone
     EXPECT_EQ(F.MnUndo->text(), QStringLiteral("元に戻す(&U)"));
 }
@@ -163,7 +162,7 @@ TEST_F(UndoWindowTest, CtrlZOnAFreshStartAsksBeforeTouchingPhotosThatAreNotListe
     // はい: both photos get every byte back.
     for (std::size_t I = 0; I < Files.size(); ++I)
         EXPECT_EQ(ReadBytes(Files[I].Path), Original[I]) << I;
-    EXPECT_EQ(F.LbFileName->text(), QStringLiteral("2枚を元に戻しました"));
+    EXPECT_EQ(StatusShown(F), QStringLiteral("2枚を元に戻しました"));
     EXPECT_FALSE(F.MnUndo->isEnabled());
 }
 
@@ -229,8 +228,7 @@ TEST_F(UndoWindowTest, TheWindowAsksOnStartAfterAKilledRunAndRollsItBackOnYes) {
     ASSERT_FALSE(BarAtFrames.empty());
     EXPECT_TRUE(std::all_of(BarAtFrames.begin(), BarAtFrames.end(), [](bool B) { return B; }));
     EXPECT_FALSE(Form->MacProgress1->isVisible());
-    EXPECT_EQ(Form->LbFileName->text(),
-              QStringLiteral("途中で終わった日付変更の3枚を元に戻しました"));
+    EXPECT_EQ(StatusShown(*Form), QStringLiteral("途中で終わった日付変更の3枚を元に戻しました"));
     EXPECT_FALSE(Form->MnUndo->isEnabled());
     Close();
 
