@@ -11,7 +11,6 @@
 #include "controls/qt/MacFrame.h"
 #include "controls/qt/WinSpinEdit.h"
 #include "exif/CameraClock.h"
-#include "exif/DateShift.h"
 #include "exif/PhotoScan.h"
 #include "platform/TJPEGImage.h"
 #include "platform/qt/ErrorGuard.h"
@@ -23,16 +22,12 @@
 
 #include <QAction>
 #include <QApplication>
-#include <QCalendarWidget>
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QComboBox>
 #include <QCoreApplication>
-#include <QDate>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelection>
@@ -42,11 +37,9 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
-#include <QRadioButton>
 #include <QScreen>
 #include <QScrollArea>
 #include <QShowEvent>
-#include <QSpinBox>
 #include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTimer>

@@ -3,20 +3,18 @@
 //   Step1  choose a folder (button, File menu or a folder dropped on the
 //          window); ScanFolder lists its EXIF JPEG files with two dates
 //   Step2  select rows of FileLS
-//   Step3  "日時を指定" (at start): pick the date on MonthCal1 and the time
-//          in the three spin boxes (the time is taken when the calendar is
-//          clicked); or "ずらす": a sign and days, hours, minutes and
-//          seconds by which each date is moved from its own value, set by
-//          hand or by "基準写真に合わせる" (the current photo's 作成日 to
-//          the date of the calendar and the time boxes, which then stand
-//          beside the calendar)
-//   Step4  "日付を変更" writes the date into every selected file in place;
+//   Step3  the change to make, a widget of its own (app/DateStep.h):
+//          "日時を指定" a date and time, or "ずらす" an offset
+//   Step4  "日付を変更" makes the change in every selected file in place;
 //          the column "新しい作成日" shows beforehand what each selected
-//          row will get, and the button counts the selected rows
+//          row will get, and the button counts the selected rows. Right
+//          after a write it waits for another change or selection.
 //
-// The scan and the verified writing live in the core (exif/PhotoScan.h,
-// exif/WriteBatch.h); this class keeps the controls, the row model and the
-// message handling around those calls, and words their results.
+// The scan, the plan rule, the date job, the undo and the start-up check
+// live in the core (exif/PhotoScan.h, exif/DatePlan.h, exif/DateJob.h), and
+// the words of their outcomes in exif/DateWords.h; this class is their
+// view: the controls, the row model, the progress and the questions, wired
+// to those calls.
 //
 // Everything runs on the user-interface thread. The scan lets pending
 // messages run once a frame (through ProcessMessages, at most about 60
