@@ -282,13 +282,21 @@ std::vector<TJournalBatch> BatchesCutShort(std::size_t* Pruned) {
     if (!JournalEnabled())
         return Out;
     const std::string Folder = JournalFolder();
-    const TPruneReport Report = PruneJournal(Folder, JournalNow());
+    // Pruned only while no other writer runs: one that does is left to it.
+    TJournalLock Lock;
+    std::size_t Removed = 0;
+    if (Lock.Acquire(Folder, "prune", 0)) {
+        Removed = PruneJournal(Folder, JournalNow()).Batches;
+        Lock.Release();
+    }
     if (Pruned != nullptr)
-        *Pruned = Report.Batches;
+        *Pruned = Removed;
     const std::vector<TJournalBatch> All = ListBatches(Folder);
     std::set<std::string> Taken;
     for (const TJournalBatch& B : All) {
-        if (B.State() != TBatchState::Unfinished || B.InProgress)
+        // A damaged batch is no crash's trace: the next undo takes it and
+        // says what it cannot restore, the start-up question does not.
+        if (B.State() != TBatchState::Unfinished || B.InProgress || B.Damaged)
             continue;
         // An undo cut short is finished, not rolled back: the batch it was
         // undoing is undone again (what it already put back is skipped),

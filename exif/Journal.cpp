@@ -1053,8 +1053,9 @@ bool TJournalLock::Acquire(const std::string& Folder, const std::string& Who, in
         return false;
     }
     struct stat St {};
-    if (::fstat(Fd, &St) != 0 || !S_ISREG(St.st_mode)) {
-        FError = errno != 0 && !S_ISREG(St.st_mode) ? EINVAL : errno;
+    const bool Stated = ::fstat(Fd, &St) == 0;
+    if (!Stated || !S_ISREG(St.st_mode)) {
+        FError = Stated ? EINVAL : errno; // a FIFO, a device: not a lock file
         ::close(Fd);
         return false;
     }

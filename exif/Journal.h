@@ -68,18 +68,20 @@ struct TJournalBatch {
     // The undo batch that undid this one: committed and not undone itself
     // (ListBatches; an undo of the undo makes this batch committed again).
     std::string UndoneBy;
-    // The file ends in a record cut short or failing its checksum with no
-    // whole record after it: what a crash in the middle of an append
-    // leaves. The records before it are the batch (their photos' writes
-    // had not begun past them).
+    // The file ends in a record cut short or failing its checksum (or in
+    // zero bytes) with no whole record after it: what a crash in the
+    // middle of an append leaves. The records before it are the batch
+    // (the photos past them had not been written).
     bool Torn = false;
     // A bad record with more of the file after it (a whole record starts
     // somewhere behind it), a whole record that cannot be decoded, or one
     // of a type no writer makes: not a crash's trace but damage. Reading
     // stops there: Photos holds the DamagedAfter photo records read before
     // it, and the photos of the batch after them cannot be known, so they
-    // cannot be restored. Also set when the damage cannot be told from a
-    // torn tail within the reader's bounds.
+    // cannot be restored. Also set when a read fails after the header, or
+    // when the damage cannot be told from a torn tail within the reader's
+    // bounds. A damaged batch is never Committed (its end is unknown): it
+    // reads as unfinished unless undone.
     bool Damaged = false;
     std::size_t DamagedAfter = 0;
     std::size_t Distrusted = 0; // photo records read that are not Trusted
@@ -160,8 +162,8 @@ private:
 // batch id that is not one). A bad record after the header ends the
 // reading: Torn when it is a crash's cut-short tail, else Damaged.
 bool ReadJournal(const std::string& FileName, TJournalBatch& Batch, bool Photos = true);
-// The same over the bytes of a journal file in memory (FileName, Bytes and
-// InProgress are left for the caller).
+// The same over the bytes of a journal file in memory (Bytes is their
+// number; FileName and InProgress stay empty).
 bool ReadJournalBytes(std::span<const std::uint8_t> Bytes, TJournalBatch& Batch,
                       bool Photos = true);
 

@@ -161,6 +161,14 @@ TEST_F(JournalTest, ATornTailIsCutOffAndABadRecordWithMoreAfterItIsDamage) {
         ASSERT_EQ(B.Photos.size(), 1u) << At;
         EXPECT_EQ(B.Photos[0], Full.Photos[0]);
     }
+    // Such a batch is no crash's trace for the start-up question, but the
+    // next undo takes it (and says what it cannot restore).
+    EXPECT_TRUE(UnfinishedBatches(Folder).empty());
+    TJournalBatch Next;
+    ASSERT_TRUE(NewestUndoable(Folder, Next));
+    EXPECT_EQ(Next.Id, Id);
+    EXPECT_TRUE(Next.Damaged);
+    EXPECT_EQ(Next.DamagedAfter, 1u);
 
     // A flip in the commit mark, the last record: a torn tail, both photos
     // kept, the batch unfinished. So is a tail of zeros, as a file system
