@@ -333,7 +333,8 @@ private:
     // frame, messages let run once a frame (not inside a scan: the bar is
     // the scan's), "中断" ends it before the next file. EndJobProgress puts
     // the window back as it was.
-    TJobHooks JobProgressHooks();
+    // Stoppable: "中断" shows (a write; an undo is never stopped halfway).
+    TJobHooks JobProgressHooks(bool Stoppable);
     void EndJobProgress();
     void FileLSContextMenu(const QPoint& Pos);
     void SetScanning(bool On);

@@ -153,7 +153,7 @@ void TForm1::BtOkClick() {
     WriteDates();
 }
 
-TJobHooks TForm1::JobProgressHooks() {
+TJobHooks TForm1::JobProgressHooks(bool Stoppable) {
     // A job that lasts longer than a frame shows its progress on the scan's
     // bar and lets the window paint once a frame; a short one looks as it
     // always did. Inside a scan (a press of the button while the scan lets
@@ -171,7 +171,7 @@ TJobHooks TForm1::JobProgressHooks() {
         LbStatus->repaint();
     };
     Hooks.Started = [this](std::size_t Files) { FJobFiles = Files; };
-    Hooks.Pump = [this](std::size_t Done) {
+    Hooks.Pump = [this, Stoppable](std::size_t Done) {
         if (!FJobFrames || !FJobClock->Due())
             return true;
         if (!FJobShown) {
@@ -179,14 +179,14 @@ TJobHooks TForm1::JobProgressHooks() {
             SetWriting(true);
             LbFileName->hide();
             LbStatus->hide();
-            BtStop->show();
+            BtStop->setVisible(Stoppable);
             MacProgress1->show();
             MacProgress1->StartProgress(0, int(FJobFiles) - 1);
         }
         MacProgress1->SetPosition(int(Done));
         ProcessMessages();
         // "中断": the files written so far stay journaled and undoable.
-        return !MacProgress1->StopRequested;
+        return !Stoppable || !MacProgress1->StopRequested;
     };
     return Hooks;
 }
@@ -253,7 +253,7 @@ void TForm1::WriteDates() {
             TForm1* Form;
             ~TEnd() { Form->EndJobProgress(); }
         } End{this};
-        Result = Job.Run(JobRows, JobProgressHooks());
+        Result = Job.Run(JobRows, JobProgressHooks(true));
     }
 
     switch (Result.Status) {

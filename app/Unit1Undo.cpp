@@ -105,7 +105,7 @@ TUndoResult TForm1::UndoBatch(const TJournalBatch& Batch) {
             TForm1* Form;
             ~TEnd() { Form->EndJobProgress(); }
         } End{this};
-        Undo = UndoJob(Batch, FExifInfo, "undo " + Batch.Id, JobProgressHooks());
+        Undo = UndoJob(Batch, FExifInfo, "undo " + Batch.Id, JobProgressHooks(false));
     }
     switch (Undo.Status) {
     case TJobStatus::Done:

@@ -211,14 +211,15 @@ TEST_F(UndoWindowTest, TheWindowAsksOnStartAfterAKilledRunAndRollsItBackOnYes) {
     EXPECT_TRUE(Form->MnUndo->isEnabled());
     Close();
 
-    // はい rolls it back, every photo exactly, on the progress bar, and says
-    // so under the card.
+    // はい rolls it back, every photo exactly, on the progress bar (without
+    // "中断": a rollback is never stopped halfway), and says so under the
+    // card.
     Questions.clear();
     AnswerYes = true;
     std::vector<bool> BarAtFrames;
     OnMessages = [&](int) {
         if (Form != nullptr && !Questions.empty())
-            BarAtFrames.push_back(Form->MacProgress1->isVisible());
+            BarAtFrames.push_back(Form->MacProgress1->isVisible() && !Form->BtStop->isVisible());
     };
     MakeForm();
     OnMessages = nullptr;
