@@ -190,12 +190,9 @@ void FindXmpValues(std::string_view X, const std::string& Name,
     }
 }
 
-void XmpCopies(const TSegment& S, TDateCopies& Out) {
-    const ByteReader R(S.Bytes);
-    const std::span<const std::uint8_t> Packet =
-        R.Bytes(XmpSignature.size(), S.Bytes.size() - XmpSignature.size());
-    const std::string_view X(reinterpret_cast<const char*>(Packet.data()), Packet.size());
-    const std::uint64_t Base = S.Payload + XmpSignature.size();
+} // namespace
+
+void FindXmpPacketCopies(std::string_view X, std::uint64_t Base, TDateCopies& Out) {
     for (const TXmpName& N : XmpNames) {
         for (const std::string& Prefix : PrefixesOf(X, N.Namespace)) {
             const std::string Name = Prefix + ":" + N.Local;
@@ -215,6 +212,16 @@ void XmpCopies(const TSegment& S, TDateCopies& Out) {
             }
         }
     }
+}
+
+namespace {
+
+void XmpCopies(const TSegment& S, TDateCopies& Out) {
+    const ByteReader R(S.Bytes);
+    const std::span<const std::uint8_t> Packet =
+        R.Bytes(XmpSignature.size(), S.Bytes.size() - XmpSignature.size());
+    const std::string_view X(reinterpret_cast<const char*>(Packet.data()), Packet.size());
+    FindXmpPacketCopies(X, S.Payload + XmpSignature.size(), Out);
 }
 
 // ---- IPTC ------------------------------------------------------------------

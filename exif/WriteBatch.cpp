@@ -6,6 +6,7 @@
 #include "exif/DatePlan.h"
 #include "exif/DateShift.h"
 #include "exif/Journal.h"
+#include "exif/QuickTimeDates.h"
 #include "platform/TFileHandle.h"
 
 #include <algorithm>
@@ -236,6 +237,11 @@ bool PlanFields(const TDatenOffset& Rec, const TDateTexts* Seen, const TDateChan
         F.Cell = DateCellOf(P.Kind);
         Fields.push_back(std::move(F));
     }
+    // A video has no EXIF fields: its dates are all copies.
+    if (Fields.empty() && Rec.Video && !Options.ExifOnly) {
+        ExifUnchanged = true;
+        return true;
+    }
     if (Fields.empty() && !Plan.Unchanged.empty()) {
         // The copies may still hold other dates: they are looked at under
         // the lock.
@@ -269,11 +275,12 @@ std::string Text(const TFieldBytes& Bytes, std::uint32_t Count) {
 // take the change is named in Left. A digest that matched its block is
 // renewed with it; one that was stale already stays as it was.
 void AddCopies(TFileHandle& File, std::int64_t Size, const TDateChange& Change,
-               const std::string& Zone, TFields& Fields, std::vector<TFieldBytes>& Old,
-               std::vector<TWriteResult::TCopyLeft>& Left) {
+               const std::string& Zone, TVideoClock Clock, TFields& Fields,
+               std::vector<TFieldBytes>& Old, std::vector<TWriteResult::TCopyLeft>& Left) {
     TFileSource Source(File, std::uint64_t(Size));
     TDateCopies Found;
-    if (!FindJpegDateCopies(Source, Found))
+    // By what the file holds: a JPEG's copies or a video's dates.
+    if (!FindDateCopies(Source, Clock, Found))
         return;
     const bool Shift = Change.Kind == TDateChange::TKind::Shift;
     const std::size_t First = Fields.size();
@@ -510,7 +517,16 @@ TWriteResult Prepare(const std::string& FileName, TFields Fields,
     }
     // The copies beyond the EXIF fields, once those passed their checks.
     if (Copies != nullptr)
-        AddCopies(File, P.Stamp.Size, *Copies, Options.Zone, Fields, Old, Done.LeftCopies);
+        AddCopies(File, P.Stamp.Size, *Copies, Options.Zone, Options.VideoTime, Fields, Old,
+                  Done.LeftCopies);
+    // A box time that cannot hold the new date refuses the whole video: its
+    // dates are never left apart.
+    for (const TWriteResult::TCopyLeft& L : Done.LeftCopies)
+        if (L.Outcome == std::uint8_t(TCopyOutcome::BeyondBox)) {
+            TWriteResult R = Fail(TWriteStatus::OutOfRange);
+            R.Field = L.Kind;
+            return R;
+        }
     // Nothing left to write for a set or shift: the file holds the change.
     if (Was == nullptr && Fields.empty())
         return Fail(TWriteStatus::Unchanged);
