@@ -23,6 +23,7 @@
 #include "exif/DateCopies.h"
 
 #include "platform/ByteReader.h"
+#include "platform/TFileHandle.h"
 
 #include <algorithm>
 #include <optional>
@@ -536,4 +537,19 @@ bool FindJpegDateCopies(TExifSource& Source, TDateCopies& Out) {
         }
     }
     return !Source.Failed();
+}
+
+std::size_t CountDateCopies(const std::string& FileName) {
+    TFileHandle File;
+    if (!File.Open(FileName, TFileMode::ReadUnlocked))
+        return 0;
+    const std::int64_t Size = File.Size();
+    if (Size < 0)
+        return 0;
+    TFileSource Source(File, std::uint64_t(Size));
+    TDateCopies Found;
+    if (!FindJpegDateCopies(Source, Found))
+        return 0;
+    return std::size_t(std::count_if(Found.Copies.begin(), Found.Copies.end(),
+                                     [](const TDateCopy& C) { return C.Kept == TCopyKept::No; }));
 }
