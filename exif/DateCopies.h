@@ -11,7 +11,9 @@
 //   IsoDate   Y Y Y Y - M M - D D T h h : m m : s s . f f f + h h : m m
 //             at any precision from the year down (a date alone, minutes,
 //             seconds, a fraction), with or without a zone ("Z", "+hh:mm",
-//             "+hhmm"); a space in place of the T is kept as it is.
+//             "+hhmm"); a space in place of the T, and colons in place of
+//             the hyphens (EXIF's form, as some programs write it), are
+//             kept as they are.
 //   IptcDate  C C Y Y M M D D
 //   IptcTime  h h m m s s ± h h m m   (or h h m m s s)
 //
@@ -89,6 +91,10 @@ bool FindJpegDateCopies(TExifSource& Source, TDateCopies& Out);
 // the file (a JPEG's APP1 packet, a video's XMP 'uuid' box).
 void FindXmpPacketCopies(std::string_view X, std::uint64_t Base, TDateCopies& Out);
 
+// The number of copies of the dates in FileName that set and shift write
+// (FindJpegDateCopies, kept copies not counted); 0 when it cannot be read.
+std::size_t CountDateCopies(const std::string& FileName);
+
 // ---- Codecs ----------------------------------------------------------------
 
 // A date at the precision its text gives.
@@ -99,6 +105,7 @@ struct TIsoDate {
     std::string Fraction; // the digits after the point
     std::string Zone;     // "", "Z", "+09:00", "+0900"
     char TimeMark = 'T';  // 'T' or ' '
+    char DateMark = '-';  // '-', or ':' as some programs write EXIF's form in XMP
 };
 // Parse a whole text of the form; false for anything else (also a date
 // that is no calendar date).

@@ -59,6 +59,8 @@ const TFieldInfo FieldTable[FieldKindCount] = {
      true, true},
     {TFieldKind::MpfOffsetTimeDigitized, "OffsetTimeDigitized", TDateRole::Digitized, true,
      TFieldEncoding::ExifZone, true, true},
+    {TFieldKind::Ifd1DateTime, "IFD1 DateTime", TDateRole::Modified, false,
+     TFieldEncoding::ExifDate, true, true},
     {TFieldKind::QtCreateDate, "CreateDate", TDateRole::Original, false, TFieldEncoding::QtCount,
      true, true},
     {TFieldKind::QtModifyDate, "ModifyDate", TDateRole::Modified, false, TFieldEncoding::QtCount,

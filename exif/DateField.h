@@ -65,6 +65,8 @@ enum class TFieldKind : std::uint8_t {
     MpfOffsetTimeOriginal = 21,
     MpfOffsetTime = 22,
     MpfOffsetTimeDigitized = 23,
+    // DateTime of IFD1, the thumbnail's directory (some cameras write it).
+    Ifd1DateTime = 24,
     // The dates of a QuickTime / ISO base media file (MP4, MOV, M4V, 3GP),
     // by the names exiftool gives them: the movie header, each track's
     // header and each track's media header, then the metadata texts.
@@ -79,7 +81,7 @@ enum class TFieldKind : std::uint8_t {
     None = 0xFF,              // no field (a result that concerns none)
 };
 // The rows of FieldTable (the kinds are not all consecutive numbers).
-constexpr int FieldKindCount = 32;
+constexpr int FieldKindCount = 33;
 
 // The container a field lies in (for the words a user reads and for the
 // journal's check that a record points where a reader finds a field).

@@ -510,8 +510,12 @@ TVideoRead ReadQuickTimeDates(TExifSource& Source, TVideoClock Clock, TVideoDate
         !Out.CreationDate.empty() && ParseIsoDate(Out.CreationDate, D) && !D.Zone.empty();
     Out.Utc = Clock == TVideoClock::Utc ||
               (Clock == TVideoClock::Auto && (Out.ZoneStated || UtcMaker(Out.Make)));
-    for (TDateCopy& C : Out.Copies.Copies)
+    for (TDateCopy& C : Out.Copies.Copies) {
         C.Utc = EncodingOf(C.Kind) == TFieldEncoding::QtCount && Out.Utc;
+        // A box time shown as its clock reads it.
+        if (std::uint64_t Count = 0; C.Utc && QtCountOfText(C.Value, false, {}, Count))
+            C.Value = QtCountText(Count, true);
+    }
     if (!W.Moov || Out.Copies.Copies.empty())
         return TVideoRead::NoMovie;
     return TVideoRead::Ok;
