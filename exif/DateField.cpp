@@ -77,6 +77,8 @@ const TFieldInfo FieldTable[FieldKindCount] = {
      TFieldEncoding::IsoDate, true, true},
     {TFieldKind::QtContentCreateDate, "ContentCreateDate", TDateRole::Original, false,
      TFieldEncoding::IsoDate, true, true},
+    {TFieldKind::DngPreviewDateTime, "PreviewDateTime", TDateRole::Modified, false,
+     TFieldEncoding::IsoDate, true, true},
 };
 
 const TFieldInfo* FieldInfoOf(TFieldKind Kind) {
