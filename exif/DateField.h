@@ -81,10 +81,14 @@ enum class TFieldKind : std::uint8_t {
     // DNG's PreviewDateTime (IFD0 tag 0xC71B): when the preview was
     // rendered, an ISO 8601 text.
     DngPreviewDateTime = 56,
+    // DateTimeOriginal and DateTimeDigitized where a maker writes them in
+    // IFD0 of a TIFF-based file (besides, or instead of, the Exif IFD's).
+    Ifd0DateTimeOriginal = 57,
+    Ifd0DateTimeDigitized = 58,
     None = 0xFF, // no field (a result that concerns none)
 };
 // The rows of FieldTable (the kinds are not all consecutive numbers).
-constexpr int FieldKindCount = 34;
+constexpr int FieldKindCount = 36;
 
 // The container a field lies in (for the words a user reads and for the
 // journal's check that a record points where a reader finds a field).

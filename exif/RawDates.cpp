@@ -197,6 +197,17 @@ private:
 
     // A date or zone entry as a copy; Kind says which.
     void DateCopy(const TEntry& E, TFieldKind Kind, const std::string& Name) {
+        // A further image's EXIF (a RW2's JPEG beside the file's own
+        // directories): the kinds of a further image, so that a record
+        // never holds one EXIF kind twice.
+        if (FFurther)
+            Kind = Kind == TFieldKind::DateTime              ? TFieldKind::MpfDateTime
+                   : Kind == TFieldKind::DateTimeOriginal    ? TFieldKind::MpfDateTimeOriginal
+                   : Kind == TFieldKind::DateTimeDigitized   ? TFieldKind::MpfDateTimeDigitized
+                   : Kind == TFieldKind::OffsetTime          ? TFieldKind::MpfOffsetTime
+                   : Kind == TFieldKind::OffsetTimeOriginal  ? TFieldKind::MpfOffsetTimeOriginal
+                   : Kind == TFieldKind::OffsetTimeDigitized ? TFieldKind::MpfOffsetTimeDigitized
+                                                             : Kind;
         const bool Zone = IsZoneKind(Kind);
         const std::uint64_t Need = Zone ? 7 : 20;
         TDateCopy C;
@@ -294,13 +305,15 @@ private:
                 break;
             case 0x9003:
                 if (Main || Kind == TIfd::Exif)
-                    DateCopy(E, TFieldKind::DateTimeOriginal,
+                    DateCopy(E,
+                             Main ? TFieldKind::Ifd0DateTimeOriginal : TFieldKind::DateTimeOriginal,
                              Main ? "IFD0 DateTimeOriginal" : "ExifIFD DateTimeOriginal");
                 break;
             case 0x9004:
                 if (Main || Kind == TIfd::Exif)
-                    DateCopy(E, TFieldKind::DateTimeDigitized,
-                             Main ? "IFD0 DateTimeDigitized" : "ExifIFD DateTimeDigitized");
+                    DateCopy(
+                        E, Main ? TFieldKind::Ifd0DateTimeDigitized : TFieldKind::DateTimeDigitized,
+                        Main ? "IFD0 DateTimeDigitized" : "ExifIFD DateTimeDigitized");
                 break;
             case 0x9010:
             case 0x9011:
@@ -391,7 +404,7 @@ private:
                 break;
             case 0x002E: // RW2's JpgFromRaw: an EXIF JPEG of its own
                 if (Main && !FNested && FOut.Format == TRawFormat::Rw2 && E.Inside)
-                    EmbeddedJpeg(FSource, E.At, E.Size, FOut);
+                    EmbeddedJpeg(FSource, E.At, E.Size, FOut, true);
                 break;
             default:
                 break;
@@ -458,6 +471,8 @@ public:
     // A walk inside a block of the file (a JPEG's EXIF, a CMT box): it
     // follows no further embedded JPEG.
     bool FNested = false;
+    // The EXIF of a further image (a RW2's JpgFromRaw).
+    bool FFurther = false;
 
     // What the reader had found before a walk of a block whose offsets
     // count from the block: Rebase moves what the walk adds to the file's
@@ -518,7 +533,7 @@ public:
     // The EXIF JPEG at Offset (Length bytes): its EXIF block's dates (the
     // file's own), its other copies (XMP, IPTC, MPF) and it as a preview.
     static void EmbeddedJpeg(TExifSource& Source, std::uint64_t Offset, std::uint64_t Length,
-                             TRawDates& Out) {
+                             TRawDates& Out, bool Further = false) {
         TWindowSource Jpeg(Source, Offset, Length);
         const TExifSegment Seg = FindExifSegment(Jpeg);
         if (Seg.Reason == TSkipReason::None) {
@@ -529,6 +544,7 @@ public:
                 const ByteReader R(std::span<const std::uint8_t>(H, 8), Seg.BigEndian);
                 TTiffWalk W(Block, 0, Seg.BigEndian, false, Out, "JPEG EXIF ");
                 W.FNested = true;
+                W.FFurther = Further;
                 const TMark Mark = MarkOf(Out);
                 W.Walk(R.U32(4), TIfd::Ifd0);
                 Rebase(Out, Mark, Tiff);
@@ -621,9 +637,9 @@ void CmtBlock(TExifSource& Source, const TBox& B, TIfd Which, TRawDates& Out) {
         return;
     const ByteReader Head(std::span<const std::uint8_t>(H, 8));
     bool BigEndian = false;
-    if (Head.Equals(0, "MM\0*"))
+    if (Head.Equals(0, std::string_view("MM\0*", 4)))
         BigEndian = true;
-    else if (!Head.Equals(0, "II*\0"))
+    else if (!Head.Equals(0, std::string_view("II*\0", 4)))
         return;
     TWindowSource Block(Source, B.Payload, B.End - B.Payload);
     const char* Name = Which == TIfd::Ifd0 ? "CMT1 " : Which == TIfd::Exif ? "CMT2 " : "CMT4 ";
@@ -702,13 +718,14 @@ TRawFormat RawFormatOf(TExifSource& Source) {
     if (!Source.ReadAt(0, H, 8))
         return TRawFormat::None;
     const ByteReader R(std::span<const std::uint8_t>(H, 8));
-    if (R.Equals(0, "II*\0") || R.Equals(0, "MM\0*"))
+    if (R.Equals(0, std::string_view("II*\0", 4)) || R.Equals(0, std::string_view("MM\0*", 4)))
         return TRawFormat::Tiff;
     if (R.Equals(0, "IIRO") || R.Equals(0, "MMOR") || R.Equals(0, "IIRS"))
         return TRawFormat::Orf;
-    if (R.Equals(0, "IIU\0"))
+    if (R.Equals(0, std::string_view("IIU\0", 4)))
         return TRawFormat::Rw2;
-    if ((R.Equals(0, "II+\0") && R.U16LE(4) == 8) || (R.Equals(0, "MM\0+") && R.U16BE(4) == 8))
+    if ((R.Equals(0, std::string_view("II+\0", 4)) && R.U16LE(4) == 8) ||
+        (R.Equals(0, std::string_view("MM\0+", 4)) && R.U16BE(4) == 8))
         return TRawFormat::BigTiff;
     if (R.Equals(4, "ftyp") && Source.ReadAt(0, H, 12) &&
         ByteReader(std::span<const std::uint8_t>(H, 12)).Equals(8, "crx "))
@@ -765,6 +782,36 @@ TRawRead ReadRawDates(TExifSource& Source, TVideoClock Clock, TRawDates& Out) {
 
 // ---- Files -----------------------------------------------------------------
 
+namespace {
+
+// The cell of a row (0 作成日, 1 更新日, 2 Digitized) a kind's date stands
+// for, and its rank there: the Exif IFD's first, then IFD0's, then a
+// further image's; -1 for none.
+std::pair<int, int> CellOf(TFieldKind Kind) {
+    switch (Kind) {
+    case TFieldKind::DateTimeOriginal:
+        return {0, 0};
+    case TFieldKind::Ifd0DateTimeOriginal:
+        return {0, 1};
+    case TFieldKind::MpfDateTimeOriginal:
+        return {0, 2};
+    case TFieldKind::DateTime:
+        return {1, 0};
+    case TFieldKind::MpfDateTime:
+        return {1, 2};
+    case TFieldKind::DateTimeDigitized:
+        return {2, 0};
+    case TFieldKind::Ifd0DateTimeDigitized:
+        return {2, 1};
+    case TFieldKind::MpfDateTimeDigitized:
+        return {2, 2};
+    default:
+        return {-1, 0};
+    }
+}
+
+} // namespace
+
 const std::vector<std::string> RawExtensions = {".dng", ".cr2", ".cr3", ".nef", ".nrw",
                                                 ".arw", ".sr2", ".srf", ".pef", ".orf",
                                                 ".rw2", ".raf", ".tif", ".tiff"};
@@ -813,15 +860,16 @@ bool ReadRawFile(const std::string& FileName, TDatenOffset& Rec, TDateTexts& Tex
     Rec.Tiff = true;
     Rec.VideoUtc = D.Format == TRawFormat::Cr3;
     Texts = TDateTexts{};
+    // Each cell from the first copy of the best kind the file has.
+    int Best[3] = {99, 99, 99};
     for (const TDateCopy& C : D.Copies.Copies) {
         if (C.Kept != TCopyKept::No || !C.Exif)
             continue;
-        std::string* Cell = C.Kind == TFieldKind::DateTimeOriginal    ? &Texts.Original
-                            : C.Kind == TFieldKind::DateTime          ? &Texts.DateTime
-                            : C.Kind == TFieldKind::DateTimeDigitized ? &Texts.Digitized
-                                                                      : nullptr;
-        if (Cell != nullptr && Cell->empty())
-            *Cell = C.Value;
+        const auto [Cell, Rank] = CellOf(C.Kind);
+        if (Cell >= 0 && Rank < Best[Cell]) {
+            Best[Cell] = Rank;
+            (Cell == 0 ? Texts.Original : Cell == 1 ? Texts.DateTime : Texts.Digitized) = C.Value;
+        }
     }
     Camera = CameraKey(D.Make, D.Model);
     if (Dates != nullptr)
@@ -831,17 +879,14 @@ bool ReadRawFile(const std::string& FileName, TDatenOffset& Rec, TDateTexts& Tex
 
 TDateTexts RawTextsAfter(const TDateTexts& Before, const std::vector<TFieldWrite>& Fields) {
     TDateTexts T = Before;
-    // The first copy of each kind stands for the row, as the scan showed it.
-    bool Done[3] = {false, false, false};
+    // The copy of the best kind stands for the row, as the scan showed it.
+    int Best[3] = {99, 99, 99};
     for (const TFieldWrite& F : Fields) {
-        const int I = F.Field == TFieldKind::DateTimeOriginal    ? 0
-                      : F.Field == TFieldKind::DateTime          ? 1
-                      : F.Field == TFieldKind::DateTimeDigitized ? 2
-                                                                 : -1;
-        if (I < 0 || Done[I] || F.New.size() != std::size_t(DateTextLen))
+        const auto [Cell, Rank] = CellOf(F.Field);
+        if (Cell < 0 || Rank >= Best[Cell] || F.New.size() != std::size_t(DateTextLen))
             continue;
-        Done[I] = true;
-        (I == 0 ? T.Original : I == 1 ? T.DateTime : T.Digitized) = F.New;
+        Best[Cell] = Rank;
+        (Cell == 0 ? T.Original : Cell == 1 ? T.DateTime : T.Digitized) = F.New;
     }
     return T;
 }
