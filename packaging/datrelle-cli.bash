@@ -16,7 +16,7 @@ _datrelle_cli_options()
         list) echo "--all --depth --camera --help --why --media --video-time" ;;
         set) echo "--media --video-time --all --date --step --tz --mtime --dry-run --exif-only --depth --camera --hard-links --help" ;;
         shift) echo "--media --video-time --all --by --ref --to --sync --tz --mtime --dry-run --exif-only --depth --camera --hard-links --help" ;;
-        undo) echo "--list --camera --help" ;;
+        undo) echo "--list --camera --media --help" ;;
         info) echo "--all --lang --help" ;;
         cameras) echo "--all --depth --help --media --video-time" ;;
         dates) echo "--all --media --video-time --help" ;;
@@ -30,7 +30,7 @@ _datrelle_cli_operand()
         list | cameras) _filedir -d ;; # one folder
         set | shift) _filedir '@(jpg|jpeg|mp4|mov|m4v|3gp|thm|JPG|JPEG|MP4|MOV|M4V|3GP|THM)' ;; # photos, videos and folders
         info) _filedir '@(jpg|jpeg)' ;;
-        dates) _filedir '@(jpg|jpeg|mp4|mov|m4v|3gp|JPG|JPEG|MP4|MOV|M4V|3GP)' ;;
+        dates) _filedir '@(jpg|jpeg|mp4|mov|m4v|3gp|thm|JPG|JPEG|MP4|MOV|M4V|3GP|THM)' ;;
         undo) # the batches the journal keeps
             mapfile -t COMPREPLY < <(compgen -W "$(datrelle-cli undo --list 2>/dev/null | cut -f1)" -- "$cur") ;;
     esac
