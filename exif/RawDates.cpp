@@ -221,7 +221,8 @@ private:
         const bool Fits = E.Type == 2 && (Zone ? E.Count == 7 : E.Count >= 20) &&
                           B.size() == Need && B[Need - 1] == 0 && E.Size > 4;
         C.Offset = std::int64_t(E.At);
-        C.Length = std::uint32_t(Need - 1);
+        // A value cut short is listed at the length it has.
+        C.Length = std::uint32_t(std::min<std::size_t>(Need - 1, B.size()));
         C.Value = AsText(B);
         C.Value = C.Value.substr(0, C.Value.find('\0'));
         if (!Fits ||
@@ -446,7 +447,7 @@ private:
                 std::snprintf(Text, sizeof Text, "%02d:%02d:%02g", int(V[0]), int(V[1]), V[2]);
             }
             C.Value = Text;
-            C.Length = 24;
+            C.Length = Text[0] != 0 ? 24 : 0;
             C.Place = FPrefix + "GPSTimeStamp";
         }
         FOut.Copies.Copies.push_back(std::move(C));
