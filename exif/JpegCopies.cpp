@@ -444,9 +444,9 @@ bool ExifBlock(const TSegment& S, ByteReader& R, std::uint64_t& Base) {
         return false;
     const std::span<const std::uint8_t> Tiff = Whole.Bytes(6, S.Bytes.size() - 6);
     const ByteReader T(Tiff);
-    if (T.Equals(0, "MM\0*"))
+    if (T.Equals(0, std::string_view("MM\0*", 4)))
         R = ByteReader(Tiff, true);
-    else if (T.Equals(0, "II*\0"))
+    else if (T.Equals(0, std::string_view("II*\0", 4)))
         R = ByteReader(Tiff, false);
     else
         return false;
@@ -550,9 +550,9 @@ void MpfCopies(TExifSource& Source, const TSegment& S, TDateCopies& Out) {
     const ByteReader Whole(S.Bytes);
     const std::span<const std::uint8_t> Tiff = Whole.Bytes(4, S.Bytes.size() - 4);
     ByteReader R(Tiff);
-    if (ByteReader(Tiff).Equals(0, "MM\0*"))
+    if (ByteReader(Tiff).Equals(0, std::string_view("MM\0*", 4)))
         R = ByteReader(Tiff, true);
-    else if (!ByteReader(Tiff).Equals(0, "II*\0"))
+    else if (!ByteReader(Tiff).Equals(0, std::string_view("II*\0", 4)))
         return;
     const std::uint64_t TiffAt = S.Payload + 4; // offsets count from here
     std::uint64_t Needed = 0;
