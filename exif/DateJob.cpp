@@ -5,6 +5,7 @@
 #include "exif/DateField.h"
 #include "exif/QuickTimeDates.h"
 #include "exif/RawDates.h"
+#include "exif/XmpSidecar.h"
 #include "platform/TFileHandle.h"
 
 #include <algorithm>
@@ -87,16 +88,23 @@ TJobResult TDateJob::Run(std::span<const TJobRow> Rows, const TJobHooks& Hooks) 
     // leaves no journal. A row the plan refuses still goes to the batch,
     // which reports it.
     bool Anything = false;
-    for (std::size_t K = 0; K < Rows.size(); ++K) {
+    // Each row's place in a set's run of steps: a file of its own takes the
+    // next one, a member of a shot its file's (the plan counts rows; the
+    // batch counts the distinct files, which the same file named twice
+    // makes fewer).
+    std::vector<std::size_t> Places(Rows.size(), 0);
+    for (std::size_t K = 0, Next = 0; K < Rows.size(); ++K) {
+        Places[K] = Rows[K].Shot < K ? Places[Rows[K].Shot] : Next++;
         const TDatenOffset& Rec = *Rows[K].Rec;
-        F->Plans.push_back(PlanRow(Rec, Rows[K].Seen, F->Change, F->Options.Zone, K));
+        F->Plans.push_back(PlanRow(Rec, Rows[K].Seen, F->Change, F->Options.Zone, Places[K]));
         // A date the reader refused is a field left alone that the batch
         // must name, not a photo with nothing to do.
         const bool Refused = Rec.RefOriginal.Why != TDateRefusal::None ||
                              Rec.RefDateTime.Why != TDateRefusal::None ||
                              Rec.RefDigitized.Why != TDateRefusal::None;
         // A video's dates are all copies, looked at under the lock.
-        const bool Video = (Rec.Video && !F->Options.ExifOnly) || Rec.Tiff;
+        // So are a sidecar's.
+        const bool Video = ((Rec.Video || Rec.Sidecar) && !F->Options.ExifOnly) || Rec.Tiff;
         Anything =
             Anything || !F->Plans.back().Ok() || F->Plans.back().Changes() || Refused || Video;
     }
@@ -122,14 +130,21 @@ TJobResult TDateJob::Run(std::span<const TJobRow> Rows, const TJobHooks& Hooks) 
     if (Hooks.Started)
         Hooks.Started(Rows.size());
     std::set<std::size_t> Taken;
+    std::size_t Next = 0;
     for (std::size_t K = 0; K < Rows.size(); ++K) {
         if (Hooks.Pump && !Hooks.Pump(K)) {
             Out.Stopped = true;
             break;
         }
+        const bool Member = Rows[K].Shot < K;
+        const std::size_t Place = Member ? Places[Rows[K].Shot] : Next;
+        const std::size_t Before = F->Batch->Count();
         const std::size_t Index = Rows[K].Seen != nullptr
-                                      ? F->Batch->Write(*Rows[K].Rec, *Rows[K].Seen)
-                                      : F->Batch->Write(*Rows[K].Rec);
+                                      ? F->Batch->Write(*Rows[K].Rec, *Rows[K].Seen, Place)
+                                      : F->Batch->Write(*Rows[K].Rec, Place);
+        if (!Member && Index >= Before)
+            ++Next;
+        Places[K] = Place;
         F->Files[K] = Index;
         F->Earlier[K] = !Taken.insert(Index).second;
     }
@@ -202,7 +217,9 @@ bool Trusted(const TJournalPhoto& Photo, ExifInfo& Info) {
     {
         TFileSource Head(File, std::uint64_t(Photo.Size));
         // A RAW or TIFF file's EXIF fields are copies too.
-        Video = RawFormatOf(Head) != TRawFormat::None || LooksLikeQuickTime(Head);
+        // So are an XMP sidecar's.
+        Video = RawFormatOf(Head) != TRawFormat::None || LooksLikeQuickTime(Head) ||
+                LooksLikeXmpSidecar(Head);
     }
     File.Close();
     if (!Video && !ReadExifHeader(Photo.Path, Info, TExifMode::AllExif) &&

@@ -198,6 +198,11 @@ std::string SkipReasonWords(TSkipReason Reason, int Language, std::string_view E
         return Ja ? "RAW/TIFFのヘッダーがありません" : "no RAW or TIFF header";
     case TSkipReason::NoRawDates:
         return Ja ? "書き換えられる日付がありません" : "no date that can be rewritten in place";
+    case TSkipReason::NotSidecar:
+        return Ja ? "XMPパケットだけのファイルではありません" : "not a file of one XMP packet";
+    case TSkipReason::NoSidecarDates:
+        return Ja ? "書き換えられる日付のプロパティがありません"
+                  : "no date property that can be rewritten in place";
     case TSkipReason::NoVideoDates:
         return Ja ? "書き換えられる日付（moovボックス）がありません"
                   : "no moov box with dates that can be rewritten";
@@ -219,6 +224,15 @@ std::string SkipReasonWords(TSkipReason Reason, int Language, std::string_view E
         return Ja ? "EXIFの情報を読み取れません" : "EXIF data unreadable";
     }
     return {};
+}
+
+std::string ShotMemberLeftWords(const std::string& Date, const std::string& Named,
+                                const std::string& NamedDate, int Language) {
+    if (Japanese(Language))
+        return "変更しません（日付 " + Date + " が " + Named + " の " + NamedDate +
+               " から変更の幅より離れています：別の撮影かもしれません）";
+    return "left alone: its date " + Date + " lies further from " + Named + "'s " + NamedDate +
+           " than the change moves that file (another shot?)";
 }
 
 std::string SearchSkipWords(const TSearchSkip& Skip, int Language) {

@@ -57,6 +57,17 @@ std::string RefusalWords(const TDateTagRefusal& Refusal, int Language);
 std::string SkipReasonWords(TSkipReason Reason, int Language, std::string_view ErrorText = {},
                             int Error = 0);
 
+// A member of a shot (exif/Shots.h) left alone because its date lies
+// further from the date of the file it belongs to (Named, as the caller
+// shows its path) than the change moves that file. Date and NamedDate are
+// their reference dates.
+//   "変更しません（日付 2019:01:01 10:00:00 が IMG_0001.CR2 の 2019:06:15 10:20:30
+//    から変更の幅より離れています：別の撮影かもしれません）"
+//   "left alone: its date 2019:01:01 10:00:00 lies further from IMG_0001.CR2's
+//    2019:06:15 10:20:30 than the change moves that file (another shot?)"
+std::string ShotMemberLeftWords(const std::string& Date, const std::string& Named,
+                                const std::string& NamedDate, int Language);
+
 // What a folder search could not look into.
 //   "通常のファイルではありません"                 "not a regular file"
 //   "フォルダを読み込めません（アクセスが許可されていません）"

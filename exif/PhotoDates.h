@@ -64,6 +64,9 @@ struct TDatenOffset {
     // write batch finds under the lock (VideoUtc: a CR3's box times are
     // read as UTC).
     bool Tiff = false;
+    // An XMP sidecar (exif/XmpSidecar.h): one XMP packet, its date
+    // properties all copies the write batch finds under the lock.
+    bool Sidecar = false;
 };
 
 // The dates of one listed file as a list cell shows them: the bytes at the

@@ -3,23 +3,46 @@
 #include "exif/CameraClock.h"
 #include "exif/QuickTimeDates.h"
 #include "exif/RawDates.h"
+#include "exif/Shots.h"
+#include "exif/XmpSidecar.h"
 #include "platform/HeadReadAhead.h"
 #include "platform/TJPEGImage.h"
+
+#include <set>
+
+const std::vector<std::string>& MediaExtensions() {
+    static const std::vector<std::string> Exts = [] {
+        std::vector<std::string> E{".jpg"};
+        E.insert(E.end(), VideoExtensions.begin(), VideoExtensions.end());
+        E.push_back(".thm");
+        E.insert(E.end(), RawExtensions.begin(), RawExtensions.end());
+        return E;
+    }();
+    return Exts;
+}
 
 std::vector<std::string> FindPhotoFiles(const std::string& Folder, int Depth,
                                         std::vector<TSearchSkip>* Skipped, bool Media) {
     std::vector<std::string> Paths;
     std::vector<std::string> Exts{".jpg"};
     if (Media) {
-        Exts.insert(Exts.end(), VideoExtensions.begin(), VideoExtensions.end());
-        Exts.push_back(".thm");
-        Exts.insert(Exts.end(), RawExtensions.begin(), RawExtensions.end());
+        Exts = MediaExtensions();
+        Exts.push_back(".xmp");
     }
     SearchFiles(Paths, Folder, Exts, Depth, Skipped);
+    if (!Media)
+        return Paths;
     // A ".thm" file belongs to the video beside it; alone it is no photo.
-    if (Media)
-        std::erase_if(Paths,
-                      [](const std::string& P) { return IsThmPath(P) && VideoOfThm(P).empty(); });
+    std::erase_if(Paths,
+                  [](const std::string& P) { return IsThmPath(P) && VideoOfThm(P).empty(); });
+    // A sidecar stands beside a file of its shot; alone it is none.
+    std::set<std::string> Shots;
+    for (const std::string& P : Paths)
+        if (!IsXmpPath(P))
+            Shots.insert(ShotKeyOf(P));
+    std::erase_if(Paths, [&](const std::string& P) {
+        return IsXmpPath(P) && Shots.find(ShotKeyOf(P)) == Shots.end();
+    });
     return Paths;
 }
 
@@ -55,12 +78,15 @@ TScanResult ScanPhotoFiles(std::span<const std::string> Paths, ExifInfo& Info,
         TScanRow Row;
         Row.Index = K;
         const bool Raw = Hooks.Media && IsRawPath(Paths[K]);
-        if (Raw || (Hooks.Media && IsVideoPath(Paths[K]))) {
+        const bool Sidecar = Hooks.Media && IsXmpPath(Paths[K]);
+        if (Raw || Sidecar || (Hooks.Media && IsVideoPath(Paths[K]))) {
             TScanSkip Skip;
             int Error = 0;
             std::string ErrorText;
             if (Raw ? ReadRawFile(Paths[K], Row.Rec, Row.Texts, Row.Camera, Skip.Reason, Error,
                                   ErrorText)
+                : Sidecar
+                    ? ReadSidecarFile(Paths[K], Row.Rec, Row.Texts, Skip.Reason, Error, ErrorText)
                     : ReadVideoFile(Paths[K], Hooks.VideoClock, Row.Rec, Row.Texts, Row.Camera,
                                     Skip.Reason, Error, ErrorText)) {
                 ++Result.Listed;

@@ -112,7 +112,10 @@ struct TScanHooks {
     // and every RAW and TIFF file (RawExtensions: ".dng", ".cr2", ".cr3",
     // ".nef", ".nrw", ".arw", ".sr2", ".srf", ".pef", ".orf", ".rw2",
     // ".raf", ".tif", ".tiff") is read by its directories (ReadRawFile) and
-    // listed when it holds a date that can be rewritten in place.
+    // listed when it holds a date that can be rewritten in place; and every
+    // ".xmp" sidecar beside a file of its shot (exif/Shots.h) is read as one
+    // XMP packet (ReadSidecarFile) and listed when it holds a date property
+    // that can be rewritten in place.
     bool Media = false;
     TVideoClock VideoClock = TVideoClock::Auto;
 };
@@ -128,12 +131,17 @@ struct TScanResult {
     bool Stopped = false; // Pump ended the scan early
 };
 
+// The extensions of the files a --media scan takes besides sidecars, lower
+// case: ".jpg", the videos', ".thm" and the RAW and TIFF files'.
+const std::vector<std::string>& MediaExtensions();
+
 // The full paths of the ".jpg" files (any letter case) of Folder down to
 // Depth, in the search order of SearchFiles: a folder's sub-folders first,
 // then its own files; a folder already on the path down is not entered
 // again. A Depth below 1 finds nothing. What the search could not look into
 // goes to Skipped when given.
-// With Media, the videos and the ".thm" files beside them too (TScanHooks).
+// With Media, the videos and the ".thm" files beside them, the RAW and TIFF
+// files and the sidecars beside a file of their shot too (TScanHooks).
 std::vector<std::string> FindPhotoFiles(const std::string& Folder, int Depth,
                                         std::vector<TSearchSkip>* Skipped = nullptr,
                                         bool Media = false);

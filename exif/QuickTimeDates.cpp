@@ -3,6 +3,7 @@
 #include "exif/QuickTimeDates.h"
 
 #include "exif/RawDates.h"
+#include "exif/XmpSidecar.h"
 
 #include "exif/CameraClock.h"
 #include "exif/DateShift.h"
@@ -537,6 +538,11 @@ bool FindDateCopies(TExifSource& Source, TVideoClock Clock, TDateCopies& Out) {
         Out = std::move(V.Copies);
         return R != TVideoRead::IoError;
     }
+    if (Source.Failed())
+        return false;
+    // An XMP sidecar: one packet, every date of it a copy.
+    if (LooksLikeXmpSidecar(Source))
+        return ReadSidecarCopies(Source, Out) != TSidecarRead::IoError;
     if (Source.Failed())
         return false;
     return FindJpegDateCopies(Source, Out);

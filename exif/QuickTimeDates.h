@@ -98,8 +98,9 @@ bool LooksLikeQuickTime(TExifSource& Source);
 TVideoRead ReadQuickTimeDates(TExifSource& Source, TVideoClock Clock, TVideoDates& Out);
 
 // The copies of a file's dates, by what it holds: a QuickTime file's
-// (ReadQuickTimeDates), else a JPEG's (FindJpegDateCopies). False when the
-// source cannot be read.
+// (ReadQuickTimeDates), a RAW or TIFF file's (ReadRawDates), an XMP
+// sidecar's (ReadSidecarCopies), else a JPEG's (FindJpegDateCopies). False
+// when the source cannot be read.
 bool FindDateCopies(TExifSource& Source, TVideoClock Clock, TDateCopies& Out);
 
 // ---- Files -----------------------------------------------------------------

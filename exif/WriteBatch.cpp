@@ -268,7 +268,8 @@ bool PlanFields(const TDatenOffset& Rec, const TDateTexts* Seen, const TDateChan
     // A video has no EXIF fields: its dates are all copies.
     // Nor has a RAW or TIFF file fields of a segment: its EXIF fields are
     // copies of its directories, written with --exif-only too.
-    if (Fields.empty() && ((Rec.Video && !Options.ExifOnly) || Rec.Tiff)) {
+    // A sidecar's dates are all copies, as a video's are.
+    if (Fields.empty() && (((Rec.Video || Rec.Sidecar) && !Options.ExifOnly) || Rec.Tiff)) {
         ExifUnchanged = true;
         return true;
     }
@@ -802,29 +803,31 @@ std::size_t TWriteBatch::Add(TBatchFile File, int Slot) {
     return FFiles.size() - 1;
 }
 
-std::size_t TWriteBatch::Write(const TDatenOffset& Rec) {
+std::size_t TWriteBatch::Write(const TDatenOffset& Rec, std::size_t Place) {
     if (FChange.Kind != TDateChange::TKind::Set) {
         TBatchFile F;
         F.Result = Fail(TWriteStatus::BadDate);
         return Add(std::move(F), -1);
     }
-    return Write(Rec, TDateTexts{});
+    return Write(Rec, TDateTexts{}, Place);
 }
 
-std::size_t TWriteBatch::Write(const TDatenOffset& Rec, const TDateTexts& Seen) {
+std::size_t TWriteBatch::Write(const TDatenOffset& Rec, const TDateTexts& Seen, std::size_t Place) {
     TBatchFile F;
     TFields Fields;
     if (!FValid || FChange.Kind == TDateChange::TKind::Restore) {
         F.Result = Fail(TWriteStatus::BadDate);
         return Add(std::move(F), -1);
     }
+    if (Place == NextPlace)
+        Place = FFiles.size();
     bool ExifUnchanged = false;
-    if (!PlanFields(Rec, &Seen, FChange, FOptions, FFiles.size(), Fields, F.Result, ExifUnchanged))
+    if (!PlanFields(Rec, &Seen, FChange, FOptions, Place, Fields, F.Result, ExifUnchanged))
         return Add(std::move(F), -1);
     // The change as the copies take it: a set's text moved by the file's step.
     TDateChange Copies = FChange;
     if (Copies.Kind == TDateChange::TKind::Set && Copies.Step != 0)
-        ShiftDateText(FChange.Text, StepOffset(FFiles.size(), FChange.Step), Copies.Text);
+        ShiftDateText(FChange.Text, StepOffset(Place, FChange.Step), Copies.Text);
     // One file, one write: a second name of a file the batch has taken (the
     // same path twice, a link beside its target, another hard link) gets
     // the first one's outcome.

@@ -290,12 +290,17 @@ public:
     // byte. Returns the file's index in the batch. Its status is final for
     // a failure; Written and PartlyWritten mean "written, sync pending"
     // until Finish.
-    std::size_t Write(const TDatenOffset& Rec);
+    // Place: the file's place in a set's run of steps (the text is moved by
+    // Place x Step); NextPlace, the number of files handed to the batch
+    // before it. The files of one shot share their place (exif/Shots.h).
+    static constexpr std::size_t NextPlace = std::size_t(-1);
+    std::size_t Write(const TDatenOffset& Rec, std::size_t Place = NextPlace);
     // The same, with Seen the file's three dates as the caller read them
     // (the scan's texts): a shift moves these and writes each field only
     // while it still holds them; a dry run's texts start from them. A shift
     // needs them: Write(Rec) alone gives it BadDate.
-    std::size_t Write(const TDatenOffset& Rec, const TDateTexts& Seen);
+    std::size_t Write(const TDatenOffset& Rec, const TDateTexts& Seen,
+                      std::size_t Place = NextPlace);
     // A restore batch: puts back the old bytes of each field of Photo's
     // record, only in the file the record names (same device, inode and
     // size; else NotSameFile) and only where the field holds the record's

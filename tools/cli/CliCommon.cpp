@@ -8,13 +8,16 @@
 #include "exif/PhotoScan.h"
 #include "exif/QuickTimeDates.h"
 #include "exif/RawDates.h"
+#include "exif/Shots.h"
 #include "exif/UnitMsg.h"
+#include "exif/XmpSidecar.h"
 #include "tools/cli/Commands.h"
 
 #include <cctype>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -74,6 +77,10 @@ bool ParseCliArgs(int argc, char** argv, TCliCommand Command, TCliArgs& Args) {
         }
         if (Writes && Arg == "--dry-run") {
             Args.DryRun = true;
+            continue;
+        }
+        if (Writes && Arg == "--no-pairs") {
+            Args.NoPairs = true;
             continue;
         }
         if (Writes && Arg == "--exif-only") {
@@ -218,7 +225,8 @@ bool BatchOptionsOf(const TCliArgs& Args, TBatchOptions& Options) {
 }
 
 int SelectWriteTargets(const char* Verb, const TCliArgs& Args, ExifInfo& Info, TLineOutput& Out,
-                       std::vector<TWriteTarget>& Targets, std::vector<TWriteRow>& Rows) {
+                       std::vector<TWriteTarget>& Targets, std::vector<TWriteRow>& Rows,
+                       const TDateChange& Change) {
     int Failed = 0;
     TProgress Quiet(Verb, 0);
     for (const std::string& Path : Args.Operands) {
@@ -239,11 +247,36 @@ int SelectWriteTargets(const char* Verb, const TCliArgs& Args, ExifInfo& Info, T
             Targets.push_back(TWriteTarget{Path, true, -1, {}});
         }
     }
+    // The other files of each one's shot, right after it.
+    const bool Pairs = Args.Media && !Args.NoPairs;
+    if (Pairs) {
+        std::set<std::string> Taken;
+        for (const TWriteTarget& Target : Targets)
+            Taken.insert(Target.Path);
+        std::vector<TFolderListing> Folders;
+        std::vector<TWriteTarget> With;
+        With.reserve(Targets.size());
+        for (TWriteTarget& Target : Targets) {
+            const std::vector<std::string> Members = ShotMembersOf(Target.Path, &Folders);
+            With.push_back(std::move(Target));
+            for (const std::string& M : Members)
+                if (Taken.insert(M).second)
+                    With.push_back(TWriteTarget{M, false, -1, {}, true});
+        }
+        Targets = std::move(With);
+    }
 
     std::vector<std::string> Paths;
     Paths.reserve(Targets.size());
     for (const TWriteTarget& Target : Targets)
         Paths.push_back(Target.Path);
+    // What the scan read of each target, listed or not.
+    struct TScanned {
+        bool Listed = false;
+        TWriteRow Row;
+        std::string Camera;
+    };
+    std::vector<TScanned> Scanned(Targets.size());
     TProgress Progress(Verb, Paths.size());
     TScanHooks Hooks;
     MediaHooks(Args, Hooks);
@@ -252,10 +285,10 @@ int SelectWriteTargets(const char* Verb, const TCliArgs& Args, ExifInfo& Info, T
         return true;
     };
     Hooks.Row = [&](TScanRow& Row) {
-        if (Args.HasCamera && !SameCamera(Row.Camera, Args.Camera))
-            return;
-        Targets[Row.Index].Row = int(Rows.size());
-        Rows.push_back(TWriteRow{std::move(Row.Rec), std::move(Row.Texts)});
+        TScanned& S = Scanned[Row.Index];
+        S.Listed = true;
+        S.Row = TWriteRow{std::move(Row.Rec), std::move(Row.Texts)};
+        S.Camera = std::move(Row.Camera);
     };
     // A file that could not be opened or read is named with the true
     // reason, from a folder too. Files of a folder that the scan reads but
@@ -265,7 +298,8 @@ int SelectWriteTargets(const char* Verb, const TCliArgs& Args, ExifInfo& Info, T
         if (Skip.Outcome == TScanOutcome::Unreadable) {
             Target.Problem = Skip.ErrorText;
         } else if (Target.Named && (Args.All || (Args.Media && (IsVideoPath(Target.Path) ||
-                                                                IsRawPath(Target.Path))))) {
+                                                                IsRawPath(Target.Path) ||
+                                                                IsXmpPath(Target.Path))))) {
             Target.Problem = SkipReasonText(Skip.Reason, Skip.ErrorText);
         } else if (Target.Named) {
             TWriteResult NotListed;
@@ -274,6 +308,56 @@ int SelectWriteTargets(const char* Verb, const TCliArgs& Args, ExifInfo& Info, T
         }
     };
     ScanPhotoFiles(Paths, Info, Hooks, ReadingMode(Args));
+
+    // Asked for: listed, and of the camera when one is named; a member is
+    // not asked for.
+    const auto Asked = [&](std::size_t I) {
+        return Scanned[I].Listed && !Targets[I].Member &&
+               (!Args.HasCamera || SameCamera(Scanned[I].Camera, Args.Camera));
+    };
+    const auto Take = [&](std::size_t I, std::size_t Shot) {
+        Targets[I].Row = int(Rows.size());
+        Rows.push_back(std::move(Scanned[I].Row));
+        Rows.back().Shot = Shot;
+    };
+    if (!Pairs) {
+        for (std::size_t I = 0; I < Targets.size(); ++I)
+            if (Asked(I))
+                Take(I, TJobRow{}.Shot);
+        return Failed;
+    }
+    // Each shot moves with the first of its files that was asked for.
+    const std::vector<std::size_t> Shots = ShotsOf(Paths);
+    std::vector<std::vector<std::size_t>> Followers(Targets.size());
+    std::vector<std::size_t> Lead(Targets.size(), TJobRow{}.Shot);
+    for (std::size_t I = 0; I < Targets.size(); ++I)
+        if (Asked(I) && Lead[Shots[I]] == TJobRow{}.Shot)
+            Lead[Shots[I]] = I;
+    for (std::size_t I = 0; I < Targets.size(); ++I) {
+        const std::size_t L = Lead[Shots[I]];
+        if (!Asked(I) && Scanned[I].Listed && L != TJobRow{}.Shot)
+            Followers[L].push_back(I);
+    }
+    std::size_t Place = 0;
+    for (std::size_t I = 0; I < Targets.size(); ++I) {
+        if (!Asked(I))
+            continue;
+        const TDateTexts Texts = Scanned[I].Row.Texts;
+        const std::size_t Row = Rows.size();
+        Take(I, TJobRow{}.Shot);
+        for (const std::size_t M : Followers[I]) {
+            if (ShotMemberAgrees(Texts, Scanned[M].Row.Texts, Change, Place)) {
+                Take(M, Row);
+                continue;
+            }
+            const std::string* Date = ReferenceDate(Scanned[M].Row.Texts);
+            Targets[M].Problem = ShotMemberLeftWords(Date != nullptr ? *Date : std::string(),
+                                                     EscapePath(Targets[I].Path),
+                                                     *ReferenceDate(Texts), LangEnglish);
+            Targets[M].Note = true;
+        }
+        ++Place;
+    }
     return Failed;
 }
 
@@ -474,7 +558,7 @@ int WriteAndReport(
     std::vector<TJobRow> JobRows;
     JobRows.reserve(Rows.size());
     for (const TWriteRow& Row : Rows)
-        JobRows.push_back(TJobRow{&Row.Rec, &Row.Texts});
+        JobRows.push_back(TJobRow{&Row.Rec, &Row.Texts, Row.Shot});
     TJobResult Done;
     {
         std::unique_ptr<TProgress> Progress;
@@ -508,7 +592,7 @@ int WriteAndReport(
         if (Target.Row < 0) {
             if (!Target.Problem.empty()) {
                 ReportFile(Quiet, Out, Target.Path, Target.Problem);
-                ++Failed;
+                Failed += Target.Note ? 0 : 1;
             }
             continue;
         }

@@ -49,6 +49,7 @@ struct TCliArgs {
     std::string Camera;
     bool List = false;         // undo: --list
     bool Media = false;        // all: --media, videos too
+    bool NoPairs = false;      // set, shift: --no-pairs, the files named alone, not their shots
     bool HasVideoTime = false; // list, set, shift, cameras: --video-time utc|local
     std::string VideoTime;
     std::vector<std::string> Operands;
@@ -212,22 +213,35 @@ TJobHooks WriteJobHooks(const char* Verb, std::unique_ptr<TProgress>& Progress);
 // searched is reported at once; what was named but cannot be written
 // (missing, unreadable, not a listed photo) is kept in its target's Problem
 // and reported in path order with the others.
+//
+// With --media (and without --no-pairs) each file selected brings the
+// other files of its shot (exif/Shots.h), each a target of its own right
+// after it; a member is written with the file it belongs to (the first of
+// its shot that was asked for) when their dates agree under Change
+// (ShotMemberAgrees), else it is named on standard error as left alone
+// (Problem, Note: no failure) and not written.
 struct TWriteTarget {
     std::string Path;
     bool Named = false;  // given as a file operand: reported when it is not listed
     int Row = -1;        // its listed row, -1 when not listed
     std::string Problem; // why it was not listed, when that is to be said
+    bool Member = false; // not asked for: a member of the shot of a file that was
+    bool Note = false;   // Problem is a notice, not a failure
 };
 struct TWriteRow {
     TDatenOffset Rec;
-    TDateTexts Texts; // as the scan read them
+    TDateTexts Texts;                  // as the scan read them
+    std::size_t Shot = TJobRow{}.Shot; // a member: the row of the file it moves with
 };
 // With --camera, a listed file of another camera is left out in silence
-// (Row -1, no Problem): it was not asked for.
-// The number of failures reported so far (operands that do not exist,
-// folders that cannot be searched).
+// (Row -1, no Problem): it was not asked for (a member of the shot of one
+// that was asked for is taken as a member).
+// The rows are in the order of the targets, each member right after the
+// file it moves with. The number of failures reported so far (operands
+// that do not exist, folders that cannot be searched).
 int SelectWriteTargets(const char* Verb, const TCliArgs& Args, ExifInfo& Info, TLineOutput& Out,
-                       std::vector<TWriteTarget>& Targets, std::vector<TWriteRow>& Rows);
+                       std::vector<TWriteTarget>& Targets, std::vector<TWriteRow>& Rows,
+                       const TDateChange& Change);
 
 // Runs Job over every row with the progress line (the job syncs before it
 // ends), then reports the targets in path order: each one's problem or

@@ -15,6 +15,7 @@
 #include "exif/QuickTimeDates.h"
 #include "exif/RawDates.h"
 #include "exif/UnitMsg.h"
+#include "exif/XmpSidecar.h"
 #include "platform/TFileHandle.h"
 #include "tools/cli/CliCommon.h"
 #include "tools/cli/Commands.h"
@@ -115,6 +116,25 @@ int RunDates(int argc, char** argv) {
             }
             std::string Lines;
             for (const TDateCopy& C : V.Copies.Copies)
+                Lines += Line(Path, C.Place, C.Offset, C.Value, CopyKeptWords(C.Kept));
+            Out.Text(Lines);
+            continue;
+        }
+        // An XMP sidecar's dates are the properties of its packet (--media).
+        if (Args.Media && IsXmpPath(Path)) {
+            TDatenOffset Rec;
+            TDateTexts Texts;
+            std::string ErrorText;
+            TSkipReason Why = TSkipReason::None;
+            int Error = 0;
+            TDateCopies Copies;
+            if (!ReadSidecarFile(Path, Rec, Texts, Why, Error, ErrorText, &Copies)) {
+                ReportFile(Quiet, Out, Path, SkipReasonWords(Why, LangEnglish, ErrorText, Error));
+                ++Failed;
+                continue;
+            }
+            std::string Lines;
+            for (const TDateCopy& C : Copies.Copies)
                 Lines += Line(Path, C.Place, C.Offset, C.Value, CopyKeptWords(C.Kept));
             Out.Text(Lines);
             continue;

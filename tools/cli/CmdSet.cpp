@@ -11,6 +11,7 @@
 #include "exif/QuickTimeDates.h"
 #include "exif/RawDates.h"
 #include "exif/WriteBatch.h"
+#include "exif/XmpSidecar.h"
 #include "tools/cli/CliCommon.h"
 #include "tools/cli/Commands.h"
 
@@ -52,9 +53,10 @@ int RunSet(int argc, char** argv) {
     InitExifInfo(Info);
     std::vector<TWriteTarget> Targets;
     std::vector<TWriteRow> Rows;
-    int Failed = SelectWriteTargets("set", Args, Info, Out, Targets, Rows);
+    // File k in the order of the paths gets T moved by k steps (the files
+    // of its shot with it).
+    int Failed = SelectWriteTargets("set", Args, Info, Out, Targets, Rows, SetDates(T, Step));
 
-    // File k in the order of the paths gets T moved by k steps.
     TDateJob Job(SetDates(T, Step), Options, CommandWords("set", argc, argv), Info);
     Failed += WriteAndReport(
         "set", Job, T, Targets, Rows, Out,
@@ -70,6 +72,8 @@ int RunSet(int argc, char** argv) {
                         VideoTextsAfter(Row.Rec, Row.Texts, File->Fields, Options.Zone));
             else if (Changes && Row.Rec.Tiff)
                 Out.Row(Target.Path, RawTextsAfter(Row.Texts, File->Fields));
+            else if (Changes && Row.Rec.Sidecar)
+                Out.Row(Target.Path, SidecarTextsAfter(Row.Texts, File->Fields));
             else
                 Out.Row(Target.Path, Changes ? File->Texts : Row.Texts);
         });
