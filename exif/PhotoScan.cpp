@@ -1,6 +1,7 @@
 #include "exif/PhotoScan.h"
 
 #include "exif/CameraClock.h"
+#include "exif/ImageDates.h"
 #include "exif/QuickTimeDates.h"
 #include "platform/HeadReadAhead.h"
 #include "platform/TJPEGImage.h"
@@ -11,6 +12,7 @@ std::vector<std::string> FindPhotoFiles(const std::string& Folder, int Depth,
     std::vector<std::string> Exts{".jpg"};
     if (Media) {
         Exts.insert(Exts.end(), VideoExtensions.begin(), VideoExtensions.end());
+        Exts.insert(Exts.end(), ImageExtensions.begin(), ImageExtensions.end());
         Exts.push_back(".thm");
     }
     SearchFiles(Paths, Folder, Exts, Depth, Skipped);
@@ -52,12 +54,16 @@ TScanResult ScanPhotoFiles(std::span<const std::string> Paths, ExifInfo& Info,
         Ahead.Reached(K);
         TScanRow Row;
         Row.Index = K;
-        if (Hooks.Media && IsVideoPath(Paths[K])) {
+        if (Hooks.Media && (IsVideoPath(Paths[K]) || IsImagePath(Paths[K]))) {
             TScanSkip Skip;
             int Error = 0;
             std::string ErrorText;
-            if (ReadVideoFile(Paths[K], Hooks.VideoClock, Row.Rec, Row.Texts, Row.Camera,
-                              Skip.Reason, Error, ErrorText)) {
+            const bool Read = IsVideoPath(Paths[K])
+                                  ? ReadVideoFile(Paths[K], Hooks.VideoClock, Row.Rec, Row.Texts,
+                                                  Row.Camera, Skip.Reason, Error, ErrorText)
+                                  : ReadImageFile(Paths[K], Row.Rec, Row.Texts, Row.Camera,
+                                                  Skip.Reason, Error, ErrorText);
+            if (Read) {
                 ++Result.Listed;
                 if (Hooks.Row)
                     Hooks.Row(Row);

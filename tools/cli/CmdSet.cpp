@@ -7,6 +7,7 @@
 // whole has its "PATH: reason" line on standard error just before its line
 // on standard output.
 #include "exif/DateShift.h"
+#include "exif/ImageDates.h"
 #include "exif/Journal.h"
 #include "exif/QuickTimeDates.h"
 #include "exif/WriteBatch.h"
@@ -67,6 +68,9 @@ int RunSet(int argc, char** argv) {
             if (Changes && Row.Rec.Video)
                 Out.Row(Target.Path,
                         VideoTextsAfter(Row.Rec, Row.Texts, File->Fields, Options.Zone));
+            // A HEIF, PNG or WebP photo's: its EXIF dates as written.
+            else if (Changes && Row.Rec.Image)
+                Out.Row(Target.Path, ImageTextsAfter(Row.Texts, File->Fields));
             else
                 Out.Row(Target.Path, Changes ? File->Texts : Row.Texts);
         });
