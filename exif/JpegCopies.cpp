@@ -50,8 +50,16 @@ constexpr std::string_view ExifSignature("Exif\0\0", 6);
 struct TSegment {
     std::uint8_t Marker = 0;
     std::uint64_t Payload = 0; // file offset of the payload (after the length)
+    std::uint32_t Length = 0;  // of the whole payload
+    // The payload, or for an EXIF block only its head (the directories lie
+    // there, the thumbnail after them): read whole when a walk needs more.
     std::vector<std::uint8_t> Bytes;
 };
+
+// What is read of an EXIF block at first, and of any segment to tell its
+// kind by its signature.
+constexpr std::size_t ExifHead = 8192;
+constexpr std::size_t Probe = 32;
 
 // The APPn and COM segments of the JPEG at Start, up to SOS or EOI.
 bool ReadSegments(TExifSource& Source, std::uint64_t Start, std::vector<TSegment>& Out) {
@@ -81,14 +89,30 @@ bool ReadSegments(TExifSource& Source, std::uint64_t Start, std::vector<TSegment
         const std::uint16_t Len = std::uint16_t((Head[2] << 8) | Head[3]);
         if (Len < 2 || Pos + 2 + Len > Source.Length())
             break;
-        if ((Marker >= 0xE0 && Marker <= 0xEF)) {
+        // Only the segments that may hold dates are read: APP1 (EXIF, XMP),
+        // APP2 (MPF; an ICC profile is left unread) and APP13 (IPTC).
+        if (Marker == 0xE1 || Marker == 0xE2 || Marker == 0xED) {
             TSegment S;
             S.Marker = Marker;
             S.Payload = Pos + 4;
-            S.Bytes.resize(std::size_t(Len - 2));
-            if (!Source.ReadAt(S.Payload, S.Bytes.data(), S.Bytes.size()))
+            S.Length = std::uint32_t(Len - 2);
+            std::uint8_t Sig[Probe] = {};
+            const std::size_t Seen = std::min<std::size_t>(Probe, S.Length);
+            if (!Source.ReadAt(S.Payload, Sig, Seen))
                 break;
-            Out.push_back(std::move(S));
+            const std::string_view Kind(reinterpret_cast<const char*>(Sig), Seen);
+            const bool Exif =
+                Marker == 0xE1 && Kind.substr(0, ExifSignature.size()) == ExifSignature;
+            const bool Wanted =
+                Exif || (Marker == 0xE1 && Kind.substr(0, XmpSignature.size()) == XmpSignature) ||
+                (Marker == 0xE2 && Kind.substr(0, MpfSignature.size()) == MpfSignature) ||
+                (Marker == 0xED && Kind.substr(0, PhotoshopSignature.size()) == PhotoshopSignature);
+            if (Wanted) {
+                S.Bytes.resize(Exif ? std::min<std::size_t>(ExifHead, S.Length) : S.Length);
+                if (!Source.ReadAt(S.Payload, S.Bytes.data(), S.Bytes.size()))
+                    break;
+                Out.push_back(std::move(S));
+            }
         }
         Pos += 2 + std::uint64_t(Len);
     }
@@ -322,15 +346,38 @@ bool ExifBlock(const TSegment& S, ByteReader& R, std::uint64_t& Base) {
     const ByteReader Whole(S.Bytes);
     if (!Whole.Equals(0, ExifSignature))
         return false;
-    if (!TiffReader(Whole.Bytes(6, S.Bytes.size() - 6), R))
+    const std::span<const std::uint8_t> Tiff = Whole.Bytes(6, S.Bytes.size() - 6);
+    const ByteReader T(Tiff);
+    if (T.Equals(0, "MM\0*"))
+        R = ByteReader(Tiff, true);
+    else if (T.Equals(0, "II*\0"))
+        R = ByteReader(Tiff, false);
+    else
         return false;
     Base = S.Payload + 6;
     return true;
 }
 
+// The walk of an EXIF segment's TIFF block, read whole when the head read
+// at first does not hold every directory and value the walk looks at.
+// False when the segment is no EXIF block.
+bool WalkExif(TExifSource& Source, TSegment& S, ByteReader& Block, std::uint64_t& Base,
+              TTiffDates& D) {
+    if (!ExifBlock(S, Block, Base))
+        return false;
+    D = WalkTiffDates(Block);
+    if (D.Needed > Block.Size() && S.Bytes.size() < S.Length) {
+        S.Bytes.resize(S.Length);
+        if (!Source.ReadAt(S.Payload, S.Bytes.data(), S.Bytes.size()) || !ExifBlock(S, Block, Base))
+            return false;
+        D = WalkTiffDates(Block);
+    }
+    return true;
+}
+
 // The dates and zones of a further image's EXIF block.
-void MpfImageCopies(const ByteReader& R, std::uint64_t Base, int Image, TDateCopies& Out) {
-    const TTiffDates D = WalkTiffDates(R);
+void MpfImageCopies(const ByteReader& R, std::uint64_t Base, int Image, const TTiffDates& D,
+                    TDateCopies& Out) {
     const TBlockMap Map = TBlockMap::Whole(Base, R.Size());
     for (const TTiffEntry& E : D.Dates) {
         const TFieldKind Kind = E.Tag == 0x9003   ? TFieldKind::MpfDateTimeOriginal
@@ -349,11 +396,14 @@ void MpfImageCopies(const ByteReader& R, std::uint64_t Base, int Image, TDateCop
 void MpfCopies(TExifSource& Source, const TSegment& S, TDateCopies& Out) {
     const ByteReader Whole(S.Bytes);
     const std::span<const std::uint8_t> Tiff = Whole.Bytes(4, S.Bytes.size() - 4);
-    ByteReader R;
-    if (!TiffReader(Tiff, R))
+    ByteReader R(Tiff);
+    if (ByteReader(Tiff).Equals(0, "MM\0*"))
+        R = ByteReader(Tiff, true);
+    else if (!ByteReader(Tiff).Equals(0, "II*\0"))
         return;
     const std::uint64_t TiffAt = S.Payload + 4; // offsets count from here
-    for (const TTiffEntry& E : ReadTiffIfd(R, R.U32(4))) {
+    std::uint64_t Needed = 0;
+    for (const TTiffEntry& E : ReadTiffIfd(R, R.U32(4), Needed)) {
         if (E.Tag != 0xB002 || E.Type != 7 || E.Count % 16 != 0)
             continue;
         const std::uint32_t Images = std::min<std::uint32_t>(E.Count / 16, MaxMpfImages);
@@ -365,11 +415,12 @@ void MpfCopies(TExifSource& Source, const TSegment& S, TDateCopies& Out) {
             std::vector<TSegment> Segments;
             if (!ReadSegments(Source, TiffAt + Offset, Segments))
                 return;
-            for (const TSegment& Seg : Segments) {
+            for (TSegment& Seg : Segments) {
                 ByteReader Block;
                 std::uint64_t Base = 0;
-                if (Seg.Marker == 0xE1 && ExifBlock(Seg, Block, Base)) {
-                    MpfImageCopies(Block, Base, int(I) + 1, Out);
+                TTiffDates D;
+                if (Seg.Marker == 0xE1 && WalkExif(Source, Seg, Block, Base, D)) {
+                    MpfImageCopies(Block, Base, int(I) + 1, D, Out);
                     break;
                 }
             }
@@ -385,7 +436,7 @@ bool FindJpegDateCopies(TExifSource& Source, TDateCopies& Out) {
     if (!ReadSegments(Source, 0, Segments))
         return false;
     bool MainExif = false;
-    for (const TSegment& S : Segments) {
+    for (TSegment& S : Segments) {
         if (S.Marker == 0xE1 && StartsWith(S.Bytes, XmpSignature)) {
             XmpCopies(S, Out);
         } else if (S.Marker == 0xED && StartsWith(S.Bytes, PhotoshopSignature)) {
@@ -395,9 +446,9 @@ bool FindJpegDateCopies(TExifSource& Source, TDateCopies& Out) {
         } else if (S.Marker == 0xE1 && !MainExif) {
             ByteReader Block;
             std::uint64_t Base = 0;
-            if (ExifBlock(S, Block, Base)) {
+            TTiffDates D;
+            if (WalkExif(Source, S, Block, Base, D)) {
                 MainExif = true;
-                const TTiffDates D = WalkTiffDates(Block);
                 const TBlockMap Map = TBlockMap::Whole(Base, Block.Size());
                 TiffGpsCopies(Block, Map, TFieldContainer::ExifSegment, D, Out);
                 for (const TTiffEntry& E : D.Ifd1)

@@ -42,10 +42,18 @@ std::int64_t TBlockMap::At(std::uint64_t Pos, std::uint64_t Count) const {
 }
 
 std::vector<TTiffEntry> ReadTiffIfd(const ByteReader& R, std::uint64_t Offset) {
+    std::uint64_t Needed = 0;
+    return ReadTiffIfd(R, Offset, Needed);
+}
+
+std::vector<TTiffEntry> ReadTiffIfd(const ByteReader& R, std::uint64_t Offset,
+                                    std::uint64_t& Needed) {
     std::vector<TTiffEntry> Out;
+    Needed = std::max(Needed, Offset + 2);
     if (!R.Has(Offset, 2))
         return Out;
     const std::uint16_t N = R.U16(Offset);
+    Needed = std::max(Needed, Offset + 2 + std::uint64_t(N) * 12 + 4);
     if (N > MaxTiffEntries || !R.Has(Offset + 2, std::uint64_t(N) * 12))
         return Out;
     static constexpr std::uint8_t TypeSize[13] = {0, 1, 1, 2, 4, 8, 1, 1, 2, 4, 8, 4, 8};
@@ -73,13 +81,17 @@ TTiffDates WalkTiffDates(const ByteReader& R) {
         Todo.pop_back();
         if (!Seen.insert(Ifd).second)
             continue;
-        const std::vector<TTiffEntry> Entries = ReadTiffIfd(R, Ifd);
+        const std::vector<TTiffEntry> Entries = ReadTiffIfd(R, Ifd, Out.Needed);
         // IFD1 follows IFD0's entries: its offset is the word after them.
         if (Which == 0 && !Entries.empty())
             if (const std::uint64_t Next = R.U32(Ifd + 2 + 12 * std::uint64_t(Entries.size()));
                 Next != 0)
                 Todo.emplace_back(Next, 3);
         for (const TTiffEntry& E : Entries) {
+            const bool Value = (Which == 3 && E.Tag == 0x0132) || (Which == 2) ||
+                               (Which == 0 && E.Tag == 0x0132) || Which == 1;
+            if (Value && E.Count < 64)
+                Out.Needed = std::max(Out.Needed, E.Value + std::max<std::uint64_t>(E.Count, 24));
             if (Which == 3 && E.Tag == 0x0132)
                 Out.Ifd1.push_back(E);
             else if (Which == 0 && E.Tag == 0x8769)

@@ -54,7 +54,11 @@ struct TTiffEntry {
 };
 
 // The entries of the IFD at Offset of the TIFF block R; none when it does
-// not lie inside (at most MaxTiffEntries).
+// not lie inside (at most MaxTiffEntries). Needed grows to the end of what
+// the directory takes, so a caller holding a block's head alone can tell
+// it must read on.
+std::vector<TTiffEntry> ReadTiffIfd(const ByteReader& R, std::uint64_t Offset,
+                                    std::uint64_t& Needed);
 std::vector<TTiffEntry> ReadTiffIfd(const ByteReader& R, std::uint64_t Offset);
 constexpr int MaxTiffEntries = 1024;
 
@@ -63,6 +67,8 @@ struct TTiffDates {
     std::vector<TTiffEntry> Dates;
     std::vector<TTiffEntry> Gps;  // GPSDateStamp, GPSTimeStamp
     std::vector<TTiffEntry> Ifd1; // the thumbnail directory's DateTime
+    // The end of the directories and values the walk looked at.
+    std::uint64_t Needed = 0;
 };
 
 // The date and zone entries of IFD0 and its Exif and GPS directories, and
