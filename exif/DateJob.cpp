@@ -5,6 +5,7 @@
 #include "exif/DateField.h"
 #include "exif/ImageDates.h"
 #include "exif/QuickTimeDates.h"
+#include "exif/RawDates.h"
 #include "platform/TFileHandle.h"
 
 #include <algorithm>
@@ -95,9 +96,9 @@ TJobResult TDateJob::Run(std::span<const TJobRow> Rows, const TJobHooks& Hooks) 
         const bool Refused = Rec.RefOriginal.Why != TDateRefusal::None ||
                              Rec.RefDateTime.Why != TDateRefusal::None ||
                              Rec.RefDigitized.Why != TDateRefusal::None;
-        // A video's or a HEIF, PNG or WebP photo's dates are all copies,
-        // looked at under the lock.
-        const bool Video = (Rec.Video || Rec.Image) && !F->Options.ExifOnly;
+        // A video's dates are all copies, looked at under the lock; a RAW,
+        // TIFF, HEIF, PNG or WebP photo's EXIF fields are copies too.
+        const bool Video = (Rec.Video && !F->Options.ExifOnly) || Rec.Tiff || Rec.Image;
         Anything =
             Anything || !F->Plans.back().Ok() || F->Plans.back().Changes() || Refused || Video;
     }
@@ -203,7 +204,9 @@ bool Trusted(const TJournalPhoto& Photo, ExifInfo& Info) {
     bool Video = false;
     {
         TFileSource Head(File, std::uint64_t(Photo.Size));
-        Video = SniffImageFormat(Head) != TImageFormat::None || LooksLikeQuickTime(Head);
+        // A RAW, TIFF, HEIF, PNG or WebP file's EXIF fields are copies too.
+        Video = RawFormatOf(Head) != TRawFormat::None ||
+                SniffImageFormat(Head) != TImageFormat::None || LooksLikeQuickTime(Head);
     }
     File.Close();
     if (!Video && !ReadExifHeader(Photo.Path, Info, TExifMode::AllExif) &&

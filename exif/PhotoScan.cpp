@@ -3,6 +3,7 @@
 #include "exif/CameraClock.h"
 #include "exif/ImageDates.h"
 #include "exif/QuickTimeDates.h"
+#include "exif/RawDates.h"
 #include "platform/HeadReadAhead.h"
 #include "platform/TJPEGImage.h"
 
@@ -14,6 +15,7 @@ std::vector<std::string> FindPhotoFiles(const std::string& Folder, int Depth,
         Exts.insert(Exts.end(), VideoExtensions.begin(), VideoExtensions.end());
         Exts.insert(Exts.end(), ImageExtensions.begin(), ImageExtensions.end());
         Exts.push_back(".thm");
+        Exts.insert(Exts.end(), RawExtensions.begin(), RawExtensions.end());
     }
     SearchFiles(Paths, Folder, Exts, Depth, Skipped);
     // A ".thm" file belongs to the video beside it; alone it is no photo.
@@ -54,15 +56,19 @@ TScanResult ScanPhotoFiles(std::span<const std::string> Paths, ExifInfo& Info,
         Ahead.Reached(K);
         TScanRow Row;
         Row.Index = K;
-        if (Hooks.Media && (IsVideoPath(Paths[K]) || IsImagePath(Paths[K]))) {
+        const bool Raw = Hooks.Media && IsRawPath(Paths[K]);
+        const bool Image = Hooks.Media && IsImagePath(Paths[K]);
+        if (Raw || Image || (Hooks.Media && IsVideoPath(Paths[K]))) {
             TScanSkip Skip;
             int Error = 0;
             std::string ErrorText;
-            const bool Read = IsVideoPath(Paths[K])
-                                  ? ReadVideoFile(Paths[K], Hooks.VideoClock, Row.Rec, Row.Texts,
-                                                  Row.Camera, Skip.Reason, Error, ErrorText)
-                                  : ReadImageFile(Paths[K], Row.Rec, Row.Texts, Row.Camera,
-                                                  Skip.Reason, Error, ErrorText);
+            const bool Read = Raw ? ReadRawFile(Paths[K], Row.Rec, Row.Texts, Row.Camera,
+                                                Skip.Reason, Error, ErrorText)
+                              : Image
+                                  ? ReadImageFile(Paths[K], Row.Rec, Row.Texts, Row.Camera,
+                                                  Skip.Reason, Error, ErrorText)
+                                  : ReadVideoFile(Paths[K], Hooks.VideoClock, Row.Rec, Row.Texts,
+                                                  Row.Camera, Skip.Reason, Error, ErrorText);
             if (Read) {
                 ++Result.Listed;
                 if (Hooks.Row)

@@ -192,12 +192,17 @@ void MainTiffCopies(const ByteReader& R, const TBlockMap& Map, TFieldContainer C
                                 : E.Tag == 0x9010 ? TFieldKind::OffsetTime
                                                   : TFieldKind::OffsetTimeDigitized;
         if (std::optional<TDateCopy> C =
-                TiffDateCopy(R, Map, E, Kind, Container, std::string("EXIF ") + FieldName(Kind)))
+                TiffDateCopy(R, Map, E, Kind, Container, std::string("EXIF ") + FieldName(Kind))) {
+            // The file's own EXIF dates: written with --exif-only too.
+            C->Exif = true;
             Out.Copies.push_back(std::move(*C));
+        }
     }
     for (const TTiffEntry& E : D.Ifd1)
-        if (std::optional<TDateCopy> C =
-                TiffDateCopy(R, Map, E, TFieldKind::Ifd1DateTime, Container, "EXIF IFD1 DateTime"))
+        if (std::optional<TDateCopy> C = TiffDateCopy(R, Map, E, TFieldKind::Ifd1DateTime,
+                                                      Container, "EXIF IFD1 DateTime")) {
+            C->Exif = true;
             Out.Copies.push_back(std::move(*C));
+        }
     TiffGpsCopies(R, Map, Container, D, Out);
 }

@@ -268,9 +268,11 @@ bool PlanFields(const TDatenOffset& Rec, const TDateTexts* Seen, const TDateChan
         F.Cell = DateCellOf(P.Kind);
         Fields.push_back(std::move(F));
     }
-    // A video, or a HEIF, PNG or WebP photo, has no JPEG EXIF fields: its
-    // dates are all copies.
-    if (Fields.empty() && (Rec.Video || Rec.Image) && !Options.ExifOnly) {
+    // A video has no EXIF fields: its dates are all copies.
+    // Nor has a RAW, TIFF, HEIF, PNG or WebP file fields of a segment: its
+    // EXIF fields are copies of its directories, items or chunks, written
+    // with --exif-only too.
+    if (Fields.empty() && ((Rec.Video && !Options.ExifOnly) || Rec.Tiff || Rec.Image)) {
         ExifUnchanged = true;
         return true;
     }
@@ -309,7 +311,7 @@ std::string Text(const TFieldBytes& Bytes, std::uint32_t Count) {
 // take the change is named in Left. A digest that matched its block is
 // renewed with it; one that was stale already stays as it was.
 void AddCopies(TFileHandle& File, std::int64_t Size, const TDateChange& Change,
-               const std::string& Zone, TVideoClock Clock, TFields& Fields,
+               const std::string& Zone, TVideoClock Clock, bool ExifOnly, TFields& Fields,
                std::vector<TFieldBytes>& Old, std::vector<TWriteResult::TCopyLeft>& Left) {
     TFileSource Source(File, std::uint64_t(Size));
     TDateCopies Found;
@@ -335,7 +337,7 @@ void AddCopies(TFileHandle& File, std::int64_t Size, const TDateChange& Change,
     for (const TDateCopy& C : Found.Copies) {
         const TFieldInfo* Info = FieldInfoOf(C.Kind);
         if (C.Kept != TCopyKept::No || Info == nullptr ||
-            !(Shift ? Info->ShiftWrites : Info->SetWrites))
+            !(Shift ? Info->ShiftWrites : Info->SetWrites) || (ExifOnly && !C.Exif))
             continue;
         TFieldBytes Date{}, Time{};
         const bool HasTime = C.TimeOffset >= 0;
@@ -581,8 +583,8 @@ TWriteResult Prepare(const std::string& FileName, TFields Fields,
     }
     // The copies beyond the EXIF fields, once those passed their checks.
     if (Copies != nullptr)
-        AddCopies(File, P.Stamp.Size, *Copies, Options.Zone, Options.VideoTime, Fields, Old,
-                  Done.LeftCopies);
+        AddCopies(File, P.Stamp.Size, *Copies, Options.Zone, Options.VideoTime, Options.ExifOnly,
+                  Fields, Old, Done.LeftCopies);
     // A box time that cannot hold the new date refuses the whole video: its
     // dates are never left apart.
     for (const TWriteResult::TCopyLeft& L : Done.LeftCopies)
@@ -867,7 +869,7 @@ std::size_t TWriteBatch::Write(const TDatenOffset& Rec, const TDateTexts& Seen) 
             return It->second;
     }
     return Take(Rec.FileName, std::move(Fields), RefusedFields(Rec), nullptr, &Rec, &Seen,
-                std::move(F), FOptions.ExifOnly ? nullptr : &Copies, ExifUnchanged);
+                std::move(F), FOptions.ExifOnly && !Rec.Tiff ? nullptr : &Copies, ExifUnchanged);
 }
 
 std::size_t TWriteBatch::Write(const TJournalPhoto& Photo) {

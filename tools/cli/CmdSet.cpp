@@ -10,6 +10,7 @@
 #include "exif/ImageDates.h"
 #include "exif/Journal.h"
 #include "exif/QuickTimeDates.h"
+#include "exif/RawDates.h"
 #include "exif/WriteBatch.h"
 #include "tools/cli/CliCommon.h"
 #include "tools/cli/Commands.h"
@@ -68,6 +69,8 @@ int RunSet(int argc, char** argv) {
             if (Changes && Row.Rec.Video)
                 Out.Row(Target.Path,
                         VideoTextsAfter(Row.Rec, Row.Texts, File->Fields, Options.Zone));
+            else if (Changes && Row.Rec.Tiff)
+                Out.Row(Target.Path, RawTextsAfter(Row.Texts, File->Fields));
             // A HEIF, PNG or WebP photo's: its EXIF dates as written.
             else if (Changes && Row.Rec.Image)
                 Out.Row(Target.Path, ImageTextsAfter(Row.Texts, File->Fields));
