@@ -3,6 +3,7 @@
 
 #include "exif/DateCopies.h"
 #include "exif/DateField.h"
+#include "exif/ImageDates.h"
 #include "exif/QuickTimeDates.h"
 #include "exif/RawDates.h"
 #include "exif/XmpSidecar.h"
@@ -102,9 +103,11 @@ TJobResult TDateJob::Run(std::span<const TJobRow> Rows, const TJobHooks& Hooks) 
         const bool Refused = Rec.RefOriginal.Why != TDateRefusal::None ||
                              Rec.RefDateTime.Why != TDateRefusal::None ||
                              Rec.RefDigitized.Why != TDateRefusal::None;
-        // A video's dates are all copies, looked at under the lock.
-        // So are a sidecar's.
-        const bool Video = ((Rec.Video || Rec.Sidecar) && !F->Options.ExifOnly) || Rec.Tiff;
+        // A video's dates are all copies, looked at under the lock, and so
+        // are a sidecar's; a RAW, TIFF, HEIF, PNG or WebP photo's EXIF
+        // fields are copies too.
+        const bool Video =
+            ((Rec.Video || Rec.Sidecar) && !F->Options.ExifOnly) || Rec.Tiff || Rec.Image;
         Anything =
             Anything || !F->Plans.back().Ok() || F->Plans.back().Changes() || Refused || Video;
     }
@@ -212,13 +215,15 @@ bool Trusted(const TJournalPhoto& Photo, ExifInfo& Info) {
     if (!File.OpenNoFollow(Photo.Path, TFileMode::ReadUnlocked) || !File.Stamp(Stamp) ||
         Stamp.Device != Photo.Device || Stamp.Inode != Photo.Inode || Stamp.Size != Photo.Size)
         return true; // another file now: the restore refuses it by itself
-    // A video has no EXIF fields: its places are all copies.
+    // A video, or a HEIF, PNG or WebP photo, has no JPEG EXIF fields: its
+    // places are all copies.
     bool Video = false;
     {
         TFileSource Head(File, std::uint64_t(Photo.Size));
-        // A RAW or TIFF file's EXIF fields are copies too.
-        // So are an XMP sidecar's.
-        Video = RawFormatOf(Head) != TRawFormat::None || LooksLikeQuickTime(Head) ||
+        // A RAW, TIFF, HEIF, PNG or WebP file's EXIF fields are copies too,
+        // and so are an XMP sidecar's dates.
+        Video = RawFormatOf(Head) != TRawFormat::None ||
+                SniffImageFormat(Head) != TImageFormat::None || LooksLikeQuickTime(Head) ||
                 LooksLikeXmpSidecar(Head);
     }
     File.Close();

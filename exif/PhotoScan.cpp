@@ -1,6 +1,7 @@
 #include "exif/PhotoScan.h"
 
 #include "exif/CameraClock.h"
+#include "exif/ImageDates.h"
 #include "exif/QuickTimeDates.h"
 #include "exif/RawDates.h"
 #include "exif/Shots.h"
@@ -14,6 +15,7 @@ const std::vector<std::string>& MediaExtensions() {
     static const std::vector<std::string> Exts = [] {
         std::vector<std::string> E{".jpg"};
         E.insert(E.end(), VideoExtensions.begin(), VideoExtensions.end());
+        E.insert(E.end(), ImageExtensions.begin(), ImageExtensions.end());
         E.push_back(".thm");
         E.insert(E.end(), RawExtensions.begin(), RawExtensions.end());
         return E;
@@ -78,17 +80,22 @@ TScanResult ScanPhotoFiles(std::span<const std::string> Paths, ExifInfo& Info,
         TScanRow Row;
         Row.Index = K;
         const bool Raw = Hooks.Media && IsRawPath(Paths[K]);
+        const bool Image = Hooks.Media && IsImagePath(Paths[K]);
         const bool Sidecar = Hooks.Media && IsXmpPath(Paths[K]);
-        if (Raw || Sidecar || (Hooks.Media && IsVideoPath(Paths[K]))) {
+        if (Raw || Image || Sidecar || (Hooks.Media && IsVideoPath(Paths[K]))) {
             TScanSkip Skip;
             int Error = 0;
             std::string ErrorText;
-            if (Raw ? ReadRawFile(Paths[K], Row.Rec, Row.Texts, Row.Camera, Skip.Reason, Error,
-                                  ErrorText)
+            const bool Read =
+                Raw     ? ReadRawFile(Paths[K], Row.Rec, Row.Texts, Row.Camera, Skip.Reason, Error,
+                                      ErrorText)
+                : Image ? ReadImageFile(Paths[K], Row.Rec, Row.Texts, Row.Camera, Skip.Reason,
+                                        Error, ErrorText)
                 : Sidecar
                     ? ReadSidecarFile(Paths[K], Row.Rec, Row.Texts, Skip.Reason, Error, ErrorText)
                     : ReadVideoFile(Paths[K], Hooks.VideoClock, Row.Rec, Row.Texts, Row.Camera,
-                                    Skip.Reason, Error, ErrorText)) {
+                                    Skip.Reason, Error, ErrorText);
+            if (Read) {
                 ++Result.Listed;
                 if (Hooks.Row)
                     Hooks.Row(Row);

@@ -112,10 +112,13 @@ struct TScanHooks {
     // and every RAW and TIFF file (RawExtensions: ".dng", ".cr2", ".cr3",
     // ".nef", ".nrw", ".arw", ".sr2", ".srf", ".pef", ".orf", ".rw2",
     // ".raf", ".tif", ".tiff") is read by its directories (ReadRawFile) and
-    // listed when it holds a date that can be rewritten in place; and every
-    // ".xmp" sidecar beside a file of its shot (exif/Shots.h) is read as one
-    // XMP packet (ReadSidecarFile) and listed when it holds a date property
-    // that can be rewritten in place.
+    // listed when it holds a date that can be rewritten in place;
+    // every ".heic", ".heif", ".hif", ".avif", ".png" and ".webp" file
+    // is read by its own container (ReadImageFile) and listed when it holds
+    // a date that can be rewritten in place; and every ".xmp" sidecar
+    // beside a file of its shot (exif/Shots.h) is read as one XMP packet
+    // (ReadSidecarFile) and listed when it holds a date property that can
+    // be rewritten in place.
     bool Media = false;
     TVideoClock VideoClock = TVideoClock::Auto;
 };
@@ -132,7 +135,8 @@ struct TScanResult {
 };
 
 // The extensions of the files a --media scan takes besides sidecars, lower
-// case: ".jpg", the videos', ".thm" and the RAW and TIFF files'.
+// case: ".jpg", the videos', the HEIF, PNG and WebP pictures', ".thm"
+// and the RAW and TIFF files'.
 const std::vector<std::string>& MediaExtensions();
 
 // The full paths of the ".jpg" files (any letter case) of Folder down to

@@ -1,11 +1,13 @@
 // The files of one shot through the CLI with --media: a folder holding a
-// RAW and its JPEG, a JPEG and the MOV of its moving picture, and a NEF with
+// RAW and its JPEG, a JPEG and a MOV, a HEIC and the MOV of its moving
+// picture, and a NEF with
 // a darktable sidecar (DSC_0001.NEF.xmp) and a Lightroom one (DSC_0001.xmp).
 // Naming one file of a shot changes every file of it in one batch, each
 // with its line; one undo gives every byte back; --no-pairs keeps to the
 // files named; a member whose date lies further from the named file's than
 // the change moves it is named on standard error and keeps every byte.
 #include "tests/support/ExifJpegBuilder.h"
+#include "tests/support/ImageBuilder.h"
 #include "tests/support/QuickTimeBuilder.h"
 #include "tests/support/RawBuilder.h"
 #include "tests/tools/CliRun.h"
@@ -64,6 +66,13 @@ std::vector<std::uint8_t> Jpeg(const std::string& Date) {
     return B.Build();
 }
 
+// A phone's HEIC: its EXIF item holds the dates.
+std::vector<std::uint8_t> Heic(const std::string& Date) {
+    THeifSpec H;
+    H.Items.push_back(THeifItemSpec::Exif(1, TiffWithDates(Date, Date)));
+    return HeifFile(H);
+}
+
 // A MOV whose box times are local time (no zone stated, no phone's make).
 std::vector<std::uint8_t> Mov(int Year, int Month, int Day, int Hour, int Minute, int Second) {
     const std::uint64_t C = QtCount(Year, Month, Day, Hour, Minute, Second);
@@ -83,6 +92,8 @@ protected:
             {"IMG_0001.JPG", Jpeg(Shot)},
             {"IMG_0002.JPG", Jpeg("2019:06:15 10:25:00")},
             {"IMG_0002.MOV", Mov(2019, 6, 15, 10, 25, 1)},
+            {"IMG_0003.HEIC", Heic("2019:06:15 10:30:00")},
+            {"IMG_0003.MOV", Mov(2019, 6, 15, 10, 30, 0)},
             {"DSC_0001.NEF", CameraRaw(true, RawTiff::TMagic::Tiff, Shot, "+02:00").Build()},
             {"DSC_0001.NEF.xmp", Bytes(Darktable)},
             {"DSC_0001.xmp", Bytes(Lightroom)},
@@ -153,6 +164,8 @@ TEST_F(CliShotsTest, AShiftOfOneFileOfAShotMovesEveryFileOfItAndOneUndoPutsAllBa
         {"IMG_0001.JPG", {"IMG_0001.JPG", "IMG_0001.CR2"}},
         {"IMG_0001.CR2", {"IMG_0001.JPG", "IMG_0001.CR2"}},
         {"IMG_0002.MOV", {"IMG_0002.JPG", "IMG_0002.MOV"}},
+        {"IMG_0003.HEIC", {"IMG_0003.HEIC", "IMG_0003.MOV"}},
+        {"IMG_0003.MOV", {"IMG_0003.HEIC", "IMG_0003.MOV"}},
         {"DSC_0001.NEF", {"DSC_0001.NEF", "DSC_0001.NEF.xmp", "DSC_0001.xmp"}},
         {"DSC_0001.xmp", {"DSC_0001.NEF", "DSC_0001.NEF.xmp", "DSC_0001.xmp"}},
     };
