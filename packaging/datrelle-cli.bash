@@ -14,8 +14,8 @@ _datrelle_cli_options()
 {
     case $1 in
         list) echo "--all --depth --camera --help --why --media --video-time" ;;
-        set) echo "--media --video-time --all --date --step --tz --mtime --dry-run --exif-only --depth --camera --hard-links --help" ;;
-        shift) echo "--media --video-time --all --by --ref --to --sync --tz --mtime --dry-run --exif-only --depth --camera --hard-links --help" ;;
+        set) echo "--media --no-pairs --video-time --all --date --step --tz --mtime --dry-run --exif-only --depth --camera --hard-links --help" ;;
+        shift) echo "--media --no-pairs --video-time --all --by --ref --to --sync --tz --mtime --dry-run --exif-only --depth --camera --hard-links --help" ;;
         undo) echo "--list --camera --media --help" ;;
         info) echo "--all --lang --help" ;;
         cameras) echo "--all --depth --help --media --video-time" ;;
