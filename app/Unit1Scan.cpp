@@ -6,9 +6,11 @@
 #include "controls/qt/MacFrame.h"
 #include "controls/qt/WinSpinEdit.h"
 #include "exif/PhotoScan.h"
+#include "exif/RawDates.h"
 #include "platform/TJPEGImage.h"
 #include "util/FrameClock.h"
 #include "util/MyFileUty.h"
+#include "viewer/qt/PictLoad.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -212,6 +214,25 @@ std::string TForm1::RowFileName(int Row) const {
 }
 
 bool TForm1::LoadThumbnail(const std::string& FileName, bool Force) {
+    // A RAW or TIFF row (listed by a scan of those too): the card shows its
+    // largest JPEG preview, upright, decoded only as large as the card needs,
+    // or the RAW mark when it has none; a TIFF shows its picture.
+    if (IsRawPath(FileName)) {
+        TDatenOffset Rec;
+        TDateTexts Texts;
+        std::string Camera, ErrorText;
+        TSkipReason Why = TSkipReason::None;
+        int Error = 0;
+        if (!ReadRawFile(FileName, Rec, Texts, Camera, Why, Error, ErrorText))
+            return false;
+        ShowFileName(FileName);
+        if (!Force && !ChShow->isChecked())
+            return true;
+        int W = MacFrame1->PictureBox.Width(), H = MacFrame1->PictureBox.Height();
+        if (std::unique_ptr<TBitmap> Picture = LoadPictureFile(FileName, W, H))
+            MacFrame1->ShowGraphic(Picture.get(), true);
+        return true;
+    }
     std::unique_ptr<TJPEGImage> Image = LoadExifThumbnail(FileName, FExifInfo, FScanMode);
     // In the thumbnail mode a file counts only with its thumbnail; reading
     // every EXIF JPEG, the reader says whether it counts.

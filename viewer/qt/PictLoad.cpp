@@ -1,13 +1,17 @@
 #include "viewer/qt/PictLoad.h"
 
+#include "exif/RawDates.h"
 #include "platform/MaskImage.h"
 #include "platform/TFileHandle.h"
 #include "platform/Types.h"
+#include "viewer/Orientation.h"
+#include "viewer/ReducedDecode.h"
 #include "viewer/Resample.h"
 
 #include <QBuffer>
 #include <QByteArray>
 #include <QFile>
+#include <QFont>
 #include <QGuiApplication>
 #include <QImage>
 #include <QImageReader>
@@ -309,7 +313,31 @@ std::unique_ptr<TBitmap> ReadFile(const std::string& FileName, const TFormatEntr
     return nullptr;
 }
 
-std::unique_ptr<TBitmap> ReadFileByExtension(const std::string& FileName) {
+// A camera's RAW file (by RawExtensions), whose picture is shown through
+// its largest embedded JPEG preview. TIFF files are pictures Qt's reader
+// takes whole, as before.
+bool IsCameraRawPath(const std::string& FileName) {
+    const std::string ext = ExtensionOf(FileName);
+    return ext != ".tif" && ext != ".tiff" && IsRawPath(FileName);
+}
+
+// The placeholder of a RAW file without a preview when no box is asked for.
+constexpr int RawMarkWidth = 320;
+constexpr int RawMarkHeight = 240;
+
+std::unique_ptr<TBitmap> ReadFileByExtension(const std::string& FileName, int BoxW = 0,
+                                             int BoxH = 0) {
+    if (IsCameraRawPath(FileName)) {
+        try {
+            auto picture = LoadRawPicture(FileName, BoxW, BoxH);
+            if (picture)
+                return picture;
+            const bool box = BoxW > 0 && BoxH > 0;
+            return RawMarkBitmap(box ? BoxW : RawMarkWidth, box ? BoxH : RawMarkHeight);
+        } catch (const std::bad_alloc&) {
+            return nullptr;
+        }
+    }
     const TFormatEntry* format = FindFormat(FileFormats, ExtensionOf(FileName));
     if (!format)
         return nullptr;
@@ -333,6 +361,42 @@ bool ReadResource(const std::string& ResName, QByteArray& Bytes) {
 
 } // namespace
 
+std::unique_ptr<TBitmap> LoadRawPicture(const std::string& FileName, int BoxWidth, int BoxHeight) {
+    int exifOrientation = 1;
+    std::vector<std::uint8_t> preview = LoadRawPreview(FileName, exifOrientation);
+    TJPEGImage jpeg;
+    if (preview.empty() || !jpeg.LoadFromBytes(std::move(preview)))
+        return nullptr;
+    TViewEdits edits;
+    edits.Orientation = ExifToOrientation(exifOrientation);
+    // The smallest scale whose upright picture still covers the box.
+    const TJpegScale scale =
+        BoxWidth > 0 && BoxHeight > 0
+            ? CoveringScale(jpeg.Width(), jpeg.Height(), edits, BoxWidth, BoxHeight)
+            : TJpegScale{};
+    return DecodeUpright(jpeg, scale, edits.Orientation);
+}
+
+std::unique_ptr<TBitmap> RawMarkBitmap(int Width, int Height) {
+    if (!FitsLimit(Width, Height))
+        return nullptr;
+    QImage mark(Width, Height, QImage::Format_RGB32);
+    if (mark.isNull())
+        return nullptr;
+    mark.fill(QColor(RawMarkGrey, RawMarkGrey, RawMarkGrey));
+    // The word, where there are fonts to draw it with.
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance())) {
+        QPainter painter(&mark);
+        QFont font = painter.font();
+        font.setBold(true);
+        font.setPixelSize(std::max(1, std::min(Width, Height) / 4));
+        painter.setFont(font);
+        painter.setPen(QColor(235, 235, 235));
+        painter.drawText(mark.rect(), Qt::AlignCenter, QStringLiteral("RAW"));
+    }
+    return ToBitmap24(mark);
+}
+
 bool HasJpegExtension(const std::string& FileName) {
     const TFormatEntry* format = FindFormat(FileFormats, ExtensionOf(FileName));
     return format && format->Reader == TReader::Jpeg;
@@ -347,7 +411,7 @@ std::unique_ptr<TBitmap> LoadPictureFile(const std::string& FileName, int& Width
     LastGifFrameCount = 0;
     const int boxW = Width, boxH = Height;
     Width = Height = 0;
-    auto picture = ReadFileByExtension(FileName);
+    auto picture = ReadFileByExtension(FileName, boxW, boxH);
     if (!picture)
         return nullptr;
     Width = picture->Width();

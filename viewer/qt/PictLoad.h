@@ -6,7 +6,11 @@
 // (every image of the file side by side: the icon strip), TIFF, TGA and
 // PPM/PGM/PBM, plus PSD, PCX and SGI when a reader for them is present.
 // An HTML page becomes an 800 x 800 snapshot drawn by Qt's rich-text
-// engine. A format without a reader gives nullptr.
+// engine. A camera's RAW file (.dng .cr2 .cr3 .nef .nrw .arw .sr2 .srf
+// .pef .orf .rw2 .raf) shows its largest embedded JPEG preview
+// (exif/RawDates.h), decoded through TJPEGImage and turned upright by the
+// file's Orientation; one without a preview shows the RAW mark
+// (RawMarkBitmap). A format without a reader gives nullptr.
 //
 // Every result is a 24-bit bitmap owned by the caller; pictures with
 // transparency are drawn over white (the icon strip over its teal). Nothing
@@ -47,6 +51,19 @@ std::unique_ptr<TBitmap> LoadFullPicture(const std::string& FileName);
 // bytes).
 std::unique_ptr<TBitmap> LoadPictureStream(std::span<const std::uint8_t> Bytes,
                                            const std::string& Ext);
+
+// The largest embedded JPEG preview of the RAW file FileName, decoded at
+// the smallest scale whose upright picture covers BoxWidth x BoxHeight (at
+// full size for a box of 0) and turned upright by its IFD0 Orientation.
+// nullptr when it has none or it does not decode.
+std::unique_ptr<TBitmap> LoadRawPicture(const std::string& FileName, int BoxWidth, int BoxHeight);
+
+// The grey of the RAW mark.
+constexpr int RawMarkGrey = 96;
+// The placeholder of a RAW file without a preview: Width x Height of grey
+// (RawMarkGrey) with "RAW" in the middle where fonts can be had. nullptr
+// beyond MaxBitmapBytes.
+std::unique_ptr<TBitmap> RawMarkBitmap(int Width, int Height);
 
 // True when FileName's extension names the JPEG reader (.jpg, .jpeg, .jpe,
 // .jfif, in any case): the viewer decodes those itself, at the scale it
