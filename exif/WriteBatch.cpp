@@ -202,9 +202,10 @@ std::vector<TWriteResult::TRefused> RefusedFields(const TDatenOffset& Rec) {
 // (a date that cannot take its new value, or every field holds it
 // already); nothing is touched then. K is the file's index in the batch.
 bool PlanFields(const TDatenOffset& Rec, const TDateTexts* Seen, const TDateChange& Change,
-                const TBatchOptions& Options, std::size_t K, TFields& Fields, TWriteResult& R) {
+                const TBatchOptions& Options, std::size_t K, const TRowDate* Own, TFields& Fields,
+                TWriteResult& R) {
     Fields.clear();
-    TRowPlan Plan = PlanRow(Rec, Seen, Change, Options.Zone, K);
+    TRowPlan Plan = PlanRow(Rec, Seen, Change, Options.Zone, K, Own);
     if (!Plan.Ok()) {
         R = Plan.Result;
         return false;
@@ -593,6 +594,20 @@ TDateChange SetDates(std::string Text, std::int64_t Step) {
     return C;
 }
 
+TDateChange SetEachDate() {
+    TDateChange C;
+    C.Kind = TDateChange::TKind::SetEach;
+    return C;
+}
+
+TDateChange RezoneDates(TZoneSpec From, TZoneSpec To) {
+    TDateChange C;
+    C.Kind = TDateChange::TKind::Rezone;
+    C.FromZone = std::move(From);
+    C.ToZone = std::move(To);
+    return C;
+}
+
 TDateChange ShiftDates(std::int64_t Seconds) {
     TDateChange C;
     C.Kind = TDateChange::TKind::Shift;
@@ -622,7 +637,10 @@ TWriteBatch::TWriteBatch(TDateChange Change, ExifInfo& Info, TBatchOptions Optio
     : FChange(std::move(Change)), FOptions(std::move(Options)), FInfo(Info) {
     ExifDateTime D;
     FValid = (FChange.Kind != TDateChange::TKind::Set || ParseNewDateText(FChange.Text, D)) &&
-             (FOptions.Zone.empty() || ParseZoneOffset(FOptions.Zone));
+             FOptions.Zone.Valid() &&
+             (FChange.Kind != TDateChange::TKind::Rezone ||
+              (!FChange.FromZone.Empty() && FChange.FromZone.Valid() && !FChange.ToZone.Empty() &&
+               FChange.ToZone.Valid()));
     if (FOptions.DryRun)
         FOptions.Journal = nullptr;
     FGroup = GroupSize();
@@ -648,13 +666,23 @@ std::size_t TWriteBatch::Write(const TDatenOffset& Rec) {
 }
 
 std::size_t TWriteBatch::Write(const TDatenOffset& Rec, const TDateTexts& Seen) {
+    return WriteRow(Rec, Seen, nullptr);
+}
+
+std::size_t TWriteBatch::Write(const TDatenOffset& Rec, const TDateTexts& Seen,
+                               const TRowDate& Own) {
+    return WriteRow(Rec, Seen, &Own);
+}
+
+std::size_t TWriteBatch::WriteRow(const TDatenOffset& Rec, const TDateTexts& Seen,
+                                  const TRowDate* Own) {
     TBatchFile F;
     TFields Fields;
     if (!FValid || FChange.Kind == TDateChange::TKind::Restore) {
         F.Result = Fail(TWriteStatus::BadDate);
         return Add(std::move(F), -1);
     }
-    if (!PlanFields(Rec, &Seen, FChange, FOptions, FFiles.size(), Fields, F.Result))
+    if (!PlanFields(Rec, &Seen, FChange, FOptions, FFiles.size(), Own, Fields, F.Result))
         return Add(std::move(F), -1);
     // One file, one write: a second name of a file the batch has taken (the
     // same path twice, a link beside its target, another hard link) gets
