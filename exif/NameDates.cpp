@@ -3,6 +3,7 @@
 #include "exif/MyExif.h"
 #include "exif/PhotoDates.h"
 
+#include <cctype>
 #include <cstdio>
 
 namespace {
@@ -143,6 +144,15 @@ bool Match(std::string_view Pattern, std::string_view Name, ExifDateTime& D) {
     // another form (or none).
     if (Pos < Name.size() && IsDigit(Name[Pos]))
         return false;
+    // Nor with AM or PM after a 24-hour form: "13.20.30 PM" is no time.
+    if (Hour12 < 0) {
+        std::size_t After = Pos;
+        if (Blank(Name, After) && After + 2 <= Name.size() && Lower(Name[After + 1]) == 'm' &&
+            (Lower(Name[After]) == 'a' || Lower(Name[After]) == 'p') &&
+            (After + 2 == Name.size() ||
+             !std::isalpha(static_cast<unsigned char>(Name[After + 2]))))
+            return false;
+    }
     if (Hour12 >= 0)
         Hour = Hour12 % 12 + (Pm == 1 ? 12 : 0);
     char Text[32];

@@ -354,7 +354,7 @@ std::vector<std::string> SidecarCandidates(std::string_view Path) {
         Add(CutTo(N, Room) + Dup + ".json");
     }
     if (!Ext.empty())
-        Add(Stem + Dup + ".json");
+        Add(CutTo(Stem, MaxSidecarName - 5) + Dup + ".json");
     // A second copy whose "(1)" the export left in its place.
     if (!Dup.empty()) {
         Add(Stem + Dup + Ext + ".supplemental-metadata.json");
