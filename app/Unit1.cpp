@@ -4,33 +4,30 @@
 // Unit1Settings.cpp.
 #include "app/Unit1.h"
 
+#include "app/DateStep.h"
 #include "controls/qt/MacArtwork.h"
 #include "controls/qt/MacBasis.h"
 #include "controls/qt/MacCustom.h"
 #include "controls/qt/MacFrame.h"
 #include "controls/qt/WinSpinEdit.h"
 #include "exif/CameraClock.h"
-#include "exif/DateShift.h"
 #include "exif/PhotoScan.h"
 #include "platform/TJPEGImage.h"
 #include "platform/qt/ErrorGuard.h"
 #include "platform/qt/ShellOpen.h"
+#include "util/FrameClock.h"
 #include "util/MyFileUty.h"
 #include "util/qt/DroppedFiles.h"
 #include "util/qt/SelectFolder.h"
 
 #include <QAction>
 #include <QApplication>
-#include <QCalendarWidget>
 #include <QCheckBox>
 #include <QCloseEvent>
-#include <QComboBox>
 #include <QCoreApplication>
-#include <QDate>
 #include <QDragEnterEvent>
 #include <QDropEvent>
 #include <QFile>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QItemSelection>
@@ -40,11 +37,9 @@
 #include <QMessageBox>
 #include <QMimeData>
 #include <QPushButton>
-#include <QRadioButton>
 #include <QScreen>
 #include <QScrollArea>
 #include <QShowEvent>
-#include <QSpinBox>
 #include <QStyle>
 #include <QStyledItemDelegate>
 #include <QTimer>
@@ -66,6 +61,9 @@ constexpr int ColumnWidth[4] = {300, 120, 120, 120};
 constexpr int DesignWidth = 680;
 constexpr int DesignHeight = 730;
 constexpr int MainMargin = 10;
+constexpr int RowSpacing = 6;
+// How long a status text stays under the card.
+constexpr int StatusMillis = 8000;
 
 QLabel* MakeLabel(QWidget* Parent, const QString& Text, int PixelSize, bool Bold) {
     auto* L = new QLabel(Text, Parent);
@@ -149,12 +147,52 @@ void TForm1::CreateControls() {
     Label6 = MakeLabel(
         Central, QStringLiteral("デジカメ写真の日付情報を変更します(TIFF,RAWは処理できません)"), 13,
         false);
+    Label6->setObjectName(QStringLiteral("Label6"));
+    // The steps in reading order, which is also the order Tab follows.
+    QLayout* Top = CreateStep1(Central);
+    QLayout* List = CreateStep2(Central);
+    CreateStep3(Central);
+    QLayout* Bottom = CreateStep4(Central);
+
+    MacImage1 = new TMacImage(Central);
+    MacImage1->hide();
+    LoadResourcePicture(*MacImage1->Picture(), MacImage1Resource);
+
+    SelFolder1 = std::make_unique<TSelectFolder>(this);
+    SelFolder1->Title = "デジカメ写真の格納フォルダを指定してください。";
+    SelFolder1->Options = {sfoUseNewStyle, sfoUseInitialFolder};
+
+    // Top: step 1 on the left, the thumbnail card on the right; under them
+    // the progress bar across the window, then the list, then step 3 whose
+    // calendar takes what the window grows by, and the step 4 row.
+    auto* Main = new QVBoxLayout(Central);
+    Main->setContentsMargins(MainMargin, 8, MainMargin, 10);
+    Main->setSpacing(RowSpacing);
+    Main->addWidget(Label6);
+    Main->addLayout(Top);
+    Main->addWidget(MacProgress1);
+    Main->addLayout(List);
+    Main->addWidget(DateStep, 1);
+    Main->addLayout(Bottom);
+
+    resize(DesignWidth, DesignHeight);
+    ConnectControls();
+}
+
+// Step 1: the folder, the search depth and the scan's counts on the left,
+// the thumbnail card and the name of its photo (or a short status) on the
+// right; the progress bar, which goes under both, is made here too.
+QLayout* TForm1::CreateStep1(QWidget* Central) {
     Label1 = MakeLabel(Central, QStringLiteral("Step1 写真が入ったフォルダを選択してください"), 16,
                        true);
+    Label1->setObjectName(QStringLiteral("Label1"));
     BtFolder = new QPushButton(QStringLiteral("デジカメ写真の格納フォルダを指定"), Central);
+    BtFolder->setObjectName(QStringLiteral("BtFolder"));
     Label7 = MakeLabel(Central, QStringLiteral("検索するフォルダの深さ"), 13, false);
+    Label7->setObjectName(QStringLiteral("Label7"));
 
     SearchLevel = new TWinSpinEdit(Central);
+    SearchLevel->setObjectName(QStringLiteral("SearchLevel"));
     SearchLevel->MinValue = MinSearchDepth;
     SearchLevel->MaxValue = MaxSearchDepth;
     SearchLevel->Increment = 1;
@@ -163,23 +201,37 @@ void TForm1::CreateControls() {
     SearchLevel->setFixedSize(50, std::max(21, SearchLevel->MinHeight()));
 
     ChShow = new QCheckBox(QStringLiteral("画像表示"), Central);
+    ChShow->setObjectName(QStringLiteral("ChShow"));
     ChShow->setChecked(true);
 
     LbNum = new QLabel(Central);
+    LbNum->setObjectName(QStringLiteral("LbNum"));
     LbNum->setFixedSize(247, 85);
     LbNum->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     LbNum->setWordWrap(true);
 
     BtStop = new QPushButton(QStringLiteral("中断"), Central);
+    BtStop->setObjectName(QStringLiteral("BtStop"));
+    BtStop->setAutoDefault(true);
     BtStop->hide();
+    QSizePolicy KeepStop = BtStop->sizePolicy();
+    KeepStop.setRetainSizeWhenHidden(true);
+    BtStop->setSizePolicy(KeepStop);
 
     MacProgress1 = new TMacProgress(Central);
+    MacProgress1->setObjectName(QStringLiteral("MacProgress1"));
     MacProgress1->setFixedHeight(12);
     // The number of the file being read stands at the bar's left end.
     MacProgress1->ShowPosition = true;
     MacProgress1->hide();
+    // The bar only shows while a scan or a long write runs; its row stays,
+    // so the window does not jump when it appears.
+    QSizePolicy KeepRow = MacProgress1->sizePolicy();
+    KeepRow.setRetainSizeWhenHidden(true);
+    MacProgress1->setSizePolicy(KeepRow);
 
     MacFrame1 = new TMacFrame(Central);
+    MacFrame1->setObjectName(QStringLiteral("MacFrame1"));
     MacFrame1->setFixedSize(255, 155);
     MacFrame1->SetShowColor(false);
     MacFrame1->SetColor(clWhite);
@@ -192,16 +244,64 @@ void TForm1::CreateControls() {
     MacFrame1->OnClick = [this] { MacFrame1Click(); };
 
     LbFileName = new QLabel(Central);
+    LbFileName->setObjectName(QStringLiteral("LbFileName"));
     LbFileName->setAlignment(Qt::AlignCenter);
     LbFileName->setFixedWidth(255);
     LbFileName->setTextFormat(Qt::PlainText);
+    LbFileName->installEventFilter(this);
+    LbStatus = new QLabel(Central);
+    LbStatus->setObjectName(QStringLiteral("LbStatus"));
+    LbStatus->setAlignment(Qt::AlignHCenter | Qt::AlignTop);
+    LbStatus->setTextFormat(Qt::PlainText);
+    LbStatus->setWordWrap(true);
+    LbStatus->hide();
+    FStatusTimer = new QTimer(this);
+    FStatusTimer->setSingleShot(true);
+    FStatusTimer->setInterval(StatusMillis);
 
+    auto* Top = new QHBoxLayout;
+    auto* Left = new QVBoxLayout;
+    Left->setSpacing(6);
+    Left->addWidget(Label1);
+    auto* FolderRow = new QHBoxLayout;
+    FolderRow->addWidget(BtFolder);
+    FolderRow->addStretch(1);
+    Left->addLayout(FolderRow);
+    auto* DepthRow = new QHBoxLayout;
+    DepthRow->addWidget(Label7);
+    DepthRow->addWidget(SearchLevel);
+    DepthRow->addSpacing(16);
+    DepthRow->addWidget(ChShow);
+    DepthRow->addStretch(1);
+    Left->addLayout(DepthRow);
+    auto* NumRow = new QHBoxLayout;
+    NumRow->addWidget(LbNum, 0, Qt::AlignTop);
+    NumRow->addWidget(BtStop, 0, Qt::AlignBottom);
+    NumRow->addStretch(1);
+    Left->addLayout(NumRow);
+    Left->addStretch(1);
+    Top->addLayout(Left, 1);
+
+    auto* Right = new QVBoxLayout;
+    Right->setSpacing(2);
+    Right->addWidget(MacFrame1);
+    Right->addWidget(LbFileName);
+    Right->addStretch(1);
+    Top->addLayout(Right, 0);
+    return Top;
+}
+
+// Step 2: the heading and the list of photos.
+QLayout* TForm1::CreateStep2(QWidget* Central) {
     Label4 =
         MakeLabel(Central, QStringLiteral("Step2 変更するファイルを選択してください"), 16, true);
+    Label4->setObjectName(QStringLiteral("Label4"));
     Label8 = new QLabel(QStringLiteral("(Shift/Ctrlクリックで複数選択）"), Central);
+    Label8->setObjectName(QStringLiteral("Label8"));
 
     FFileList = new TFileListModel(this);
     FileLS = new QTreeView(Central);
+    FileLS->setObjectName(QStringLiteral("FileLS"));
     FileLS->setModel(FFileList);
     {
         // The date columns are at least as wide as a date in this font, so
@@ -243,211 +343,55 @@ void TForm1::CreateControls() {
                    P.color(QPalette::Active, QPalette::HighlightedText));
         FileLS->setPalette(P);
     }
+    FileLS->setContextMenuPolicy(Qt::CustomContextMenu);
 
-    Label2 = MakeLabel(Central, QStringLiteral("Step3 新しい日時を指定してください"), 16, true);
-    // The two ways of step 3: the designed one, chosen at start, and a
-    // shift of every date by an offset.
-    RbSetDate = new QRadioButton(QStringLiteral("日時を指定"), Central);
-    RbShift = new QRadioButton(QStringLiteral("ずらす"), Central);
-    RbSetDate->setChecked(true);
-    RbSetDate->setToolTip(QStringLiteral("選んだ写真すべてに同じ日時を書き込みます"));
-    RbShift->setToolTip(
-        QStringLiteral("選んだ写真の日付をそれぞれ、いまの値から指定した時間だけずらします"));
-    Label3 = MakeLabel(Central, QStringLiteral("日付"), 16, true);
-    Label3->setTextFormat(Qt::PlainText);
-    TimeBox = new QWidget(Central);
-    auto MakeSpin = [](QWidget* Box, int Max, const QString& Hint) {
-        auto* S = new QSpinBox(Box);
-        S->setRange(0, Max);
-        S->setToolTip(Hint);
-        S->setMinimumWidth(56);
-        return S;
-    };
-    SpinHour = MakeSpin(TimeBox, 23, QStringLiteral("時刻を指定します"));
-    SpinMin = MakeSpin(TimeBox, 59, QStringLiteral("時刻を指定します"));
-    SpinSec = MakeSpin(TimeBox, 59, QStringLiteral("時刻を指定します"));
-    Label9 = MakeLabel(TimeBox, QStringLiteral(":"), 0, true);
-    Label10 = MakeLabel(TimeBox, QStringLiteral(":"), 0, true);
+    auto* Head = new QHBoxLayout;
+    Head->addWidget(Label4);
+    Head->addSpacing(12);
+    Head->addWidget(Label8, 0, Qt::AlignBottom);
+    Head->addStretch(1);
+    auto* Step = new QVBoxLayout;
+    Step->setSpacing(RowSpacing);
+    Step->addLayout(Head);
+    Step->addWidget(FileLS);
+    return Step;
+}
 
-    ShiftBox = new QWidget(Central);
-    CbShiftSign = new QComboBox(ShiftBox);
-    CbShiftSign->addItem(QStringLiteral("+"));
-    CbShiftSign->addItem(QStringLiteral("-"));
-    CbShiftSign->setToolTip(QStringLiteral("+ は後へ、- は前へずらします"));
-    const QString ShiftHint = QStringLiteral("ずらす時間を指定します");
-    // Up to 100 years either way: 36524 days and a day's hours at most.
-    SpinShiftDay = MakeSpin(ShiftBox, int(MaxShiftSeconds / 86400) - 1, ShiftHint);
-    SpinShiftDay->setSuffix(QStringLiteral(" 日"));
-    SpinShiftHour = MakeSpin(ShiftBox, 23, ShiftHint);
-    SpinShiftHour->setSuffix(QStringLiteral(" 時間"));
-    SpinShiftMin = MakeSpin(ShiftBox, 59, ShiftHint);
-    SpinShiftMin->setSuffix(QStringLiteral(" 分"));
-    SpinShiftSec = MakeSpin(ShiftBox, 59, ShiftHint);
-    SpinShiftSec->setSuffix(QStringLiteral(" 秒"));
-    ShiftBox->hide();
-    BtRefPhoto = new QPushButton(QStringLiteral("基準写真に合わせる"), Central);
-    BtRefPhoto->setToolTip(
-        QStringLiteral("いま表示している写真の作成日が、カレンダーの日付とこの時刻になるように、"
-                       "ずらす時間を設定します"));
-    BtRefPhoto->setAutoDefault(true);
-    BtRefPhoto->hide();
+// Step 3: the change to make, a widget of its own (app/DateStep.h).
+void TForm1::CreateStep3(QWidget* Central) {
+    DateStep = new TDateStep(Central);
+}
 
-    Panel1 = new QFrame(Central);
-    Panel1->setFrameShape(QFrame::StyledPanel);
-    MonthCal1 = new QCalendarWidget(Panel1);
-    MonthCal1->setGridVisible(false);
-    MonthCal1->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
-    MonthCal1->setMinimumSize(260, 170);
-    // The years a date field can hold: four digits, from 0001.
-    MonthCal1->setDateRange(QDate(1, 1, 1), QDate(9999, 12, 31));
-    {
-        auto* L = new QVBoxLayout(Panel1);
-        L->setContentsMargins(0, 0, 0, 0);
-        L->addWidget(MonthCal1);
-    }
-
+// Step 4: the heading and the two buttons.
+QLayout* TForm1::CreateStep4(QWidget* Central) {
     Label5 = MakeLabel(Central, QStringLiteral("Step4 \"日付を変更\"を押してください"), 16, true);
+    Label5->setObjectName(QStringLiteral("Label5"));
     BtCancel = new QPushButton(QStringLiteral("閉じる"), Central);
+    BtCancel->setObjectName(QStringLiteral("BtCancel"));
     BtOk = new QPushButton(QStringLiteral("日付を変更"), Central);
+    BtOk->setObjectName(QStringLiteral("BtOk"));
     // Tab follows the reading order: "日付を変更" stands left of "閉じる".
     setTabOrder(BtOk, BtCancel);
     // Enter presses the focused button, as everywhere on the desktop (Qt
     // does that by itself only inside dialogs).
-    for (QPushButton* B : {BtFolder, BtStop, BtOk, BtCancel})
+    for (QPushButton* B : {BtFolder, BtOk, BtCancel})
         B->setAutoDefault(true);
-
-    MacImage1 = new TMacImage(Central);
-    MacImage1->hide();
-    LoadResourcePicture(*MacImage1->Picture(), MacImage1Resource);
-
-    SelFolder1 = std::make_unique<TSelectFolder>(this);
-    SelFolder1->Title = "デジカメ写真の格納フォルダを指定してください。";
-    SelFolder1->Options = {sfoUseNewStyle, sfoUseInitialFolder};
-
-    // ---- Layout ----
-    // Top: step 1 on the left, the thumbnail card on the right; under them
-    // the progress bar across the window, then the list, then step 3 whose
-    // calendar takes what the window grows by, and the step 4 row.
-    auto* Top = new QHBoxLayout;
-    {
-        auto* Left = new QVBoxLayout;
-        Left->setSpacing(6);
-        Left->addWidget(Label1);
-        auto* FolderRow = new QHBoxLayout;
-        FolderRow->addWidget(BtFolder);
-        FolderRow->addStretch(1);
-        Left->addLayout(FolderRow);
-        auto* DepthRow = new QHBoxLayout;
-        DepthRow->addWidget(Label7);
-        DepthRow->addWidget(SearchLevel);
-        DepthRow->addSpacing(16);
-        DepthRow->addWidget(ChShow);
-        DepthRow->addStretch(1);
-        Left->addLayout(DepthRow);
-        auto* NumRow = new QHBoxLayout;
-        NumRow->addWidget(LbNum, 0, Qt::AlignTop);
-        NumRow->addWidget(BtStop, 0, Qt::AlignBottom);
-        NumRow->addStretch(1);
-        Left->addLayout(NumRow);
-        Left->addStretch(1);
-        Top->addLayout(Left, 1);
-
-        auto* Right = new QVBoxLayout;
-        Right->setSpacing(2);
-        Right->addWidget(MacFrame1);
-        Right->addWidget(LbFileName);
-        Right->addStretch(1);
-        Top->addLayout(Right, 0);
-    }
-
-    auto* ListHead = new QHBoxLayout;
-    ListHead->addWidget(Label4);
-    ListHead->addSpacing(12);
-    ListHead->addWidget(Label8, 0, Qt::AlignBottom);
-    ListHead->addStretch(1);
-
-    auto* Step3Head = new QHBoxLayout;
-    Step3Head->addWidget(Label2);
-    Step3Head->addSpacing(16);
-    Step3Head->addWidget(RbSetDate);
-    Step3Head->addWidget(RbShift);
-    Step3Head->addStretch(1);
-
-    {
-        auto* L = new QHBoxLayout(TimeBox);
-        L->setContentsMargins(0, 0, 0, 0);
-        L->addWidget(SpinHour);
-        L->addWidget(Label9);
-        L->addWidget(SpinMin);
-        L->addWidget(Label10);
-        L->addWidget(SpinSec);
-    }
-    {
-        auto* L = new QHBoxLayout(ShiftBox);
-        L->setContentsMargins(0, 0, 0, 0);
-        L->addWidget(CbShiftSign);
-        for (QSpinBox* S : {SpinShiftDay, SpinShiftHour, SpinShiftMin, SpinShiftSec})
-            L->addWidget(S);
-    }
-    auto* TimeRow = new QHBoxLayout;
-    TimeRow->addWidget(Label3);
-    TimeRow->addSpacing(24);
-    TimeRow->addWidget(TimeBox);
-    TimeRow->addWidget(ShiftBox);
-    TimeRow->addStretch(1);
-    FTimeRow = TimeRow;
-    // Beside the calendar: empty (and so without width) until "ずらす"
-    // brings the time boxes and the button into it. A row of its own would
-    // not fit the window's design height.
-    FRefColumn = new QVBoxLayout;
-    FRefColumn->addWidget(BtRefPhoto);
-    FRefColumn->addStretch(1);
-    auto* CalendarRow = new QHBoxLayout;
-    CalendarRow->addWidget(Panel1, 1);
-    CalendarRow->addLayout(FRefColumn);
 
     auto* Bottom = new QHBoxLayout;
     Bottom->addWidget(Label5, 0, Qt::AlignLeft | Qt::AlignVCenter);
     Bottom->addStretch(1);
     Bottom->addWidget(BtOk);
     Bottom->addWidget(BtCancel);
+    return Bottom;
+}
 
-    auto* Main = new QVBoxLayout(Central);
-    Main->setContentsMargins(MainMargin, 8, MainMargin, 10);
-    Main->setSpacing(6);
-    Main->addWidget(Label6);
-    Main->addLayout(Top);
-    Main->addWidget(MacProgress1);
-    Main->addLayout(ListHead);
-    Main->addWidget(FileLS);
-    Main->addLayout(Step3Head);
-    Main->addLayout(TimeRow);
-    Main->addLayout(CalendarRow, 1);
-    Main->addLayout(Bottom);
-
-    // The progress bar only shows while a scan runs; keep its row so the
-    // window does not jump when it appears.
-    QSizePolicy KeepRow = MacProgress1->sizePolicy();
-    KeepRow.setRetainSizeWhenHidden(true);
-    MacProgress1->setSizePolicy(KeepRow);
-    QSizePolicy KeepStop = BtStop->sizePolicy();
-    KeepStop.setRetainSizeWhenHidden(true);
-    BtStop->setSizePolicy(KeepStop);
-
-    resize(DesignWidth, DesignHeight);
-
-    // ---- Signals ----
+void TForm1::ConnectControls() {
     connect(BtFolder, &QPushButton::clicked, this,
             [this] { Guarded([this] { BtFolderClick(); }); });
     connect(BtStop, &QPushButton::clicked, this, [this] { Guarded([this] { BtStopClick(); }); });
     connect(BtOk, &QPushButton::clicked, this, [this] { Guarded([this] { BtOkClick(); }); });
     connect(BtCancel, &QPushButton::clicked, this,
             [this] { Guarded([this] { BtCancelClick(); }); });
-    connect(MonthCal1, &QCalendarWidget::clicked, this,
-            [this](QDate) { Guarded([this] { MonthCal1Click(); }); });
-    // Enter on a day counts as a click, so the calendar works from the keyboard.
-    connect(MonthCal1, &QCalendarWidget::activated, this,
-            [this](QDate) { Guarded([this] { MonthCal1Click(); }); });
     connect(FileLS->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this](const QItemSelection& Selected, const QItemSelection&) {
                 QList<int> Rows;
@@ -456,25 +400,25 @@ void TForm1::CreateControls() {
                         Rows.push_back(I.row());
                 Guarded([&] {
                     FileLSSelectionChanged(Rows);
-                    UpdateNewDates();
+                    ChoiceChanged();
                 });
             });
     // A new scan drops the rows and their selection without a selection
     // signal.
     connect(FFileList, &QAbstractItemModel::modelReset, this,
-            [this] { Guarded([this] { UpdateNewDates(); }); });
-    connect(RbShift, &QRadioButton::toggled, this, [this] { Guarded([this] { ModeChanged(); }); });
-    connect(CbShiftSign, &QComboBox::currentIndexChanged, this,
-            [this] { Guarded([this] { ModeChanged(); }); });
-    for (QSpinBox* S : {SpinShiftDay, SpinShiftHour, SpinShiftMin, SpinShiftSec})
-        connect(S, &QSpinBox::valueChanged, this, [this] { Guarded([this] { ModeChanged(); }); });
-    connect(BtRefPhoto, &QPushButton::clicked, this,
+            [this] { Guarded([this] { ChoiceChanged(); }); });
+    connect(DateStep, &TDateStep::Changed, this, [this] { Guarded([this] { ChoiceChanged(); }); });
+    connect(DateStep, &TDateStep::ReferenceAsked, this,
             [this] { Guarded([this] { BtRefPhotoClick(); }); });
-    FileLS->setContextMenuPolicy(Qt::CustomContextMenu);
     connect(FileLS, &QWidget::customContextMenuRequested, this,
             [this](const QPoint& Pos) { Guarded([&] { FileLSContextMenu(Pos); }); });
     connect(FileLS->header(), &QHeaderView::sectionResized, this,
             [this](int Column, int, int NewSize) { FileLSSectionResized(Column, NewSize); });
+    // The status text gives way to the current photo's name.
+    connect(FStatusTimer, &QTimer::timeout, this, [this] {
+        const int Row = CurrentRow();
+        ShowFileName(Row >= 0 ? RowFileName(Row) : std::string());
+    });
 }
 
 void TForm1::CreateMainMenu() {
@@ -523,13 +467,6 @@ void TForm1::FormCreate() {
     FPreview.reset();
     FCurItem = QPersistentModelIndex();
 
-    DateTimeToExifDate(NewDate, Now());
-    SpinHour->setValue(NewDate.Hour);
-    SpinMin->setValue(NewDate.Minute);
-    SpinSec->setValue(NewDate.Second);
-    MonthCal1->setSelectedDate(QDate(NewDate.Year, NewDate.Month, NewDate.Day));
-    ShowNewDate();
-
     InitExifInfo(FExifInfo);
     MacFrame1->ShowJpeg(MacImage1->Picture() != nullptr ? MacImage1->Picture()->Jpeg() : nullptr);
     SetProgressImages();
@@ -539,6 +476,14 @@ void TForm1::FormDestroy() {
     FFileList->Clear();
     DoneExifInfo(FExifInfo);
     FPreview.reset();
+}
+
+bool TForm1::eventFilter(QObject* Watched, QEvent* Event) {
+    if (Watched == LbFileName && LbStatus != nullptr) {
+        if (Event->type() == QEvent::Move || Event->type() == QEvent::Resize)
+            PlaceStatus();
+    }
+    return QMainWindow::eventFilter(Watched, Event);
 }
 
 // ---- Fitting the screen ------------------------------------------------------

@@ -3,20 +3,18 @@
 //   Step1  choose a folder (button, File menu or a folder dropped on the
 //          window); ScanFolder lists its EXIF JPEG files with two dates
 //   Step2  select rows of FileLS
-//   Step3  "日時を指定" (at start): pick the date on MonthCal1 and the time
-//          in the three spin boxes (the time is taken when the calendar is
-//          clicked); or "ずらす": a sign and days, hours, minutes and
-//          seconds by which each date is moved from its own value, set by
-//          hand or by "基準写真に合わせる" (the current photo's 作成日 to
-//          the date of the calendar and the time boxes, which then stand
-//          beside the calendar)
-//   Step4  "日付を変更" writes the date into every selected file in place;
+//   Step3  the change to make, a widget of its own (app/DateStep.h):
+//          "日時を指定" a date and time, or "ずらす" an offset
+//   Step4  "日付を変更" makes the change in every selected file in place;
 //          the column "新しい作成日" shows beforehand what each selected
-//          row will get, and the button counts the selected rows
+//          row will get, and the button counts the selected rows. Right
+//          after a write it waits for another change or selection.
 //
-// The scan and the verified writing live in the core (exif/PhotoScan.h,
-// exif/WriteBatch.h); this class keeps the controls, the row model and the
-// message handling around those calls, and words their results.
+// The scan, the plan rule, the date job, the undo and the start-up check
+// live in the core (exif/PhotoScan.h, exif/DatePlan.h, exif/DateJob.h), and
+// the words of their outcomes in exif/DateWords.h; this class is their
+// view: the controls, the row model, the progress and the questions, wired
+// to those calls.
 //
 // Everything runs on the user-interface thread. The scan lets pending
 // messages run once a frame (through ProcessMessages, at most about 60
@@ -27,6 +25,7 @@
 #pragma once
 
 #include "app/FileListModel.h"
+#include "exif/DateJob.h"
 #include "exif/MyExif.h"
 #include "exif/PhotoDates.h"
 
@@ -40,24 +39,22 @@
 #include <vector>
 
 class QAction;
-class QCalendarWidget;
 class QCheckBox;
-class QComboBox;
 class QFrame;
-class QHBoxLayout;
-class QVBoxLayout;
 class QLabel;
+class QLayout;
 class QMenu;
 class QPushButton;
-class QRadioButton;
 class QScrollArea;
-class QSpinBox;
+class QTimer;
 class QTreeView;
 class TBitmap;
 class TJPEGImage;
 class TMacFrame;
 class TMacImage;
 class TMacProgress;
+class TDateStep;
+class TFrameClock;
 class TSelectFolder;
 class TWinSpinEdit;
 class TForm1;
@@ -109,14 +106,12 @@ std::string SystemErrorText(int Error);
 // How a date tag that the reader refused is stored, in the window's words.
 std::string DateRefusalText(const TDateTagRefusal& Refusal);
 
-// The cell "新しい作成日" of a selected row: the DateTimeOriginal that
-// "日付を変更" will give it. SetText: the text of "日時を指定", or null for
-// a shift by ShiftBy seconds. A shift that cannot be made (a field with no
-// date, a result outside the calendar) leaves the whole file alone: the
-// cell then says so in brackets. Empty for a row without DateTimeOriginal.
-std::string NewOriginalText(const TFileRow& Row, const std::string* SetText, std::int64_t ShiftBy);
-// The offset of "ずらす" as Label3 shows it: "+09:00:00", "-1日 02:00:30".
-std::string ShiftLabelText(std::int64_t Seconds);
+// The cell "新しい作成日" of a selected row, from its plan (exif/DatePlan.h):
+// the DateTimeOriginal that "日付を変更" will give it; for a file the change
+// leaves whole, why in brackets ("（ずらせません）", "（範囲外）"); for a
+// DateTimeOriginal the reader refused, "（書き換えません）". Empty for a row
+// without DateTimeOriginal.
+std::string NewOriginalCell(const TRowPlan& Plan, const TDatenOffset& Rec);
 
 class TForm1 : public QMainWindow {
     Q_OBJECT
@@ -136,29 +131,14 @@ public:
     TMacProgress* MacProgress1 = nullptr;
     TMacFrame* MacFrame1 = nullptr;
     QLabel* LbFileName = nullptr;
+    // The outcome of the last write or undo ("12枚の日付を変更しました"),
+    // for a few seconds in LbFileName's place; a second line lies over the
+    // progress bar's row, hidden then, so no control moves for it.
+    QLabel* LbStatus = nullptr;
     QLabel* Label4 = nullptr; // Step2
     QLabel* Label8 = nullptr;
-    QTreeView* FileLS = nullptr;       // shows FFileList
-    QLabel* Label2 = nullptr;          // Step3
-    QRadioButton* RbSetDate = nullptr; // "日時を指定", checked at start
-    QRadioButton* RbShift = nullptr;   // "ずらす"
-    QLabel* Label3 = nullptr;          // the date text that will be written, or the offset
-    QWidget* TimeBox = nullptr;        // SpinHour .. SpinSec; shown for "日時を指定"
-    QSpinBox* SpinHour = nullptr;
-    QSpinBox* SpinMin = nullptr;
-    QSpinBox* SpinSec = nullptr;
-    QWidget* ShiftBox = nullptr;      // the offset of "ずらす"; shown for it alone
-    QComboBox* CbShiftSign = nullptr; // "+" or "-"
-    QSpinBox* SpinShiftDay = nullptr;
-    QSpinBox* SpinShiftHour = nullptr;
-    QSpinBox* SpinShiftMin = nullptr;
-    QSpinBox* SpinShiftSec = nullptr;
-    QPushButton* BtRefPhoto = nullptr; // "基準写真に合わせる"; shown for "ずらす"
-    QLabel* Label9 = nullptr;
-    QLabel* Label10 = nullptr;
-    QFrame* Panel1 = nullptr;
-    QCalendarWidget* MonthCal1 = nullptr;
-    QLabel* Label5 = nullptr; // Step4
+    QTreeView* FileLS = nullptr; // shows FFileList
+    QLabel* Label5 = nullptr;    // Step4
     QPushButton* BtCancel = nullptr;
     QPushButton* BtOk = nullptr;
     TMacImage* MacImage1 = nullptr; // hidden; holds the placeholder picture
@@ -178,7 +158,9 @@ public:
     // while there is a current row.
     QAction* MnSelectCamera = nullptr;
     // "元に戻す(&U)" (Ctrl+Z): undoes the newest batch of writes not undone
-    // yet, whichever process wrote it; disabled when there is none.
+    // yet, whichever process wrote it; disabled when there is none. Its
+    // text adds the batch's time and command, its status tip names also
+    // the folder and the number of photos.
     QAction* MnUndo = nullptr;
     QAction* MnQuit = nullptr;
     QMenu* MnHelp = nullptr;
@@ -197,8 +179,6 @@ public:
     std::string FPictFolder;
     // The window's reading context; its work buffer serves every scan.
     ExifInfo FExifInfo;
-    // The pending date and time; Label3 always shows its text.
-    ExifDateTime NewDate;
     // The web page address (settings; never written back); empty when the
     // settings name none.
     std::string FWebPage;
@@ -238,36 +218,34 @@ public:
     bool Scanning() const { return FScanning; }
     TPreviewWindow* Preview() const { return FPreview.get(); }
 
-    void MonthCal1Click();
-    // Label3 := the pending date text, or in "ずらす" the offset.
-    void ShowNewDate();
-    std::string NewDateText() const;
-    // "ずらす" is chosen.
-    bool ShiftMode() const;
-    // The offset of "ずらす" in seconds, signed.
-    std::int64_t ShiftSeconds() const;
-    // Writes the date text (or, in "ずらす", each date moved by the offset)
-    // into every selected row's file and refreshes those rows from what the
-    // writer read back.
+    // Runs the date job (exif/DateJob.h) of step 3's change over every
+    // selected row and refreshes those rows from what the writer read back.
+    // A press that would make the last batch's change again on photos it
+    // wrote asks first; a job that would change nothing, or that another
+    // writer keeps waiting, writes nothing and says so. The outcome shows
+    // in the status line under the card.
     void WriteDates();
     // "元に戻す": restores the old bytes of the newest batch not undone (the
     // undo journal's compare-and-swap), refreshes the rows of the files it
     // touched from the files and marks those it could not restore as a
     // failed write marks them; photos outside the list that could not be
-    // restored are named in a message.
+    // restored are named in a message. A batch with photos that are not
+    // listed is undone only once the user says yes.
     void UndoLast();
-    // MnUndo enabled exactly when the journal holds a batch to undo.
+    // MnUndo enabled exactly when the journal holds a batch to undo, its
+    // text and status tip naming that batch.
     void UpdateUndoAction();
     // At start: prunes the journal and, when a batch was cut short by a
-    // crash, asks once whether to roll it back (はい rolls back every such
-    // batch, newest first; いいえ keeps them for later).
+    // crash, asks once whether to roll it back, naming each such batch
+    // (はい rolls back every one, newest first, on the progress bar; いいえ
+    // keeps them for later).
     void CheckUnfinished();
     // The column "新しい作成日" and the count on "日付を変更", from the
-    // selection, the pending date and the mode; runs whenever one changes.
+    // selection and step 3's change; runs whenever one changes.
     void UpdateNewDates();
     // "基準写真に合わせる": sets the offset of "ずらす" so that the current
     // row's 作成日 (its 更新日 when 作成日 holds no date) becomes the date of
-    // MonthCal1 at the time of the spin boxes (which becomes the pending
+    // the calendar at the time of the time boxes (which becomes the pending
     // date, as a calendar click makes it). Says why in a message when there
     // is no current row, it holds no date, or the offset is beyond what
     // the offset boxes hold (100 years).
@@ -319,17 +297,45 @@ protected:
     void dragEnterEvent(QDragEnterEvent* Event) override;
     void dragMoveEvent(QDragMoveEvent* Event) override;
     void dropEvent(QDropEvent* Event) override;
+    // LbStatus follows LbFileName when the layout moves it.
+    bool eventFilter(QObject* Watched, QEvent* Event) override;
 
 private:
     bool OpenHelpPage(const std::string& Address);
     void CreateControls();
+    // The controls of each step, and the window's layout of them.
+    QLayout* CreateStep1(QWidget* Central);
+    QLayout* CreateStep2(QWidget* Central);
+    void CreateStep3(QWidget* Central);
+    QLayout* CreateStep4(QWidget* Central);
+    void ConnectControls();
     void CreateMainMenu();
     void FormCreate();
     void FormDestroy();
     void SetProgressImages();
     void FileLSSelectionChanged(const QList<int>& NewlySelected);
     void FileLSSectionResized(int Column, int NewSize);
-    void ModeChanged();
+    // Step 3's change or the selection changed: "日付を変更" may write again.
+    void ChoiceChanged();
+    // "日付を変更" on exactly when there is a change to make: not during a
+    // write, not for a shift by nothing, not right after a write until the
+    // change or the selection is another.
+    void UpdateOkButton();
+    // Text in the status line under the card (LbStatus over LbFileName)
+    // until the next photo's name is shown there, or a few seconds.
+    void ShowStatus(const QString& Text);
+    // LbStatus over LbFileName, as wide and as high as its text needs.
+    void PlaceStatus();
+    // The line under the card names the photo FileName (its last part;
+    // none: empty).
+    void ShowFileName(const std::string& FileName);
+    // A job's hooks: its progress on the scan's bar once it outlasts a
+    // frame, messages let run once a frame (not inside a scan: the bar is
+    // the scan's), "中断" ends it before the next file. EndJobProgress puts
+    // the window back as it was.
+    // Stoppable: "中断" shows (a write; an undo is never stopped halfway).
+    TJobHooks JobProgressHooks(bool Stoppable);
+    void EndJobProgress();
     void FileLSContextMenu(const QPoint& Pos);
     void SetScanning(bool On);
     // A write that lets messages run: no scan may start meanwhile, and a
@@ -339,7 +345,12 @@ private:
     // A scan's frame: the rows read since the last one join the list, the
     // name and (画像表示) the card show the most recent photo.
     void ShowScannedRows();
-    void UndoBatch(const TJournalBatch& Batch);
+    // Runs the undo of Batch (with the job's progress) and shows its
+    // outcome: the rows of the files it touched, read again, and a message
+    // naming the photos outside the list it could not restore; a message
+    // when it could not run (another writer, no journal). The caller words
+    // the counts.
+    TUndoResult UndoBatch(const TJournalBatch& Batch);
     std::string RowFileName(int Row) const;
     // The row one step from the current one in the direction of the last
     // step, wrapping; -1 with fewer than two rows.
@@ -368,8 +379,21 @@ private:
     bool FUnfinishedAsked = false;
     // +1 or -1: the way the user last moved through the list.
     int FStepDirection = 1;
-    // The time boxes stand beside the pending date for "日時を指定" and
-    // beside the calendar, above "基準写真に合わせる", for "ずらす".
-    QHBoxLayout* FTimeRow = nullptr;
-    QVBoxLayout* FRefColumn = nullptr;
+    // Step 3: the change "日付を変更" makes.
+    TDateStep* DateStep = nullptr;
+    // The last batch "日付を変更" wrote: its change, its command and the
+    // photos it wrote (paths); forgotten when it is undone.
+    TDateChange FLastChange;
+    std::string FLastCommand;
+    std::vector<std::string> FLastWritten;
+    // Set by a write that wrote photos, cleared when the change or the
+    // selection changes: "日付を変更" is off meanwhile.
+    bool FOkHeld = false;
+    // Ends a status text under the card.
+    QTimer* FStatusTimer = nullptr;
+    // A job's progress (JobProgressHooks).
+    std::unique_ptr<TFrameClock> FJobClock;
+    bool FJobShown = false;
+    bool FJobFrames = false;
+    std::size_t FJobFiles = 0;
 };

@@ -52,6 +52,7 @@ void TForm1::SetWriting(bool On) {
         MnUndo->setEnabled(false);
     else
         UpdateUndoAction();
+    UpdateOkButton();
 }
 
 void TForm1::ScanFolder(const std::string& Folder) {
@@ -127,6 +128,7 @@ void TForm1::ScanLoop(const std::string& Folder, std::size_t& Found) {
         Found = N;
         FFileList->Reserve(N);
         LbFileName->hide();
+        LbStatus->hide();
         BtStop->show();
         MacProgress1->show();
         MacProgress1->StartProgress(0, int(N) - 1);
@@ -167,12 +169,33 @@ void TForm1::ScanLoop(const std::string& Folder, std::size_t& Found) {
 void TForm1::ShowScannedRows() {
     if (FScannedRows.empty())
         return;
-    LbFileName->setText(FromFileName(LastPathName(FScannedRows.back().Rec.FileName)));
+    ShowFileName(FScannedRows.back().Rec.FileName);
     if (FScannedThumb) {
         MacFrame1->ShowJpeg(FScannedThumb.get());
         FScannedThumb.reset();
     }
     FFileList->Append(FScannedRows);
+}
+
+void TForm1::ShowFileName(const std::string& FileName) {
+    FStatusTimer->stop();
+    LbStatus->hide();
+    LbFileName->setText(FileName.empty() ? QString() : FromFileName(LastPathName(FileName)));
+}
+
+void TForm1::ShowStatus(const QString& Text) {
+    LbFileName->setText(QString());
+    LbStatus->setText(Text);
+    PlaceStatus();
+    LbStatus->setVisible(LbFileName->isVisible());
+    LbStatus->raise();
+    FStatusTimer->start();
+}
+
+void TForm1::PlaceStatus() {
+    const QRect Name = LbFileName->geometry();
+    LbStatus->setGeometry(Name.x(), Name.y(), Name.width(),
+                          std::max(Name.height(), LbStatus->heightForWidth(Name.width())));
 }
 
 void TForm1::BtStopClick() {
@@ -194,7 +217,7 @@ bool TForm1::LoadThumbnail(const std::string& FileName, bool Force) {
     // every EXIF JPEG, the reader says whether it counts.
     if (!Image && (FScanMode == TExifMode::Thumbnail || FExifInfo.Skip != TSkipReason::None))
         return false;
-    LbFileName->setText(FromFileName(LastPathName(FileName)));
+    ShowFileName(FileName);
     if (!Force && !ChShow->isChecked())
         return true;
     if (!Image) {

@@ -1,9 +1,12 @@
-// The main window's "元に戻す" and the question at start after a crash: a
-// batch of the undo journal is undone by a restore batch of the core (each
-// field put back only where it still holds what the batch wrote), which is
-// journaled in turn; the rows of the files it touched are then read again.
+// The main window's "元に戻す" and the question at start after a crash: the
+// core's undo job (exif/DateJob.h) puts back each field of a journaled
+// batch only where it still holds what the batch wrote, and is journaled
+// in turn; the rows of the files it touched are then read again. The menu
+// item and the questions name the batch: its time, folder, photos and
+// command.
 #include "app/Unit1.h"
 
+#include "exif/DateJob.h"
 #include "exif/DateWords.h"
 #include "exif/Journal.h"
 #include "exif/PhotoDates.h"
@@ -29,7 +32,13 @@ std::string UndoFailureText(const TWriteResult& R) {
 
 void TForm1::UpdateUndoAction() {
     TJournalBatch Batch;
-    MnUndo->setEnabled(JournalEnabled() && NewestUndoable(JournalFolder(), Batch));
+    const bool Some = JournalEnabled() && NewestUndoable(JournalFolder(), Batch);
+    MnUndo->setEnabled(Some && !FWriting);
+    // "元に戻す(&U): 2026-12-31 10:00:00 ずらす +01:00:00（12枚、/home/u/trip）"
+    MnUndo->setText(Some ? QStringLiteral("元に戻す(&U): ") +
+                               QString::fromStdString(BatchWords(Batch, LangJapanese))
+                         : QStringLiteral("元に戻す(&U)"));
+    MnUndo->setStatusTip(Some ? DisplayText(UndoMenuWords(Batch, LangJapanese)) : QString());
 }
 
 void TForm1::UndoLast() {
@@ -38,38 +47,78 @@ void TForm1::UndoLast() {
     if (FWriting)
         return;
     TJournalBatch Batch;
-    if (JournalEnabled() && NewestUndoable(JournalFolder(), Batch))
-        UndoBatch(Batch);
+    if (!JournalEnabled() || !NewestUndoable(JournalFolder(), Batch)) {
+        UpdateUndoAction();
+        return;
+    }
+    // Photos the user does not see in the list (another folder, a fresh
+    // start) are restored only once the user has seen which batch it is.
+    std::map<std::string, int> RowOf;
+    for (int I = 0; I < FFileList->Count(); ++I)
+        RowOf.emplace(FFileList->Row(I).Rec.FileName, I);
+    std::size_t Outside = 0;
+    for (const TJournalPhoto& Photo : Batch.Photos)
+        if (RowOf.find(Photo.Path) == RowOf.end())
+            ++Outside;
+    if (Outside > 0 && !AskYesNo(DisplayText(UndoMenuWords(Batch, LangJapanese) + "\r" +
+                                             OutsideListQuestionWords(Outside, LangJapanese)))) {
+        UpdateUndoAction();
+        return;
+    }
+    const TUndoResult R = UndoBatch(Batch);
+    if (R.Status == TJobStatus::Done) {
+        // The batch is undone: the same change is no repeat any more.
+        FLastWritten.clear();
+        ShowStatus(DisplayText(UndoSummaryWords(R.Restored, R.Failed, LangJapanese)));
+    }
     UpdateUndoAction();
+    ChoiceChanged();
 }
 
 void TForm1::CheckUnfinished() {
     if (!JournalEnabled())
         return;
-    const std::string Folder = JournalFolder();
-    PruneJournal(Folder, JournalNow());
-    const std::vector<TJournalBatch> Left = UnfinishedBatches(Folder);
-    if (!Left.empty() &&
-        AskYesNo(QStringLiteral("前回の日付変更が途中で終わっています。元に戻しますか?"))) {
-        for (const TJournalBatch& B : Left) {
-            TJournalBatch Whole;
-            if (FindBatch(Folder, B.Id, Whole))
-                UndoBatch(Whole);
+    const std::vector<TJournalBatch> Left = BatchesCutShort();
+    if (!Left.empty()) {
+        if (AskYesNo(DisplayText(CutShortQuestionWords(Left, LangJapanese)))) {
+            std::size_t Restored = 0, Failed = 0;
+            bool Ran = false;
+            for (const TJournalBatch& B : Left) {
+                const TUndoResult R = UndoBatch(B);
+                if (R.Status != TJobStatus::Done)
+                    break;
+                Ran = true;
+                Restored += R.Restored;
+                Failed += R.Failed;
+            }
+            if (Ran)
+                ShowStatus(DisplayText(RollbackSummaryWords(Restored, Failed, LangJapanese)));
         }
     }
     UpdateUndoAction();
 }
 
-void TForm1::UndoBatch(const TJournalBatch& Batch) {
-    TJournal Journal(JournalFolder(), "undo " + Batch.Id, Batch.Id);
-    TBatchOptions Options;
-    Options.Journal = &Journal;
-    // The batch wrote these files: they are put back under every name.
-    Options.HardLinks = true;
-    TWriteBatch Undo(RestoreDates(), FExifInfo, Options);
-    for (const TJournalPhoto& Photo : Batch.Photos)
-        Undo.Write(Photo);
-    Undo.Finish();
+TUndoResult TForm1::UndoBatch(const TJournalBatch& Batch) {
+    TUndoResult Undo;
+    {
+        struct TEnd {
+            TForm1* Form;
+            ~TEnd() { Form->EndJobProgress(); }
+        } End{this};
+        Undo = UndoJob(Batch, FExifInfo, "undo " + Batch.Id, JobProgressHooks(false));
+    }
+    switch (Undo.Status) {
+    case TJobStatus::Done:
+    case TJobStatus::NothingToChange:
+        break;
+    case TJobStatus::Busy:
+        ShowMessage(DisplayText(BusyWords(Undo.Holder, LangJapanese)));
+        return Undo;
+    case TJobStatus::NoJournal:
+        ShowMessage(DisplayText("取り消し用の記録を書き込めません（" + SystemErrorText(Undo.Error) +
+                                "）。\r写真はそのままです。"));
+        return Undo;
+    }
 
     // The rows of the list by path (the scan's paths are whole, as the
     // journal's are).
@@ -79,41 +128,58 @@ void TForm1::UndoBatch(const TJournalBatch& Batch) {
 
     std::vector<TBatchFile> Files; // each listed row's outcome, its texts read again
     std::vector<int> Rows;
+    std::map<int, QString> FailureOf;
     std::string Outside;
     std::size_t OutsideCount = 0;
-    for (std::size_t I = 0; I < Batch.Photos.size(); ++I) {
-        const TJournalPhoto& Photo = Batch.Photos[I];
-        const TBatchFile& Done = Undo.File(I);
-        const auto Row = RowOf.find(Photo.Path);
+    std::size_t Damaged = 0;
+    for (const TUndoPhoto& U : Undo.Photos) {
+        if (U.Photo == nullptr)
+            continue;
+        TWriteResult Result;
+        if (U.File != nullptr)
+            Result = U.File->Result;
+        const bool Failed = U.Damaged || (U.File != nullptr && !Result.Ok());
+        const std::string Why =
+            U.Damaged ? std::string("取り消し用の記録が壊れています") : UndoFailureText(Result);
+        const auto Row = RowOf.find(U.Photo->Path);
         if (Row == RowOf.end()) {
-            if (!Done.Result.Ok() && ++OutsideCount <= NamedFailures)
-                Outside += "\r" + Photo.Path + ": " + UndoFailureText(Done.Result);
+            if (Failed && ++OutsideCount <= NamedFailures)
+                Outside += "\r" + U.Photo->Path + ": " + Why;
             continue;
         }
-        TBatchFile File = Done;
+        if (U.File == nullptr && !U.Damaged)
+            continue; // not tried (stopped)
+        TBatchFile File;
+        if (U.File != nullptr)
+            File = *U.File;
         TDatenOffset Rec;
         TDateTexts Texts;
-        File.ReadBack = ReadPhotoFile(Photo.Path, FExifInfo, Rec, Texts);
+        File.ReadBack = ReadPhotoFile(U.Photo->Path, FExifInfo, Rec, Texts);
         File.Texts = Texts;
         Files.push_back(std::move(File));
         Rows.push_back(Row->second);
+        if (Failed)
+            FailureOf.emplace(Row->second,
+                              QStringLiteral("元に戻せませんでした: ") + DisplayText(Why));
     }
     std::vector<TRowWrite> Writes;
     for (std::size_t K = 0; K < Files.size(); ++K) {
         TRowWrite W;
         W.Row = Rows[K];
         W.File = &Files[K];
-        if (!Files[K].Result.Ok())
-            W.Failure = QStringLiteral("元に戻せませんでした: ") +
-                        DisplayText(UndoFailureText(Files[K].Result));
+        if (const auto F = FailureOf.find(Rows[K]); F != FailureOf.end())
+            W.Failure = F->second;
         Writes.push_back(std::move(W));
     }
     FFileList->ApplyWrites(Writes);
     UpdateNewDates();
+    if (Undo.JournalDamaged || Damaged > 0)
+        ShowMessage(DisplayText(DamagedJournalWords(Batch.Id, Damaged, LangJapanese)));
     if (OutsideCount > 0) {
         if (OutsideCount > NamedFailures)
             Outside += "\r(ほか" + std::to_string(OutsideCount - NamedFailures) + "枚)";
         ShowMessage(DisplayText(std::to_string(OutsideCount) +
                                 "枚の写真を元に戻せませんでした:" + Outside));
     }
+    return Undo;
 }

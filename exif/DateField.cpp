@@ -1,6 +1,7 @@
 // The table of field kinds and the codecs of their encodings.
 #include "exif/DateField.h"
 
+#include "exif/DateCopies.h"
 #include "exif/DateShift.h"
 #include "exif/PhotoDates.h"
 
@@ -16,6 +17,46 @@ const TFieldInfo FieldTable[FieldKindCount] = {
     {TFieldKind::OffsetTime, "OffsetTime", TDateRole::Modified, true, TFieldEncoding::ExifZone,
      true, true},
     {TFieldKind::OffsetTimeDigitized, "OffsetTimeDigitized", TDateRole::Digitized, true,
+     TFieldEncoding::ExifZone, true, true},
+    // XMP, by the roles the Metadata Working Group gives them: xmp:CreateDate
+    // is the digitizing, xmp:ModifyDate and the metadata's own date the
+    // change, exif:DateTimeOriginal and photoshop:DateCreated the shot.
+    {TFieldKind::XmpCreateDate, "xmp:CreateDate", TDateRole::Digitized, false,
+     TFieldEncoding::IsoDate, true, true},
+    {TFieldKind::XmpModifyDate, "xmp:ModifyDate", TDateRole::Modified, false,
+     TFieldEncoding::IsoDate, true, true},
+    {TFieldKind::XmpMetadataDate, "xmp:MetadataDate", TDateRole::Modified, false,
+     TFieldEncoding::IsoDate, true, true},
+    {TFieldKind::XmpDateTimeOriginal, "exif:DateTimeOriginal", TDateRole::Original, false,
+     TFieldEncoding::IsoDate, true, true},
+    {TFieldKind::XmpDateTimeDigitized, "exif:DateTimeDigitized", TDateRole::Digitized, false,
+     TFieldEncoding::IsoDate, true, true},
+    {TFieldKind::XmpTiffDateTime, "tiff:DateTime", TDateRole::Modified, false,
+     TFieldEncoding::IsoDate, true, true},
+    {TFieldKind::XmpDateCreated, "photoshop:DateCreated", TDateRole::Original, false,
+     TFieldEncoding::IsoDate, true, true},
+    {TFieldKind::IptcDateCreated, "2:55 DateCreated", TDateRole::Original, false,
+     TFieldEncoding::IptcDate, true, true},
+    {TFieldKind::IptcTimeCreated, "2:60 TimeCreated", TDateRole::Original, false,
+     TFieldEncoding::IptcTime, true, true},
+    {TFieldKind::IptcDigitalCreationDate, "2:62 DigitalCreationDate", TDateRole::Digitized, false,
+     TFieldEncoding::IptcDate, true, true},
+    {TFieldKind::IptcDigitalCreationTime, "2:63 DigitalCreationTime", TDateRole::Digitized, false,
+     TFieldEncoding::IptcTime, true, true},
+    // Renewed with the IPTC bytes it covers, never set or shifted itself.
+    {TFieldKind::IptcDigest, "IPTCDigest", TDateRole::Modified, false, TFieldEncoding::Md5Digest,
+     false, false},
+    {TFieldKind::MpfDateTimeOriginal, "DateTimeOriginal", TDateRole::Original, false,
+     TFieldEncoding::ExifDate, true, true},
+    {TFieldKind::MpfDateTime, "DateTime", TDateRole::Modified, false, TFieldEncoding::ExifDate,
+     true, true},
+    {TFieldKind::MpfDateTimeDigitized, "DateTimeDigitized", TDateRole::Digitized, false,
+     TFieldEncoding::ExifDate, true, true},
+    {TFieldKind::MpfOffsetTimeOriginal, "OffsetTimeOriginal", TDateRole::Original, true,
+     TFieldEncoding::ExifZone, true, true},
+    {TFieldKind::MpfOffsetTime, "OffsetTime", TDateRole::Modified, true, TFieldEncoding::ExifZone,
+     true, true},
+    {TFieldKind::MpfOffsetTimeDigitized, "OffsetTimeDigitized", TDateRole::Digitized, true,
      TFieldEncoding::ExifZone, true, true},
 };
 
@@ -44,8 +85,28 @@ int EncodedLength(TFieldEncoding Encoding) {
         return DateTextLen;
     case TFieldEncoding::ExifZone:
         return ZoneTextLen;
+    case TFieldEncoding::IsoDate:
+        return 0;
+    case TFieldEncoding::IptcDate:
+        return 8;
+    case TFieldEncoding::IptcTime:
+        return 0;
+    case TFieldEncoding::Md5Digest:
+        return 16;
     }
     return 0;
+}
+
+bool EncodedLengthFits(TFieldEncoding Encoding, std::size_t Length) {
+    switch (Encoding) {
+    case TFieldEncoding::IsoDate:
+        // "YYYY" up to a date, a time with a fraction and a zone.
+        return Length >= 4 && Length <= std::size_t(MaxEncodedLength);
+    case TFieldEncoding::IptcTime:
+        return Length == 6 || Length == 11;
+    default:
+        return Length == std::size_t(EncodedLength(Encoding));
+    }
 }
 
 TFieldEncoding EncodingOf(TFieldKind Kind) {
@@ -54,9 +115,24 @@ TFieldEncoding EncodingOf(TFieldKind Kind) {
 }
 
 bool FieldTextValid(TFieldEncoding Encoding, std::span<const std::uint8_t> Text) {
-    if (Text.size() != std::size_t(EncodedLength(Encoding)))
+    if (!EncodedLengthFits(Encoding, Text.size()))
         return false;
+    const std::string_view View(reinterpret_cast<const char*>(Text.data()), Text.size());
     switch (Encoding) {
+    case TFieldEncoding::IsoDate: {
+        TIsoDate D;
+        return ParseIsoDate(View, D);
+    }
+    case TFieldEncoding::IptcDate: {
+        TIsoDate D;
+        return ParseIptcDate(View, D);
+    }
+    case TFieldEncoding::IptcTime: {
+        TIsoDate D;
+        return ParseIptcTime(View, D);
+    }
+    case TFieldEncoding::Md5Digest:
+        return true;
     case TFieldEncoding::ExifDate:
         return IsDateFieldText(Text);
     case TFieldEncoding::ExifZone: {

@@ -22,8 +22,13 @@ enum class TDateRole : std::uint8_t {
 
 // How a field's bytes are encoded; each has one codec (FieldTextValid).
 enum class TFieldEncoding : std::uint8_t {
-    ExifDate = 0, // "YYYY:MM:DD HH:MM:SS" and a zero byte (19 written)
-    ExifZone = 1, // "+HH:MM" and a zero byte (6 written)
+    ExifDate = 0,  // "YYYY:MM:DD HH:MM:SS" and a zero byte (19 written)
+    ExifZone = 1,  // "+HH:MM" and a zero byte (6 written)
+    IsoDate = 2,   // ISO 8601 at its own precision and zone form, as XMP and
+                   // QuickTime texts hold it: "2019-06-15T10:20:30+09:00"
+    IptcDate = 3,  // IPTC CCYYMMDD (8)
+    IptcTime = 4,  // IPTC HHMMSS±HHMM (11), or HHMMSS (6)
+    Md5Digest = 5, // 16 bytes of an MD5 over a block it covers (derived)
 };
 
 // Every field kind the program may write; the values are stored in the
@@ -35,14 +40,38 @@ enum class TFieldKind : std::uint8_t {
     OffsetTimeOriginal = 3,  // EXIF 0x9011, the zone of DateTimeOriginal
     OffsetTime = 4,          // EXIF 0x9010, the zone of DateTime
     OffsetTimeDigitized = 5, // EXIF 0x9012, the zone of DateTimeDigitized
-    None = 0xFF,             // no field (a result that concerns none)
+    // XMP properties (a JPEG's APP1 packet and the like).
+    XmpCreateDate = 6,
+    XmpModifyDate = 7,
+    XmpMetadataDate = 8,
+    XmpDateTimeOriginal = 9,   // exif:DateTimeOriginal
+    XmpDateTimeDigitized = 10, // exif:DateTimeDigitized
+    XmpTiffDateTime = 11,      // tiff:DateTime
+    XmpDateCreated = 12,       // photoshop:DateCreated
+    // IPTC IIM records of APP13 (8BIM 0x0404).
+    IptcDateCreated = 13,         // 2:55
+    IptcTimeCreated = 14,         // 2:60
+    IptcDigitalCreationDate = 15, // 2:62
+    IptcDigitalCreationTime = 16, // 2:63
+    IptcDigest = 17,              // 8BIM 0x0425, the MD5 of the IPTC block
+    // The EXIF fields of the further images of a multi-picture file (MPF).
+    MpfDateTimeOriginal = 18,
+    MpfDateTime = 19,
+    MpfDateTimeDigitized = 20,
+    MpfOffsetTimeOriginal = 21,
+    MpfOffsetTime = 22,
+    MpfOffsetTimeDigitized = 23,
+    None = 0xFF, // no field (a result that concerns none)
 };
-constexpr int FieldKindCount = 6;
+constexpr int FieldKindCount = 24;
 
 // The container a field lies in (for the words a user reads and for the
 // journal's check that a record points where a reader finds a field).
 enum class TFieldContainer : std::uint8_t {
     ExifSegment = 0, // the APP1 "Exif" segment of a JPEG
+    XmpPacket = 1,   // an XMP packet
+    IptcRecord = 2,  // the IPTC IIM block of APP13
+    MpfImage = 3,    // a further image of a multi-picture file
 };
 
 struct TFieldInfo {
@@ -68,14 +97,19 @@ bool IsZoneKind(TFieldKind Kind);
 TFieldKind FieldKindOf(std::uint8_t Number);
 
 // The number of bytes written of a field of Encoding (its zero byte is
-// checked, never written): 19 a date, 6 a zone.
+// checked, never written): 19 a date, 6 a zone; 0 for an encoding of
+// several lengths (EncodedLengthFits says which).
 int EncodedLength(TFieldEncoding Encoding);
+// Whether Length bytes can hold a text of Encoding.
+bool EncodedLengthFits(TFieldEncoding Encoding, std::size_t Length);
+// The longest text of any encoding: what a batch reads of one field.
+constexpr int MaxEncodedLength = 40;
 // The encoding of Kind.
 TFieldEncoding EncodingOf(TFieldKind Kind);
 
-// The codec's check of bytes that may be overwritten or put back: exactly
-// EncodedLength(Encoding) bytes holding a text of the encoding (a date
-// text or a blank form cameras write for an unknown value).
+// The codec's check of bytes that may be overwritten or put back: a length
+// that fits the encoding, holding a text of it (a date text or a blank
+// form cameras write for an unknown value; any 16 bytes for a digest).
 bool FieldTextValid(TFieldEncoding Encoding, std::span<const std::uint8_t> Text);
 bool FieldTextValid(TFieldEncoding Encoding, std::string_view Text);
 

@@ -1,6 +1,7 @@
 // The date job and the undo job; the order of one job is drawn in DateJob.h.
 #include "exif/DateJob.h"
 
+#include "exif/DateCopies.h"
 #include "exif/DateField.h"
 #include "platform/TFileHandle.h"
 
@@ -195,10 +196,29 @@ bool Trusted(const TJournalPhoto& Photo, ExifInfo& Info) {
         {TFieldKind::OffsetTimeOriginal, Rec.OfsZoneOriginal},
         {TFieldKind::OffsetTime, Rec.OfsZoneDateTime},
         {TFieldKind::OffsetTimeDigitized, Rec.OfsZoneDigitized}};
+    std::vector<std::pair<TFieldKind, std::int64_t>> Copies;
+    {
+        TFileHandle Again;
+        TDateCopies Found;
+        if (Again.OpenNoFollow(Photo.Path, TFileMode::ReadUnlocked)) {
+            TFileSource Source(Again, std::uint64_t(Photo.Size));
+            if (FindJpegDateCopies(Source, Found)) {
+                for (const TDateCopy& C : Found.Copies) {
+                    Copies.emplace_back(C.Kind, C.Offset);
+                    if (C.TimeOffset >= 0)
+                        Copies.emplace_back(C.TimeKind, C.TimeOffset);
+                }
+                for (const TCopyDigest& D : Found.Digests)
+                    Copies.emplace_back(D.Kind, D.Offset);
+            }
+        }
+    }
     for (const TFieldWrite& W : Photo.Fields) {
         bool Found = false;
         for (const auto& [Kind, Offset] : Places)
             Found = Found || (Kind == W.Field && Offset >= 0 && Offset == W.Offset);
+        for (const auto& [Kind, Offset] : Copies)
+            Found = Found || (Kind == W.Field && Offset == W.Offset);
         if (!Found)
             return false;
     }
@@ -283,13 +303,21 @@ std::vector<TJournalBatch> BatchesCutShort(std::size_t* Pruned) {
     if (!JournalEnabled())
         return Out;
     const std::string Folder = JournalFolder();
-    const TPruneReport Report = PruneJournal(Folder, JournalNow());
+    // Pruned only while no other writer runs: one that does is left to it.
+    TJournalLock Lock;
+    std::size_t Removed = 0;
+    if (Lock.Acquire(Folder, "prune", 0)) {
+        Removed = PruneJournal(Folder, JournalNow()).Batches;
+        Lock.Release();
+    }
     if (Pruned != nullptr)
-        *Pruned = Report.Batches;
+        *Pruned = Removed;
     const std::vector<TJournalBatch> All = ListBatches(Folder);
     std::set<std::string> Taken;
     for (const TJournalBatch& B : All) {
-        if (B.State() != TBatchState::Unfinished || B.InProgress)
+        // A damaged batch is no crash's trace: the next undo takes it and
+        // says what it cannot restore, the start-up question does not.
+        if (B.State() != TBatchState::Unfinished || B.InProgress || B.Damaged)
             continue;
         // An undo cut short is finished, not rolled back: the batch it was
         // undoing is undone again (what it already put back is skipped),

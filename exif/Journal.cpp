@@ -29,7 +29,8 @@
 //        1 byte  flags: 1 the old bytes are the previous field's old bytes,
 //                2 the new bytes are the previous field's new bytes
 //        varint  file offset (64 bits)
-//        varint  length: EncodedLength of the encoding (19 a date, 6 a zone)
+//        varint  length: a length of the encoding (19 a date, 6 a zone, 8 an
+//                IPTC date, 16 a digest, 4-40 an ISO text)
 //        old bytes unless flag 1, new bytes unless flag 2
 //      (a date's 20th byte is its zero terminator, checked before every
 //      write and never changed, so it is not kept)
@@ -255,22 +256,24 @@ bool FieldTrusted(const TFieldWrite& F, std::uint8_t EncodingByte, bool HasEncod
     const TFieldInfo* Info = FieldInfoOf(F.Field);
     if (Info == nullptr || (HasEncoding && EncodingByte != std::uint8_t(Info->Encoding)))
         return false;
-    const std::uint64_t Want = std::uint64_t(EncodedLength(Info->Encoding));
-    return Len == Want && F.Old.size() == Want && F.New.size() == Want &&
-           Offset <= std::uint64_t(Int64Max) - Want - 1 && FieldTextValid(Info->Encoding, F.Old) &&
-           FieldTextValid(Info->Encoding, F.New);
+    return EncodedLengthFits(Info->Encoding, std::size_t(Len)) && F.Old.size() == Len &&
+           F.New.size() == Len && Offset <= std::uint64_t(Int64Max) - Len - 1 &&
+           FieldTextValid(Info->Encoding, F.Old) && FieldTextValid(Info->Encoding, F.New);
 }
 
-// No two fields of one photo of a kind, nor overlapping (with the zero
-// byte after each).
+// No two fields of one photo of an EXIF kind (a file has each once; the
+// copies of further images repeat theirs), none overlapping another (with
+// the byte after each).
 bool FieldsApart(const std::vector<TFieldWrite>& Fields) {
     unsigned Kinds = 0;
     std::vector<std::pair<std::int64_t, std::int64_t>> Spans; // first, last byte
     for (const TFieldWrite& F : Fields) {
-        const unsigned Bit = 1u << unsigned(F.Field);
-        if ((Kinds & Bit) != 0)
-            return false;
-        Kinds |= Bit;
+        if (std::uint8_t(F.Field) <= std::uint8_t(TFieldKind::OffsetTimeDigitized)) {
+            const unsigned Bit = 1u << unsigned(F.Field);
+            if ((Kinds & Bit) != 0)
+                return false;
+            Kinds |= Bit;
+        }
         Spans.emplace_back(F.Offset, F.Offset + std::int64_t(F.Old.size()));
     }
     std::sort(Spans.begin(), Spans.end());

@@ -478,68 +478,6 @@ void WalkExifDirectories(ExifInfo& Info) {
 
 namespace {
 
-// A whole file held in memory.
-class TMemorySource final : public TExifSource {
-public:
-    explicit TMemorySource(std::span<const std::uint8_t> Data) : FData(Data) {}
-    std::uint64_t Length() const override { return FData.size(); }
-    bool ReadAt(std::uint64_t Offset, std::uint8_t* To, std::size_t Count) override {
-        const std::span<const std::uint8_t> B = ByteReader(FData).Bytes(Offset, Count);
-        if (B.size() != Count)
-            return false;
-        // The bytes may be the work buffer itself, the segment a few bytes
-        // into it.
-        if (Count != 0)
-            std::memmove(To, B.data(), Count);
-        return true;
-    }
-
-private:
-    std::span<const std::uint8_t> FData;
-};
-
-// An open file read through a small window, so that walking a chain of
-// small segments, or a run of fill bytes, costs one read per window rather
-// than one per marker. Reads larger than the window (the segment) go
-// straight to the file.
-class TFileSource final : public TExifSource {
-public:
-    TFileSource(TFileHandle& File, std::uint64_t Length) : FFile(File), FLength(Length) {}
-    std::uint64_t Length() const override { return FLength; }
-    bool ReadAt(std::uint64_t Offset, std::uint8_t* To, std::size_t Count) override {
-        if (Offset > FLength || Count > FLength - Offset)
-            return false;
-        if (Count > sizeof FWindow) {
-            if (!FFile.ReadAt(std::int64_t(Offset), To, Count))
-                return Fail();
-            return true;
-        }
-        if (Offset < FWindowPos || Offset + Count > FWindowPos + FWindowLen) {
-            const std::size_t N =
-                static_cast<std::size_t>(std::min<std::uint64_t>(sizeof FWindow, FLength - Offset));
-            if (!FFile.ReadAt(std::int64_t(Offset), FWindow, N))
-                return Fail();
-            FWindowPos = Offset;
-            FWindowLen = N;
-        }
-        if (Count != 0)
-            std::memcpy(To, FWindow + (Offset - FWindowPos), Count);
-        return true;
-    }
-
-private:
-    bool Fail() {
-        FFailed = true;
-        return false;
-    }
-
-    TFileHandle& FFile;
-    std::uint64_t FLength;
-    std::uint8_t FWindow[4096];
-    std::uint64_t FWindowPos = 0;
-    std::size_t FWindowLen = 0;
-};
-
 // The marker chain walks at most this many segments (standalone markers
 // count, fill bytes do not): a real photo has a handful before its image
 // data, and the bound keeps a file of tiny segments from costing a read per
@@ -643,6 +581,38 @@ TExifSegment FindExifSegment(TExifSource& Source) {
         Pos += 2 + std::uint64_t(SegLen);
     }
     return S;
+}
+
+bool TMemorySource::ReadAt(std::uint64_t Offset, std::uint8_t* To, std::size_t Count) {
+    const std::span<const std::uint8_t> B = ByteReader(FData).Bytes(Offset, Count);
+    if (B.size() != Count)
+        return false;
+    // The bytes may be the work buffer itself, the segment a few bytes into
+    // it.
+    if (Count != 0)
+        std::memmove(To, B.data(), Count);
+    return true;
+}
+
+bool TFileSource::ReadAt(std::uint64_t Offset, std::uint8_t* To, std::size_t Count) {
+    if (Offset > FLength || Count > FLength - Offset)
+        return false;
+    if (Count > sizeof FWindow) {
+        if (!FFile.ReadAt(std::int64_t(Offset), To, Count))
+            return Fail();
+        return true;
+    }
+    if (Offset < FWindowPos || Offset + Count > FWindowPos + FWindowLen) {
+        const std::size_t N =
+            static_cast<std::size_t>(std::min<std::uint64_t>(sizeof FWindow, FLength - Offset));
+        if (!FFile.ReadAt(std::int64_t(Offset), FWindow, N))
+            return Fail();
+        FWindowPos = Offset;
+        FWindowLen = N;
+    }
+    if (Count != 0)
+        std::memcpy(To, FWindow + (Offset - FWindowPos), Count);
+    return true;
 }
 
 bool ParseExifSource(TExifSource& Source, ExifInfo& Info, TExifMode Mode) {

@@ -290,6 +290,41 @@ protected:
     bool FFailed = false;
 };
 
+// A whole file held in memory (a test's, the fuzz target's).
+class TMemorySource final : public TExifSource {
+public:
+    explicit TMemorySource(std::span<const std::uint8_t> Data) : FData(Data) {}
+    std::uint64_t Length() const override { return FData.size(); }
+    bool ReadAt(std::uint64_t Offset, std::uint8_t* To, std::size_t Count) override;
+
+private:
+    std::span<const std::uint8_t> FData;
+};
+
+// An open file read through a small window, so that walking a chain of
+// small segments, or a run of fill bytes, costs one read per window rather
+// than one per marker. Reads larger than the window (the segment) go
+// straight to the file.
+class TFileHandle;
+class TFileSource final : public TExifSource {
+public:
+    TFileSource(TFileHandle& File, std::uint64_t Length) : FFile(File), FLength(Length) {}
+    std::uint64_t Length() const override { return FLength; }
+    bool ReadAt(std::uint64_t Offset, std::uint8_t* To, std::size_t Count) override;
+
+private:
+    bool Fail() {
+        FFailed = true;
+        return false;
+    }
+
+    TFileHandle& FFile;
+    std::uint64_t FLength;
+    std::uint8_t FWindow[4096];
+    std::uint64_t FWindowPos = 0;
+    std::size_t FWindowLen = 0;
+};
+
 // The parse: finds the EXIF segment by Mode, reads it into Buf (the
 // App1Len bytes from TiffPos) and walks the directories. True when a
 // segment was read and walked; the file counts as read in Mode when

@@ -2,6 +2,7 @@
 // WriteBatch.h.
 #include "exif/WriteBatch.h"
 
+#include "exif/DateCopies.h"
 #include "exif/DatePlan.h"
 #include "exif/DateShift.h"
 #include "exif/Journal.h"
@@ -20,8 +21,9 @@
 
 namespace {
 
-// The largest field: a date's 19 characters and its zero byte.
-constexpr std::size_t MaxFieldLen = DateFieldLen;
+// The largest field: the longest text of any encoding and the byte after
+// it (an EXIF text's zero byte).
+constexpr std::size_t MaxFieldLen = std::size_t(MaxEncodedLength) + 1;
 
 } // namespace
 
@@ -30,12 +32,11 @@ struct TField {
     TFieldKind Kind = TFieldKind::None;
     std::int64_t Offset = -1;
     int Len = DateTextLen; // bytes written: 19 for a date, 6 for a time zone
-    // A shift: the 19 bytes the field must still hold; empty: any date text.
+    // The bytes the field must still hold; empty: any text of its encoding.
     std::string Expect;
     std::string New;
-    std::string TDateTexts::*Cell = nullptr; // a date: where its text goes
+    std::string TDateTexts::*Cell = nullptr; // an EXIF date: where its text goes
     bool Restore = false;                    // an undo: the field may hold its New bytes already
-    bool IsZone() const { return Cell == nullptr; }
 };
 
 namespace {
@@ -160,14 +161,28 @@ bool ReadFields(TFileHandle& File, const TFields& Fields, ExifInfo& Info,
     return true;
 }
 
+// Whether the bytes of Text begin Bytes (compared as bytes: a digest is no
+// ASCII text).
+bool SameBytes(const std::string& Text, const TFieldBytes& Bytes) {
+    return Text.size() <= Bytes.size() &&
+           std::equal(Text.begin(), Text.end(), Bytes.begin(),
+                      [](char A, std::uint8_t B) { return std::uint8_t(A) == B; });
+}
+
 // The check of one field's bytes under the lock; the status when it fails.
 bool FieldHolds(const TField& F, const TFieldBytes& Bytes, TWriteStatus& Why) {
     const std::span<const std::uint8_t> B(Bytes.data(), std::size_t(F.Len) + 1);
-    if (F.IsZone() ? !IsZoneField(B) : !IsDateField(B)) {
+    // EXIF texts with their zero byte; any other form by its codec.
+    const TFieldEncoding Enc = EncodingOf(F.Kind);
+    const bool Holds = Enc == TFieldEncoding::ExifDate ? IsDateField(B)
+                       : Enc == TFieldEncoding::ExifZone
+                           ? IsZoneField(B)
+                           : FieldTextValid(Enc, B.first(B.size() - 1));
+    if (!Holds) {
         Why = TWriteStatus::FieldCheck;
         return false;
     }
-    if (!F.Expect.empty() && !std::equal(F.Expect.begin(), F.Expect.end(), Bytes.begin())) {
+    if (!F.Expect.empty() && !SameBytes(F.Expect, Bytes)) {
         Why = TWriteStatus::Changed;
         return false;
     }
@@ -203,7 +218,8 @@ std::vector<TWriteResult::TRefused> RefusedFields(const TDatenOffset& Rec) {
 // already); nothing is touched then. K is the file's index in the batch.
 bool PlanFields(const TDatenOffset& Rec, const TDateTexts* Seen, const TDateChange& Change,
                 const TBatchOptions& Options, std::size_t K, const TRowDate* Own, TFields& Fields,
-                TWriteResult& R) {
+                TWriteResult& R, bool& ExifUnchanged) {
+    ExifUnchanged = false;
     Fields.clear();
     TRowPlan Plan = PlanRow(Rec, Seen, Change, Options.Zone, K, Own);
     if (!Plan.Ok()) {
@@ -221,10 +237,138 @@ bool PlanFields(const TDatenOffset& Rec, const TDateTexts* Seen, const TDateChan
         Fields.push_back(std::move(F));
     }
     if (Fields.empty() && !Plan.Unchanged.empty()) {
+        // The copies may still hold other dates: they are looked at under
+        // the lock.
+        if (!Options.ExifOnly) {
+            ExifUnchanged = true;
+            return true;
+        }
         R = Fail(TWriteStatus::Unchanged);
         return false;
     }
     return true;
+}
+
+// Reads Count bytes and the one after them at Offset; false when they do
+// not lie inside the file of Size bytes or cannot be read.
+bool ReadCopyBytes(TFileHandle& File, std::int64_t Size, std::int64_t Offset, std::uint32_t Count,
+                   TFieldBytes& Bytes) {
+    if (Offset < 0 || Count + 1 > Bytes.size() || Offset + std::int64_t(Count) + 1 > Size)
+        return false;
+    Bytes.fill(0);
+    return File.ReadAt(Offset, Bytes.data(), std::size_t(Count) + 1);
+}
+
+std::string Text(const TFieldBytes& Bytes, std::uint32_t Count) {
+    return std::string(Bytes.begin(), Bytes.begin() + Count);
+}
+
+// The copies of the file's dates beyond its EXIF fields, found under the
+// lock through the open handle and planned by their codecs: each one that
+// changes joins Fields with the bytes it holds now in Old; each that cannot
+// take the change is named in Left. A digest that matched its block is
+// renewed with it; one that was stale already stays as it was.
+void AddCopies(TFileHandle& File, std::int64_t Size, const TDateChange& Change,
+               const std::string& Zone, TFields& Fields, std::vector<TFieldBytes>& Old,
+               std::vector<TWriteResult::TCopyLeft>& Left) {
+    TFileSource Source(File, std::uint64_t(Size));
+    TDateCopies Found;
+    if (!FindJpegDateCopies(Source, Found))
+        return;
+    const bool Shift = Change.Kind == TDateChange::TKind::Shift;
+    const std::size_t First = Fields.size();
+    const auto Add = [&](TFieldKind Kind, std::int64_t Offset, const TFieldBytes& Bytes,
+                         std::uint32_t Len, std::string New) {
+        TField F;
+        F.Kind = Kind;
+        F.Offset = Offset;
+        F.Len = int(Len);
+        F.Expect = Text(Bytes, Len);
+        F.New = std::move(New);
+        Fields.push_back(std::move(F));
+        Old.push_back(Bytes);
+    };
+    for (const TDateCopy& C : Found.Copies) {
+        const TFieldInfo* Info = FieldInfoOf(C.Kind);
+        if (C.Kept != TCopyKept::No || Info == nullptr ||
+            !(Shift ? Info->ShiftWrites : Info->SetWrites))
+            continue;
+        TFieldBytes Date{}, Time{};
+        const bool HasTime = C.TimeOffset >= 0;
+        if (!ReadCopyBytes(File, Size, C.Offset, C.Length, Date) ||
+            (HasTime && !ReadCopyBytes(File, Size, C.TimeOffset, C.TimeLength, Time)))
+            continue;
+        std::string NewDate, NewTime;
+        const TCopyOutcome Outcome =
+            PlanCopy(C, Text(Date, C.Length), HasTime ? Text(Time, C.TimeLength) : std::string(),
+                     Change, Zone, NewDate, NewTime);
+        if (Outcome == TCopyOutcome::Changed) {
+            Add(C.Kind, C.Offset, Date, C.Length, NewDate);
+            if (HasTime && NewTime != Text(Time, C.TimeLength))
+                Add(C.TimeKind, C.TimeOffset, Time, C.TimeLength, NewTime);
+        } else if (Outcome != TCopyOutcome::Same) {
+            Left.push_back(TWriteResult::TCopyLeft{C.Kind, std::uint8_t(Outcome), C.Place});
+        }
+    }
+    for (const TCopyDigest& D : Found.Digests) {
+        const std::int64_t From = D.CoverOffset, To = D.CoverOffset + D.CoverLength;
+        bool Covers = false;
+        for (std::size_t I = First; I < Fields.size(); ++I)
+            Covers = Covers || (Fields[I].Offset >= From && Fields[I].Offset + Fields[I].Len <= To);
+        TFieldBytes Stored{};
+        if (!Covers || !ReadCopyBytes(File, Size, D.Offset, 16, Stored) || To > Size)
+            continue;
+        std::string Block(std::size_t(D.CoverLength), '\0');
+        if (!File.ReadAt(From, Block.data(), Block.size()) || Md5Of(Block) != Text(Stored, 16))
+            continue;
+        for (std::size_t I = First; I < Fields.size(); ++I)
+            if (Fields[I].Offset >= From && Fields[I].Offset + Fields[I].Len <= To)
+                Block.replace(std::size_t(Fields[I].Offset - From), Fields[I].New.size(),
+                              Fields[I].New);
+        Add(D.Kind, D.Offset, Stored, 16, Md5Of(Block));
+    }
+}
+
+// The change as the copies beyond the EXIF fields take it (PlanCopy knows
+// sets and shifts): a set's text moved by the file's step; a per-row set of
+// a whole date as a set of it; one of a date alone, and a rezone, as the
+// shift they make of the file's first date field. Its ToZone is the zone
+// text the copies get, as a fixed text: the option's fixed text, or the
+// one the plan gave the file's first zone field (else its first date).
+TDateChange CopiesChange(const TDateChange& Change, const TBatchOptions& Options,
+                         const TFields& Fields, const TRowDate* Own, std::size_t K) {
+    using TKind = TDateChange::TKind;
+    TDateChange C = Change;
+    if (C.Kind == TKind::Set && C.Step != 0)
+        ShiftDateText(Change.Text, StepOffset(K, Change.Step), C.Text);
+    const TField* Date = nullptr;
+    for (const TField& F : Fields)
+        if (Date == nullptr && F.Cell != nullptr && F.Expect.size() == std::size_t(DateTextLen))
+            Date = &F;
+    if (C.Kind == TKind::SetEach && Own != nullptr && !Own->DateOnly) {
+        C.Kind = TKind::Set;
+        C.Text = Own->Text;
+    } else if (C.Kind == TKind::SetEach || C.Kind == TKind::Rezone) {
+        C.Kind = TKind::Shift;
+        C.Offset = 0;
+        if (Date != nullptr)
+            OffsetBetween(Date->Expect, Date->New, C.Offset);
+    }
+    const TZoneSpec& Zone = Change.Kind == TKind::Rezone ? Change.ToZone : Options.Zone;
+    std::string Text;
+    if (Zone.Kind == TZoneSpec::TKind::Fixed) {
+        Text = Zone.Text;
+    } else if (!Zone.Empty()) {
+        for (const TField& F : Fields)
+            if (Text.empty() && F.Cell == nullptr && IsZoneKind(F.Kind))
+                Text = F.New;
+        TZoneAt At;
+        if (Text.empty() && Date != nullptr && ZoneAtLocal(Zone, Date->New, At))
+            Text = At.Text;
+    }
+    C.FromZone = {};
+    C.ToZone = TZoneSpec(Text);
+    return C;
 }
 
 // The local time a photo's file gets with --mtime photo: its new
@@ -232,7 +376,7 @@ bool PlanFields(const TDatenOffset& Rec, const TDateTexts* Seen, const TDateChan
 bool PhotoFileTime(const TFields& Fields, TFileTime& Time) {
     for (const TField& F : Fields) {
         ExifDateTime D;
-        if (F.IsZone() || !ParseNewDateText(F.New, D))
+        if (F.Cell == nullptr || !ParseNewDateText(F.New, D))
             continue;
         return LocalFieldsToFileTime({D.Year, D.Month, D.Day, D.Hour, D.Minute, D.Second, 0}, Time);
     }
@@ -247,7 +391,7 @@ void PlanRestore(const TJournalPhoto& Photo, TFields& Fields) {
     for (const TFieldWrite& W : Photo.Fields) {
         // As the journal's reader checks: the length of the kind's encoding.
         if (FieldInfoOf(W.Field) == nullptr || W.Old.size() != W.New.size() ||
-            W.New.size() != std::size_t(EncodedLength(EncodingOf(W.Field))))
+            !EncodedLengthFits(EncodingOf(W.Field), W.New.size()))
             continue;
         TField F;
         F.Kind = W.Field;
@@ -309,12 +453,12 @@ void FaultPoint() {
 TWriteResult Prepare(const std::string& FileName, TFields Fields,
                      std::vector<TWriteResult::TRefused> Refused, const TJournalPhoto* Was,
                      const TDatenOffset* Scanned, const TDateTexts* Seen,
-                     const TBatchOptions& Options, ExifInfo& Info, TPendingFile& P,
-                     TBatchFile& Out) {
+                     const TBatchOptions& Options, ExifInfo& Info, TPendingFile& P, TBatchFile& Out,
+                     const TDateChange* Copies, bool ExifUnchanged) {
     Out.ReadBack = false;
     if (!Info.Buf)
         return Fail(TWriteStatus::IoError);
-    if (Fields.empty() && Was == nullptr) {
+    if (Fields.empty() && Was == nullptr && !ExifUnchanged) {
         TWriteResult R = Fail(TWriteStatus::NoDateField);
         R.Refused = std::move(Refused);
         return R;
@@ -387,8 +531,7 @@ TWriteResult Prepare(const std::string& FileName, TFields Fields,
     TWriteStatus Why = TWriteStatus::FieldCheck;
     if (!Fields.empty() && ReadFields(File, Fields, Info, Old, Bad)) {
         for (std::size_t I = 0; I < Fields.size() && Bad == Fields.size(); ++I) {
-            const bool Holds =
-                std::equal(Fields[I].New.begin(), Fields[I].New.end(), Old[I].begin());
+            const bool Holds = SameBytes(Fields[I].New, Old[I]);
             // A restore's field that is back already stays as it is.
             if (Fields[I].Restore && Holds)
                 Fields[I].Len = 0;
@@ -407,6 +550,9 @@ TWriteResult Prepare(const std::string& FileName, TFields Fields,
             Old.erase(Old.begin() + std::ptrdiff_t(I));
         }
     }
+    // The copies beyond the EXIF fields, once those passed their checks.
+    if (Copies != nullptr)
+        AddCopies(File, P.Stamp.Size, *Copies, Copies->ToZone.Text, Fields, Old, Done.LeftCopies);
     // Nothing left to write for a set or shift: the file holds the change.
     if (Was == nullptr && Fields.empty())
         return Fail(TWriteStatus::Unchanged);
@@ -417,7 +563,7 @@ TWriteResult Prepare(const std::string& FileName, TFields Fields,
         if (Seen)
             Out.Texts = *Seen;
         for (const TField& F : P.Fields)
-            if (!F.IsZone())
+            if (F.Cell != nullptr)
                 Out.Texts.*F.Cell = F.New;
         RecordFields(P, Out);
         P.File.Close();
@@ -447,7 +593,7 @@ TWriteResult Apply(TPendingFile& P, const TBatchOptions& Options, ExifInfo& Info
         if (!ReadFields(File, Fields, Info, Now, Bad))
             return;
         for (std::size_t I = 0; I < Fields.size(); ++I)
-            if (!Fields[I].IsZone())
+            if (Fields[I].Cell != nullptr)
                 Out.Texts.*Fields[I].Cell =
                     DateCellText(std::string(Now[I].begin(), Now[I].begin() + DateTextLen));
         Out.ReadBack = true;
@@ -682,8 +828,11 @@ std::size_t TWriteBatch::WriteRow(const TDatenOffset& Rec, const TDateTexts& See
         F.Result = Fail(TWriteStatus::BadDate);
         return Add(std::move(F), -1);
     }
-    if (!PlanFields(Rec, &Seen, FChange, FOptions, FFiles.size(), Own, Fields, F.Result))
+    bool ExifUnchanged = false;
+    if (!PlanFields(Rec, &Seen, FChange, FOptions, FFiles.size(), Own, Fields, F.Result,
+                    ExifUnchanged))
         return Add(std::move(F), -1);
+    const TDateChange Copies = CopiesChange(FChange, FOptions, Fields, Own, FFiles.size());
     // One file, one write: a second name of a file the batch has taken (the
     // same path twice, a link beside its target, another hard link) gets
     // the first one's outcome.
@@ -697,7 +846,7 @@ std::size_t TWriteBatch::WriteRow(const TDatenOffset& Rec, const TDateTexts& See
             return It->second;
     }
     return Take(Rec.FileName, std::move(Fields), RefusedFields(Rec), nullptr, &Rec, &Seen,
-                std::move(F));
+                std::move(F), FOptions.ExifOnly ? nullptr : &Copies, ExifUnchanged);
 }
 
 std::size_t TWriteBatch::Write(const TJournalPhoto& Photo) {
@@ -713,19 +862,20 @@ std::size_t TWriteBatch::Write(const TJournalPhoto& Photo) {
 
 std::size_t TWriteBatch::Take(const std::string& FileName, TFields Fields,
                               std::vector<TWriteResult::TRefused> Refused, const TJournalPhoto* Was,
-                              const TDatenOffset* Scanned, const TDateTexts* Seen, TBatchFile F) {
+                              const TDatenOffset* Scanned, const TDateTexts* Seen, TBatchFile F,
+                              const TDateChange* Copies, bool ExifUnchanged) {
     auto P = std::make_unique<TPendingFile>();
     const TFields Planned = Fields;
     const std::vector<TWriteResult::TRefused> RefusedToo = Refused;
     F.Result = Prepare(FileName, std::move(Fields), std::move(Refused), Was, Scanned, Seen,
-                       FOptions, FInfo, *P, F);
+                       FOptions, FInfo, *P, F, Copies, ExifUnchanged);
     // The lock may be the batch's own: the same file by another path
     // waits in the group. The group is written first, then this one.
     if (F.Result.Status == TWriteStatus::Locked && !FPending.empty()) {
         Flush();
         P = std::make_unique<TPendingFile>();
-        F.Result =
-            Prepare(FileName, Planned, RefusedToo, Was, Scanned, Seen, FOptions, FInfo, *P, F);
+        F.Result = Prepare(FileName, Planned, RefusedToo, Was, Scanned, Seen, FOptions, FInfo, *P,
+                           F, Copies, ExifUnchanged);
     }
     // Nothing to write: a failure, a dry run, a restore with every field
     // back already.

@@ -139,6 +139,16 @@ struct TWriteResult {
         TDateTagRefusal Refusal;
     };
     std::vector<TRefused> Refused;
+    // Copies of the dates beyond the EXIF fields (XMP, IPTC, further
+    // images) that the change leaves as they are, and why: a copy whose
+    // precision or length cannot hold the new value. Not a failure: the
+    // file's other fields and copies are written.
+    struct TCopyLeft {
+        TFieldKind Kind;
+        std::uint8_t Outcome; // a TCopyOutcome (exif/DateCopies.h)
+        std::string Place;    // as `datrelle-cli dates` names it
+    };
+    std::vector<TCopyLeft> LeftCopies;
     bool Ok() const { return Status == TWriteStatus::Written; }
     // The file's bytes were written (wholly or but for refused fields): it
     // waits for its sync and its fields can be read back.
@@ -230,6 +240,9 @@ struct TBatchOptions {
     TMtimePolicy Mtime = TMtimePolicy::Now;
     // Every check, nothing written, nothing opened for writing.
     bool DryRun = false;
+    // The EXIF fields alone: the copies of the dates in XMP, IPTC and the
+    // further images of the file are left as they are.
+    bool ExifOnly = false;
     // The undo journal of the batch; none: not journaled. Journaled files
     // are checked under their locks and held open in groups; each group's
     // records go to disk (one fdatasync) before the first byte of any of
@@ -329,7 +342,8 @@ private:
     std::size_t Add(TBatchFile File, int Slot);
     std::size_t Take(const std::string& FileName, std::vector<TField> Fields,
                      std::vector<TWriteResult::TRefused> Refused, const TJournalPhoto* Was,
-                     const TDatenOffset* Scanned, const TDateTexts* Seen, TBatchFile F);
+                     const TDatenOffset* Scanned, const TDateTexts* Seen, TBatchFile F,
+                     const TDateChange* Copies = nullptr, bool ExifUnchanged = false);
     std::size_t WriteRow(const TDatenOffset& Rec, const TDateTexts& Seen, const TRowDate* Own);
     // Writes the files waiting for their journal records.
     void Flush();

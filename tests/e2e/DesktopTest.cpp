@@ -66,7 +66,8 @@ std::vector<TShownText> ShownTexts(TForm1& F) {
         Texts.push_back({QStringLiteral("list header"),
                          List->headerData(C, Qt::Horizontal).toString(),
                          F.FileLS->header()->font()});
-    for (const QString& Tip : {F.SearchLevel->toolTip(), F.SpinHour->toolTip()})
+    for (const QString& Tip :
+         {F.SearchLevel->toolTip(), FindControl<QSpinBox>(F, "SpinHour")->toolTip()})
         if (!Tip.isEmpty())
             Texts.push_back({QStringLiteral("tool tip"), Tip, QFont()});
     return Texts;
@@ -129,7 +130,8 @@ TEST_F(E2eTest, TitleIconAndJapaneseTextsOnTheDesktop) {
     // Latin letters and digits of unequal widths.
     if (QLocale::system().language() == QLocale::Japanese) {
         for (QWidget* W : {static_cast<QWidget*>(F.Label1), static_cast<QWidget*>(F.BtFolder),
-                           static_cast<QWidget*>(F.FileLS), static_cast<QWidget*>(F.MonthCal1)}) {
+                           static_cast<QWidget*>(F.FileLS),
+                           static_cast<QWidget*>(FindControl<QWidget>(F, "MonthCal1"))}) {
             SCOPED_TRACE(W->metaObject()->className());
             // fontconfig names it in the locale's language.
             const QString Family = QFontInfo(W->font()).family();
@@ -260,6 +262,7 @@ TEST_F(E2eTest, NothingIsCutOffAndTheWindowsFitTheScreen) {
 
 TEST_F(E2eTest, KeyboardReachesEveryControlAndCommand) {
     TForm1& F = StartProgram();
+    TStepControls S(F);
     // The focus starts at the folder button.
     EXPECT_EQ(QApplication::focusWidget(), F.BtFolder);
 
@@ -267,8 +270,8 @@ TEST_F(E2eTest, KeyboardReachesEveryControlAndCommand) {
     // The two ways of step 3 are one stop, the chosen one.
     const std::vector<std::pair<const char*, QWidget*>> Order = {
         {"BtFolder", F.BtFolder}, {"SearchLevel", F.SearchLevel}, {"ChShow", F.ChShow},
-        {"FileLS", F.FileLS},     {"RbSetDate", F.RbSetDate},     {"SpinHour", F.SpinHour},
-        {"SpinMin", F.SpinMin},   {"SpinSec", F.SpinSec},         {"MonthCal1", F.MonthCal1},
+        {"FileLS", F.FileLS},     {"RbSetDate", S.RbSetDate},     {"SpinHour", S.SpinHour},
+        {"SpinMin", S.SpinMin},   {"SpinSec", S.SpinSec},         {"MonthCal1", S.MonthCal1},
         {"BtOk", F.BtOk},         {"BtCancel", F.BtCancel}};
     auto ControlOf = [&](QWidget* W) -> std::string {
         for (const auto& [Name, Control] : Order)
@@ -294,25 +297,33 @@ TEST_F(E2eTest, KeyboardReachesEveryControlAndCommand) {
     // The arrow keys choose "ずらす"; Tab then goes through its sign and
     // offset, the calendar and, beside it, the time boxes and
     // "基準写真に合わせる" that take the reference photo's true time.
-    F.RbSetDate->setFocus();
-    QTest::keyClick(F.RbSetDate, Qt::Key_Right);
-    ASSERT_TRUE(F.RbShift->isChecked());
+    // "日付を変更" is off while the offset is zero: Tab passes it by.
+    S.RbSetDate->setFocus();
+    QTest::keyClick(S.RbSetDate, Qt::Key_Right);
+    ASSERT_TRUE(S.RbShift->isChecked());
     std::vector<QWidget*> ShiftStops;
     for (int Step = 0; Step < 30; ++Step) {
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
         QWidget* Now = QApplication::focusWidget();
-        if (Now != nullptr && F.MonthCal1->isAncestorOf(Now))
-            Now = F.MonthCal1; // the calendar takes several stops
+        if (Now != nullptr && S.MonthCal1->isAncestorOf(Now))
+            Now = S.MonthCal1; // the calendar takes several stops
         if (ShiftStops.empty() || ShiftStops.back() != Now)
             ShiftStops.push_back(Now);
-        if (Now == F.BtOk)
+        if (Now == F.BtOk || Now == F.BtCancel)
             break;
     }
     EXPECT_EQ(ShiftStops,
-              (std::vector<QWidget*>{F.CbShiftSign, F.SpinShiftDay, F.SpinShiftHour, F.SpinShiftMin,
-                                     F.SpinShiftSec, F.MonthCal1, F.SpinHour, F.SpinMin, F.SpinSec,
-                                     F.BtRefPhoto, F.BtOk}));
-    F.RbSetDate->click();
+              (std::vector<QWidget*>{S.CbShiftSign, S.SpinShiftDay, S.SpinShiftHour, S.SpinShiftMin,
+                                     S.SpinShiftSec, S.MonthCal1, S.SpinHour, S.SpinMin, S.SpinSec,
+                                     S.BtRefPhoto, F.BtCancel}));
+    // With an offset it is the stop after "基準写真に合わせる".
+    TypeNumber(S.SpinShiftMin, 1);
+    ASSERT_TRUE(F.BtOk->isEnabled());
+    S.BtRefPhoto->setFocus();
+    QTest::keyClick(S.BtRefPhoto, Qt::Key_Tab);
+    EXPECT_EQ(QApplication::focusWidget(), F.BtOk);
+    TypeNumber(S.SpinShiftMin, 0);
+    S.ChooseSetDate();
 
     // Enter on the focused folder button opens the folder dialog.
     F.BtFolder->setFocus();
@@ -331,7 +342,7 @@ TEST_F(E2eTest, KeyboardReachesEveryControlAndCommand) {
                                        QItemSelectionModel::Select | QItemSelectionModel::Rows);
     F.BtOk->setFocus();
     QTest::keyClick(F.BtOk, Qt::Key_Return);
-    EXPECT_EQ(CellText(F, 0, 1).toStdString(), F.NewDateText())
+    EXPECT_EQ(CellText(F, 0, 1).toStdString(), S.Shown())
         << "Enter on the focused button did not write the date";
 
     // Ctrl+G opens the maker's page, Ctrl+I the About box. (Without a

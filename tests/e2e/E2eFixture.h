@@ -20,6 +20,7 @@
 #include "app/icon/AppIcon.h"
 #include "app/icon/DesktopSetup.h"
 #include "tests/support/ExifJpegBuilder.h"
+#include "tests/support/qt/StepControls.h"
 
 #include <QApplication>
 #include <QDialog>
@@ -48,6 +49,10 @@ inline int RowCount(const TForm1& F) {
 }
 inline QString CellText(const TForm1& F, int Row, int Column) {
     return F.FileLS->model()->index(Row, Column).data().toString();
+}
+// The status under the card, as far as it shows ("" when it does not).
+inline QString StatusShown(const TForm1& F) {
+    return F.LbStatus->isVisible() ? F.LbStatus->text() : QString();
 }
 inline std::string RowPath(const TForm1& F, int Row) {
     return CellText(F, Row, 0).toStdString();

@@ -8,6 +8,8 @@
 // texts, and the undo gives every byte back.
 #include "tests/e2e/E2eFixture.h"
 
+#include "exif/DateCopies.h"
+
 #include "controls/qt/MacFrame.h"
 #include "controls/qt/MacPanel.h"
 #include "controls/qt/WinSpinEdit.h"
@@ -104,16 +106,15 @@ TEST_F(E2eTest, RealCameraPhotosInBothModesAndShiftedFromTheWindow) {
     F.ShowItem(Extra);
     ASSERT_EQ(F.CurrentRow(), Extra);
     ASSERT_EQ(F.FileLS->selectionModel()->selectedRows().size(), RowCount(F));
-    QTest::mouseClick(F.RbShift, Qt::LeftButton);
-    ASSERT_TRUE(F.RbShift->isChecked());
-    F.MonthCal1->setSelectedDate(QDate(2005, 5, 5));
-    F.SpinHour->setValue(12);
-    F.SpinMin->setValue(34);
-    F.SpinSec->setValue(56);
-    ASSERT_TRUE(F.BtRefPhoto->isVisible());
-    QTest::mouseClick(F.BtRefPhoto, Qt::LeftButton);
+    TStepControls S(F);
+    QTest::mouseClick(S.RbShift, Qt::LeftButton);
+    ASSERT_TRUE(S.RbShift->isChecked());
+    S.ShowDay(QDate(2005, 5, 5));
+    S.TypeTime(12, 34, 56);
+    ASSERT_TRUE(S.BtRefPhoto->isVisible());
+    QTest::mouseClick(S.BtRefPhoto, Qt::LeftButton);
     EXPECT_TRUE(Messages.empty());
-    EXPECT_NE(F.ShiftSeconds(), 0);
+    EXPECT_NE(S.Label3->text(), QStringLiteral("+00:00:00"));
     EXPECT_EQ(CellText(F, Extra, 3), QStringLiteral("2005:05:05 12:34:56"));
     EXPECT_EQ(F.BtOk->text(), QStringLiteral("日付を変更 (%1)").arg(RowCount(F)));
     Screenshot("real_shift_preview");
@@ -172,7 +173,18 @@ TEST_F(E2eTest, RealCameraPhotosInBothModesAndShiftedFromTheWindow) {
         int Differ = 0;
         for (std::size_t I = 0; I < After.size(); ++I)
             Differ += After[I] != Before[I];
-        EXPECT_LE(Differ, 3 * 19 + 3 * 6);
+        // The EXIF dates and zones, and the copies of the dates in XMP,
+        // IPTC (with its digest) and further images.
+        std::size_t Copies = 0;
+        {
+            TMemorySource Source(Before);
+            TDateCopies Found;
+            FindJpegDateCopies(Source, Found);
+            for (const TDateCopy& C : Found.Copies)
+                Copies += C.Kept == TCopyKept::No ? C.Length + C.TimeLength : 0;
+            Copies += 16 * Found.Digests.size();
+        }
+        EXPECT_LE(std::size_t(Differ), std::size_t(3 * 19 + 3 * 6) + Copies);
         if (All.count(Path) == 0) {
             EXPECT_EQ(Differ, 0);
         }

@@ -29,13 +29,6 @@ void ClickRow(QTreeView* List, int Row, Qt::KeyboardModifiers Modifiers = {}) {
     QTest::mouseClick(List->viewport(), Qt::LeftButton, Modifiers, List->visualRect(Item).center());
 }
 
-void TypeNumber(QSpinBox* Spin, int Value) {
-    Spin->setFocus();
-    QTest::keyClick(Spin, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClicks(Spin, QString::number(Value));
-    QTest::keyClick(Spin, Qt::Key_Tab);
-}
-
 // The 19 bytes of a date field.
 std::string DateAt(const std::vector<std::uint8_t>& Bytes, std::int64_t Ofs) {
     return std::string(Bytes.begin() + Ofs, Bytes.begin() + Ofs + 19);
@@ -48,6 +41,8 @@ TEST_F(E2eTest, ShiftingTwoPhotosMovesEachOfTheirDatesAndNothingElse) {
     F.SearchLevel->SetValue(1);
     F.ScanFolder(Photos);
     ASSERT_GE(RowCount(F), 4);
+    TStepControls S(F);
+    const std::string SetText = S.Shown();
     Screenshot("shift_scanned");
 
     ClickRow(F.FileLS, 1);
@@ -55,24 +50,26 @@ TEST_F(E2eTest, ShiftingTwoPhotosMovesEachOfTheirDatesAndNothingElse) {
     ASSERT_EQ(F.FileLS->selectionModel()->selectedRows().size(), 2);
     EXPECT_EQ(F.BtOk->text(), QStringLiteral("日付を変更 (2)"));
     // The designed way first: the column shows the one date to be set.
-    EXPECT_EQ(CellText(F, 1, 3).toStdString(), F.NewDateText());
+    EXPECT_EQ(CellText(F, 1, 3).toStdString(), SetText);
     EXPECT_EQ(CellText(F, 2, 3), QString());
     Screenshot("shift_set_date_mode");
 
     // "ずらす": back by 1 day, 2 hours, 3 minutes and 4 seconds.
-    QTest::mouseClick(F.RbShift, Qt::LeftButton);
-    ASSERT_TRUE(F.RbShift->isChecked());
-    ASSERT_TRUE(F.ShiftBox->isVisible());
-    F.CbShiftSign->setFocus();
-    QTest::keyClick(F.CbShiftSign, Qt::Key_Down);
-    ASSERT_EQ(F.CbShiftSign->currentText(), QStringLiteral("-"));
-    TypeNumber(F.SpinShiftDay, 1);
-    TypeNumber(F.SpinShiftHour, 2);
-    TypeNumber(F.SpinShiftMin, 3);
-    TypeNumber(F.SpinShiftSec, 4);
+    QTest::mouseClick(S.RbShift, Qt::LeftButton);
+    ASSERT_TRUE(S.RbShift->isChecked());
+    ASSERT_TRUE(S.ShiftBox->isVisible());
+    // Until the offset is set it would move nothing: the button is off.
+    EXPECT_FALSE(F.BtOk->isEnabled());
+    S.CbShiftSign->setFocus();
+    QTest::keyClick(S.CbShiftSign, Qt::Key_Down);
+    ASSERT_EQ(S.CbShiftSign->currentText(), QStringLiteral("-"));
+    TypeNumber(S.SpinShiftDay, 1);
+    TypeNumber(S.SpinShiftHour, 2);
+    TypeNumber(S.SpinShiftMin, 3);
+    TypeNumber(S.SpinShiftSec, 4);
     const std::int64_t By = -(((24 + 2) * 60 + 3) * 60 + 4);
-    ASSERT_EQ(F.ShiftSeconds(), By);
-    EXPECT_EQ(F.Label3->text(), QStringLiteral("-1日 02:03:04"));
+    EXPECT_EQ(S.Label3->text(), QStringLiteral("-1日 02:03:04"));
+    EXPECT_TRUE(F.BtOk->isEnabled());
 
     std::set<std::string> Shifted;
     for (int R : {1, 3}) {
@@ -89,6 +86,11 @@ TEST_F(E2eTest, ShiftingTwoPhotosMovesEachOfTheirDatesAndNothingElse) {
     EXPECT_TRUE(Messages.empty());
     for (int R : {1, 3})
         EXPECT_FALSE(F.FileLS->model()->index(R, 0).data(WriteFailedRole).toBool());
+    EXPECT_EQ(StatusShown(F), QStringLiteral("2枚の日付を変更しました"));
+    // Enter on the button right after would shift them again: it is off,
+    // and the focus went to the list.
+    EXPECT_FALSE(F.BtOk->isEnabled());
+    EXPECT_NE(QApplication::focusWidget(), F.BtOk);
     Screenshot("shift_written");
     QuitProgram();
 

@@ -42,14 +42,6 @@ void ClickRow(QTreeView* List, int Row, Qt::KeyboardModifiers Modifiers = {}) {
     QTest::mouseClick(List->viewport(), Qt::LeftButton, Modifiers, Box.center());
 }
 
-// Replaces the number in a spin box the way a user types it.
-void TypeNumber(QSpinBox* Spin, int Value) {
-    Spin->setFocus();
-    QTest::keyClick(Spin, Qt::Key_A, Qt::ControlModifier);
-    QTest::keyClicks(Spin, QString::number(Value));
-    QTest::keyClick(Spin, Qt::Key_Tab);
-}
-
 // The calendar cell of Day in the month the calendar shows.
 QPoint DayCell(QCalendarWidget* Calendar, int Day, QTableView*& View) {
     View = Calendar->findChild<QTableView*>(QStringLiteral("qt_calendar_calendarview"));
@@ -139,26 +131,27 @@ TEST_F(E2eTest, WholeWorkflowFromFolderToPreviewAndBack) {
 
     // ---- Step 3: the time first (the calendar click takes it), then the
     // 14th of the month before the one shown.
-    TypeNumber(F.SpinHour, 7);
-    TypeNumber(F.SpinMin, 8);
-    TypeNumber(F.SpinSec, 9);
-    ASSERT_EQ(F.SpinHour->value(), 7);
-    ASSERT_EQ(F.SpinMin->value(), 8);
-    ASSERT_EQ(F.SpinSec->value(), 9);
-    auto* PrevMonth = F.MonthCal1->findChild<QToolButton*>(QStringLiteral("qt_calendar_prevmonth"));
+    TStepControls S(F);
+    TypeNumber(S.SpinHour, 7);
+    TypeNumber(S.SpinMin, 8);
+    TypeNumber(S.SpinSec, 9);
+    ASSERT_EQ(S.SpinHour->value(), 7);
+    ASSERT_EQ(S.SpinMin->value(), 8);
+    ASSERT_EQ(S.SpinSec->value(), 9);
+    auto* PrevMonth = S.MonthCal1->findChild<QToolButton*>(QStringLiteral("qt_calendar_prevmonth"));
     ASSERT_NE(PrevMonth, nullptr);
     QTest::mouseClick(PrevMonth, Qt::LeftButton);
     QTableView* Days = nullptr;
-    const QPoint Cell = DayCell(F.MonthCal1, 14, Days);
+    const QPoint Cell = DayCell(S.MonthCal1, 14, Days);
     ASSERT_NE(Days, nullptr);
     ASSERT_GE(Cell.x(), 0);
     QTest::mouseClick(Days->viewport(), Qt::LeftButton, {}, Cell);
-    const QDate Day(F.MonthCal1->yearShown(), F.MonthCal1->monthShown(), 14);
-    ASSERT_EQ(F.MonthCal1->selectedDate(), Day);
+    const QDate Day(S.MonthCal1->yearShown(), S.MonthCal1->monthShown(), 14);
+    ASSERT_EQ(S.MonthCal1->selectedDate(), Day);
     const std::string NewText =
         Day.toString(QStringLiteral("yyyy:MM:dd")).toStdString() + " 07:08:09";
     ASSERT_EQ(NewText.size(), 19u);
-    EXPECT_EQ(F.Label3->text().toStdString(), NewText);
+    EXPECT_EQ(S.Label3->text().toStdString(), NewText);
     Screenshot("date_picked");
 
     // ---- Step 4: "日付を変更".

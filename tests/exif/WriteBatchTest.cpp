@@ -55,8 +55,10 @@ protected:
         return Path;
     }
     // R written by a batch of its own, finished.
-    TBatchFile WriteOne(const TDatenOffset& R, const std::string& Text = T) {
-        TWriteBatch Batch(Text, Info);
+    TBatchFile WriteOne(const TDatenOffset& R, const std::string& Text = T, bool ExifOnly = false) {
+        TBatchOptions Options;
+        Options.ExifOnly = ExifOnly;
+        TWriteBatch Batch(SetDates(Text), Info, Options);
         Batch.Write(R);
         Batch.Finish();
         return Batch.File(0);
@@ -507,6 +509,8 @@ TEST(DiskSync, SlotsOfAFileSystemAndTheirOutcome) {
     EXPECT_TRUE(Sync.Commit()) << "nothing to sync";
 }
 
+// With the EXIF fields alone (the copies in XMP and IPTC are the date copies
+// tests' own).
 TEST_F(WriteBatchTest, RealCameraFilesChangeOnlyInTheirDateBytes) {
     const std::filesystem::path Corpus = CorpusDir();
     std::error_code Ec;
@@ -521,7 +525,7 @@ TEST_F(WriteBatchTest, RealCameraFilesChangeOnlyInTheirDateBytes) {
         const std::string Path = Write("camera.jpg", Before);
         if (!ReadPhotoFile(Path, Info, Rec, Texts))
             continue;
-        const TWriteResult R = WriteOne(Rec).Result;
+        const TWriteResult R = WriteOne(Rec, T, true).Result;
         if (R.Status == TWriteStatus::NoDateField || R.Status == TWriteStatus::FieldCheck) {
             EXPECT_EQ(FirstDifference(ReadBytes(Path), Before), "");
             continue;

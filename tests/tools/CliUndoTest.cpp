@@ -313,3 +313,27 @@ TEST_F(CliUndoTest, AnUndoKilledBeforeItsCommitMarkIsFinishedByTheNextUndoWhichT
     ExpectOriginal();
     EXPECT_EQ(Run({"undo"}).Status, 2);
 }
+
+TEST_F(CliUndoTest, AnUndoOfABatchWithADamagedRecordRestoresWhatItCanAndFails) {
+    ASSERT_EQ(Run({"shift", "--by", "+1:00", "p"}).Status, 0);
+    // One bit flipped inside the third photo's record of the journal.
+    std::string Journal;
+    for (const auto& E : std::filesystem::directory_iterator(State + "/datrelle/journal"))
+        if (E.path().extension() == ".journal")
+            Journal = E.path();
+    ASSERT_FALSE(Journal.empty());
+    std::vector<std::uint8_t> J = ReadBytes(Journal);
+    const std::string Name = "c.jpg";
+    const auto At = std::search(J.begin(), J.end(), Name.begin(), Name.end());
+    ASSERT_NE(At, J.end());
+    *At ^= 0x01;
+    ASSERT_TRUE(WriteBytes(Journal, J));
+
+    const TRun R = Run({"undo"});
+    EXPECT_EQ(R.Status, 1);
+    EXPECT_NE(R.Err.find("is damaged after its 2nd photo"), std::string::npos) << R.Err;
+    // The photos before the damage are back; the others keep the shift.
+    EXPECT_EQ(Bytes("p/a.jpg"), Original[0]);
+    EXPECT_EQ(Bytes("p/b.jpg"), Original[1]);
+    EXPECT_NE(Bytes("p/c.jpg"), Original[2]);
+}

@@ -5,6 +5,7 @@
 
 #include "app/Unit1.h"
 #include "tests/support/ExifJpegBuilder.h"
+#include "tests/support/qt/StepControls.h"
 #include "util/FrameClock.h"
 
 #include <QCoreApplication>
@@ -60,6 +61,10 @@ inline bool IsRowSelected(const TForm1& F, int Row) {
 }
 inline int SelectedRowCount(const TForm1& F) {
     return int(F.FileLS->selectionModel()->selectedRows().size());
+}
+// The status under the card, as far as it shows ("" when it does not).
+inline QString StatusShown(const TForm1& F) {
+    return F.LbStatus->isVisible() ? F.LbStatus->text() : QString();
 }
 // The row's rectangle in the viewport, all columns.
 inline QRect RowRect(const TForm1& F, int Row) {

@@ -44,19 +44,27 @@ ExifJpegBuilder Camera(const std::string& Make, const std::string& Model) {
 }
 
 // The date and time the user picks for the reference: the calendar's day
-// and the time boxes (not clicked: the button takes them as they are).
-void PickTrueTime(TForm1& F, QDate Day, int H, int M, int S) {
-    F.MonthCal1->setSelectedDate(Day);
-    F.SpinHour->setValue(H);
-    F.SpinMin->setValue(M);
-    F.SpinSec->setValue(S);
+// and the time boxes (not taken: the button takes them as they are).
+void PickTrueTime(TStepControls& S, QDate Day, int H, int M, int Sec) {
+    S.ShowDay(Day);
+    S.TypeTime(H, M, Sec);
+}
+
+// The offset "ずらす" holds, as its boxes show it.
+std::int64_t OffsetShown(const TStepControls& S) {
+    const std::int64_t Magnitude =
+        ((std::int64_t(S.SpinShiftDay->value()) * 24 + S.SpinShiftHour->value()) * 60 +
+         S.SpinShiftMin->value()) *
+            60 +
+        S.SpinShiftSec->value();
+    return S.CbShiftSign->currentText() == QStringLiteral("-") ? -Magnitude : Magnitude;
 }
 
 // The controls Tab visits from the radio buttons of step 3 to
 // "日付を変更", the calendar's own stops counted as one.
-std::vector<QWidget*> TabStops(TForm1& F) {
+std::vector<QWidget*> TabStops(TForm1& F, const TStepControls& S) {
     std::vector<QWidget*> Stops;
-    for (QWidget* W = F.RbShift->nextInFocusChain(); W != F.BtOk && W != F.RbShift;
+    for (QWidget* W = S.RbShift->nextInFocusChain(); W != F.BtOk && W != S.RbShift;
          W = W->nextInFocusChain()) {
         if (!W->isVisible() || !W->isEnabled() || !(W->focusPolicy() & Qt::TabFocus))
             continue;
@@ -64,8 +72,8 @@ std::vector<QWidget*> TabStops(TForm1& F) {
         // buttons and table) stand for the control.
         QWidget* Stop = W;
         for (QWidget* C : std::initializer_list<QWidget*>{
-                 F.SpinHour, F.SpinMin, F.SpinSec, F.CbShiftSign, F.SpinShiftDay, F.SpinShiftHour,
-                 F.SpinShiftMin, F.SpinShiftSec, F.MonthCal1, F.BtRefPhoto})
+                 S.SpinHour, S.SpinMin, S.SpinSec, S.CbShiftSign, S.SpinShiftDay, S.SpinShiftHour,
+                 S.SpinShiftMin, S.SpinShiftSec, S.MonthCal1, S.BtRefPhoto})
             if (C == W || C->isAncestorOf(W))
                 Stop = C;
         if (Stops.empty() || Stops.back() != Stop)
@@ -88,45 +96,47 @@ TEST_F(MainWindowTest, TheDesignedWayLooksAsBeforeAndTheReferenceRowHasNoHeightT
     AddPhoto("a.jpg", 0);
     TForm1& F = MakeForm();
     F.ScanFolder(Photos);
-    EXPECT_TRUE(F.RbSetDate->isChecked());
-    EXPECT_FALSE(F.BtRefPhoto->isVisible());
+    TStepControls S(F);
+    EXPECT_TRUE(S.RbSetDate->isChecked());
+    EXPECT_FALSE(S.BtRefPhoto->isVisible());
     // The time boxes beside the pending date, the calendar right under them:
     // the row that "ずらす" fills takes no room.
-    const QRect Time = F.SpinHour->geometry().translated(F.TimeBox->pos());
-    EXPECT_EQ(F.TimeBox->parentWidget(), F.Label3->parentWidget());
-    EXPECT_LT(std::abs(F.TimeBox->geometry().center().y() - F.Label3->geometry().center().y()), 3);
-    const int RowBottom = std::max(F.TimeBox->geometry().bottom(), F.Label3->geometry().bottom());
-    EXPECT_EQ(F.Panel1->geometry().top(), RowBottom + 1 + 6) << "one spacing between rows";
-    const QRect Calendar = F.Panel1->geometry();
-    const std::vector<QWidget*> SetStops = {F.SpinHour, F.SpinMin, F.SpinSec, F.MonthCal1};
-    EXPECT_EQ(TabStops(F), SetStops);
+    const QRect Time = S.SpinHour->geometry().translated(S.TimeBox->pos());
+    EXPECT_EQ(S.TimeBox->parentWidget(), S.Label3->parentWidget());
+    EXPECT_LT(std::abs(S.TimeBox->geometry().center().y() - S.Label3->geometry().center().y()), 3);
+    const int RowBottom = std::max(S.TimeBox->geometry().bottom(), S.Label3->geometry().bottom());
+    EXPECT_EQ(S.Panel1->geometry().top(), RowBottom + 1 + 6) << "one spacing between rows";
+    const QRect Calendar = S.Panel1->geometry();
+    const std::vector<QWidget*> SetStops = {S.SpinHour, S.SpinMin, S.SpinSec, S.MonthCal1};
+    EXPECT_EQ(TabStops(F, S), SetStops);
 
     // "ずらす": the time boxes stand beside the calendar, over the button,
     // and the window still needs no scroll bar.
-    F.RbShift->click();
+    S.ChooseShift();
     QCoreApplication::processEvents();
-    EXPECT_TRUE(F.BtRefPhoto->isVisible());
-    EXPECT_TRUE(F.SpinHour->isVisible());
-    EXPECT_TRUE(F.Panel1->isEnabled());
-    EXPECT_GT(F.TimeBox->geometry().left(), F.Panel1->geometry().right());
-    EXPECT_EQ(F.TimeBox->geometry().top(), F.Panel1->geometry().top());
-    EXPECT_GT(F.BtRefPhoto->geometry().top(), F.TimeBox->geometry().bottom());
-    EXPECT_EQ(F.Panel1->geometry().top(), Calendar.top());
+    EXPECT_TRUE(S.BtRefPhoto->isVisible());
+    EXPECT_TRUE(S.SpinHour->isVisible());
+    EXPECT_TRUE(S.Panel1->isEnabled());
+    EXPECT_GT(S.TimeBox->geometry().left(), S.Panel1->geometry().right());
+    EXPECT_EQ(S.TimeBox->geometry().top(), S.Panel1->geometry().top());
+    EXPECT_GT(S.BtRefPhoto->geometry().top(), S.TimeBox->geometry().bottom());
+    EXPECT_EQ(S.Panel1->geometry().top(), Calendar.top());
     EXPECT_LE(F.ScrollBox->widget()->minimumSizeHint().height(), F.ScrollBox->viewport()->height());
     // Tab in the reading order: the offset, the calendar, then beside it
     // the time boxes and the button.
-    EXPECT_EQ(TabStops(F), (std::vector<QWidget*>{F.CbShiftSign, F.SpinShiftDay, F.SpinShiftHour,
-                                                  F.SpinShiftMin, F.SpinShiftSec, F.MonthCal1,
-                                                  F.SpinHour, F.SpinMin, F.SpinSec, F.BtRefPhoto}));
+    EXPECT_EQ(TabStops(F, S),
+              (std::vector<QWidget*>{S.CbShiftSign, S.SpinShiftDay, S.SpinShiftHour, S.SpinShiftMin,
+                                     S.SpinShiftSec, S.MonthCal1, S.SpinHour, S.SpinMin, S.SpinSec,
+                                     S.BtRefPhoto}));
     SaveScreenshot("main_window_shift_reference.png");
 
     // And back: every control where it was.
-    F.RbSetDate->click();
+    S.ChooseSetDate();
     QCoreApplication::processEvents();
-    EXPECT_FALSE(F.BtRefPhoto->isVisible());
-    EXPECT_EQ(F.SpinHour->geometry().translated(F.TimeBox->pos()), Time);
-    EXPECT_EQ(F.Panel1->geometry(), Calendar);
-    EXPECT_EQ(TabStops(F), SetStops);
+    EXPECT_FALSE(S.BtRefPhoto->isVisible());
+    EXPECT_EQ(S.SpinHour->geometry().translated(S.TimeBox->pos()), Time);
+    EXPECT_EQ(S.Panel1->geometry(), Calendar);
+    EXPECT_EQ(TabStops(F, S), SetStops);
 }
 
 TEST_F(MainWindowTest, TheReferencePhotoSetsTheOffsetAndThePreviewFollows) {
@@ -136,7 +146,8 @@ TEST_F(MainWindowTest, TheReferencePhotoSetsTheOffsetAndThePreviewFollows) {
     TForm1& F = MakeForm();
     F.ScanFolder(Photos);
     ASSERT_EQ(RowCount(F), 3);
-    F.RbShift->click();
+    TStepControls S(F);
+    S.ChooseShift();
     for (int R : {0, 1, 2})
         SelectRow(F, R);
     F.SelectListItem(1, true);
@@ -144,36 +155,36 @@ TEST_F(MainWindowTest, TheReferencePhotoSetsTheOffsetAndThePreviewFollows) {
     ASSERT_EQ(P[1].Original, "2019:06:06 10:20:05");
 
     // The clock in photo 1 said 12:33:40 the next day: 1 day 2:13:35 on.
-    PickTrueTime(F, QDate(2019, 6, 7), 12, 33, 40);
-    F.BtRefPhoto->click();
-    EXPECT_EQ(F.CbShiftSign->currentIndex(), 0);
-    EXPECT_EQ(F.SpinShiftDay->value(), 1);
-    EXPECT_EQ(F.SpinShiftHour->value(), 2);
-    EXPECT_EQ(F.SpinShiftMin->value(), 13);
-    EXPECT_EQ(F.SpinShiftSec->value(), 35);
+    PickTrueTime(S, QDate(2019, 6, 7), 12, 33, 40);
+    QTest::mouseClick(S.BtRefPhoto, Qt::LeftButton);
+    EXPECT_EQ(S.CbShiftSign->currentIndex(), 0);
+    EXPECT_EQ(S.SpinShiftDay->value(), 1);
+    EXPECT_EQ(S.SpinShiftHour->value(), 2);
+    EXPECT_EQ(S.SpinShiftMin->value(), 13);
+    EXPECT_EQ(S.SpinShiftSec->value(), 35);
     const std::int64_t By = ((24 + 2) * 60 + 13) * 60 + 35;
-    EXPECT_EQ(F.ShiftSeconds(), By);
-    EXPECT_EQ(F.Label3->text(), QStringLiteral("+1日 02:13:35"));
+    EXPECT_EQ(OffsetShown(S), By);
+    EXPECT_EQ(S.Label3->text(), QStringLiteral("+1日 02:13:35"));
     EXPECT_EQ(NewCell(F, 1), QStringLiteral("2019:06:07 12:33:40"));
     EXPECT_EQ(NewCell(F, 0).toStdString(), Shifted(P[0].Original, By));
     EXPECT_EQ(NewCell(F, 2).toStdString(), Shifted(P[2].Original, By));
     EXPECT_TRUE(Messages.empty());
 
     // Decades back, over leap days: the reference lands on the second.
-    PickTrueTime(F, QDate(1996, 2, 29), 23, 59, 59);
-    F.BtRefPhoto->click();
-    EXPECT_EQ(F.CbShiftSign->currentIndex(), 1);
+    PickTrueTime(S, QDate(1996, 2, 29), 23, 59, 59);
+    QTest::mouseClick(S.BtRefPhoto, Qt::LeftButton);
+    EXPECT_EQ(S.CbShiftSign->currentIndex(), 1);
     EXPECT_EQ(NewCell(F, 1), QStringLiteral("1996:02:29 23:59:59"));
-    const std::int64_t Back = F.ShiftSeconds();
+    const std::int64_t Back = OffsetShown(S);
     EXPECT_LT(Back, -20 * 365 * 86400LL);
     EXPECT_EQ(NewCell(F, 2).toStdString(), Shifted(P[2].Original, Back));
 
     // Further than the offset boxes reach: said, and the offset stays.
-    PickTrueTime(F, QDate(1900, 1, 1), 0, 0, 0);
-    F.BtRefPhoto->click();
+    PickTrueTime(S, QDate(1900, 1, 1), 0, 0, 0);
+    QTest::mouseClick(S.BtRefPhoto, Qt::LeftButton);
     ASSERT_EQ(Messages.size(), 1u);
     EXPECT_TRUE(Messages[0].contains(QStringLiteral("100年を超える"))) << Messages[0].toStdString();
-    EXPECT_EQ(F.ShiftSeconds(), Back);
+    EXPECT_EQ(OffsetShown(S), Back);
 
     // What the column showed is what is written.
     F.BtOk->click();
@@ -193,23 +204,24 @@ TEST_F(MainWindowTest, TheReferenceNeedsACurrentPhotoWithADate) {
     TForm1& F = MakeForm();
     F.ScanFolder(Photos);
     ASSERT_EQ(RowCount(F), 2);
-    F.RbShift->click();
-    PickTrueTime(F, QDate(2020, 1, 5), 9, 0, 0);
+    TStepControls S(F);
+    S.ChooseShift();
+    PickTrueTime(S, QDate(2020, 1, 5), 9, 0, 0);
 
-    F.BtRefPhoto->click();
+    QTest::mouseClick(S.BtRefPhoto, Qt::LeftButton);
     ASSERT_EQ(Messages.size(), 1u) << "no current photo";
-    EXPECT_EQ(F.ShiftSeconds(), 0);
+    EXPECT_EQ(OffsetShown(S), 0);
     F.SelectListItem(0, true);
-    F.BtRefPhoto->click();
+    QTest::mouseClick(S.BtRefPhoto, Qt::LeftButton);
     ASSERT_EQ(Messages.size(), 2u) << "a photo without dates";
-    EXPECT_EQ(F.ShiftSeconds(), 0);
+    EXPECT_EQ(OffsetShown(S), 0);
 
     // Without 作成日 the photo's 更新日 is the reference.
     ASSERT_EQ(B.DateTime, "2020:01:05 08:04:00");
     F.SelectListItem(1, true);
-    F.BtRefPhoto->click();
+    QTest::mouseClick(S.BtRefPhoto, Qt::LeftButton);
     EXPECT_EQ(Messages.size(), 2u);
-    EXPECT_EQ(F.ShiftSeconds(), 56 * 60);
+    EXPECT_EQ(OffsetShown(S), 56 * 60);
 }
 
 TEST_F(MainWindowTest, SameCameraSelectsExactlyTheRowsOfTheCurrentRowsCamera) {

@@ -7,9 +7,10 @@
 #include "platform/TFileHandle.h"
 #include "tests/support/LockHolder.h"
 
-#include <QCalendarWidget>
+#include <QDateTime>
 #include <QLabel>
 #include <QPushButton>
+#include <QScrollArea>
 #include <QSpinBox>
 #include <QTest>
 #include <QTreeView>
@@ -19,6 +20,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <utility>
 
 #include <map>
@@ -71,12 +73,9 @@ protected:
         }
     }
     void SetCalendar(QDate Day, int H, int M, int S) {
-        Form->SpinHour->setValue(H);
-        Form->SpinMin->setValue(M);
-        Form->SpinSec->setValue(S);
-        Form->MonthCal1->setSelectedDate(Day);
-        emit Form->MonthCal1->clicked(Day);
+        TStepControls(*Form).PickDate(Day, H, M, S);
     }
+    std::string Pending() const { return TStepControls(*Form).Shown(); }
     void Select(const std::vector<int>& Rows) {
         Form->FileLS->clearSelection();
         for (int R : Rows)
@@ -105,7 +104,7 @@ TEST_F(DateWriteTest, ExactlyTheDateBytesOfTheSelectedFilesChange) {
 
     SetCalendar(QDate(2001, 2, 3), 7, 8, 9);
     const std::string T = "2001:02:03 07:08:09";
-    EXPECT_EQ(F.Label3->text().toStdString(), T);
+    EXPECT_EQ(Pending(), T);
 
     Select({1, 3});
     PressOk();
@@ -119,28 +118,44 @@ TEST_F(DateWriteTest, ExactlyTheDateBytesOfTheSelectedFilesChange) {
         EXPECT_FALSE(Failed(Row));
     }
 
-    // A second click writes the same bytes again: nothing further changes.
+    // The same change again is no press away: the button waits for another
+    // date or selection, and a click on it meanwhile writes nothing.
+    EXPECT_FALSE(F.BtOk->isEnabled());
+    EXPECT_EQ(StatusShown(F), QStringLiteral("2枚の日付を変更しました"));
     Snapshot();
     PressOk();
     ExpectOnly({}, T);
     EXPECT_TRUE(Messages.empty());
+    // Chosen again, the photos already hold the date: nothing to write, and
+    // the window says so. The status gave way to the photo chosen.
+    Select({1});
+    EXPECT_EQ(StatusShown(F), QString());
+    EXPECT_EQ(F.LbFileName->text(), QStringLiteral("p1.jpg"));
+    ASSERT_TRUE(F.BtOk->isEnabled());
+    PressOk();
+    ExpectOnly({}, T);
+    EXPECT_TRUE(Questions.empty()) << "a set made again moves nothing";
+    ASSERT_EQ(Messages.size(), 1u);
+    EXPECT_EQ(Messages[0],
+              QStringLiteral("変更する日付がありません（選んだ写真はすでにこの日付です）"));
 }
 
 TEST_F(DateWriteTest, TheTimeComesFromNewDateUntilTheCalendarIsClicked) {
     Files.push_back(AddPhoto("a.jpg", 1));
+    const QDateTime Started = QDateTime::currentDateTime();
     TForm1& F = MakeForm();
-    // At start NewDate is the window's creation time, and the spin boxes show
-    // its time of day.
-    const std::string AtStart = F.NewDateText();
-    EXPECT_EQ(F.Label3->text().toStdString(), AtStart);
-    EXPECT_EQ(F.SpinHour->value(), F.NewDate.Hour);
-    EXPECT_EQ(F.SpinMin->value(), F.NewDate.Minute);
-    EXPECT_EQ(F.SpinSec->value(), F.NewDate.Second);
-    EXPECT_EQ(F.MonthCal1->selectedDate(), QDate(F.NewDate.Year, F.NewDate.Month, F.NewDate.Day));
+    TStepControls S(F);
+    // At start the pending date is the window's creation time: the calendar
+    // shows its day and the time boxes its time of day.
+    const std::string AtStart = Pending();
+    const QDateTime Shown(S.MonthCal1->selectedDate(),
+                          QTime(S.SpinHour->value(), S.SpinMin->value(), S.SpinSec->value()));
+    EXPECT_EQ(AtStart, Shown.toString(QStringLiteral("yyyy:MM:dd HH:mm:ss")).toStdString());
+    EXPECT_LE(std::abs(Started.secsTo(Shown)), 5);
 
-    F.SpinHour->setValue((F.NewDate.Hour + 1) % 24);
-    F.SpinSec->setValue((F.NewDate.Second + 7) % 60);
-    EXPECT_EQ(F.Label3->text().toStdString(), AtStart) << "a spin box alone changes nothing";
+    TypeNumber(S.SpinHour, (S.SpinHour->value() + 1) % 24);
+    TypeNumber(S.SpinSec, (S.SpinSec->value() + 7) % 60);
+    EXPECT_EQ(Pending(), AtStart) << "a time box alone changes nothing";
 
     F.ScanFolder(Photos);
     Snapshot();
@@ -151,7 +166,7 @@ TEST_F(DateWriteTest, TheTimeComesFromNewDateUntilTheCalendarIsClicked) {
     // The calendar click takes the spin boxes' time.
     Snapshot();
     SetCalendar(QDate(2024, 2, 29), 23, 59, 58);
-    EXPECT_EQ(F.Label3->text(), QStringLiteral("2024:02:29 23:59:58"));
+    EXPECT_EQ(Pending(), "2024:02:29 23:59:58");
     PressOk();
     ExpectOnly({0}, "2024:02:29 23:59:58");
 }
@@ -159,7 +174,8 @@ TEST_F(DateWriteTest, TheTimeComesFromNewDateUntilTheCalendarIsClicked) {
 TEST_F(DateWriteTest, TheCalendarKeepsToTheYearsADateFieldCanHold) {
     Files.push_back(AddPhoto("a.jpg", 1));
     TForm1& F = MakeForm();
-    auto* Year = F.MonthCal1->findChild<QSpinBox*>(QStringLiteral("qt_calendar_yearedit"));
+    auto* Year =
+        TStepControls(F).MonthCal1->findChild<QSpinBox*>(QStringLiteral("qt_calendar_yearedit"));
     ASSERT_NE(Year, nullptr);
     EXPECT_EQ(Year->minimum(), 1);
     EXPECT_EQ(Year->maximum(), 9999);
@@ -178,7 +194,7 @@ TEST_F(DateWriteTest, TheCalendarKeepsToTheYearsADateFieldCanHold) {
     for (const Case& C : Cases) {
         SCOPED_TRACE(C.Written);
         SetCalendar(C.Asked, 1, 2, 3);
-        EXPECT_EQ(F.Label3->text().toStdString(), C.Written);
+        EXPECT_EQ(Pending(), C.Written);
         PressOk();
         EXPECT_FALSE(Failed(0));
         EXPECT_EQ(Cell(0, 1).toStdString(), C.Written);
@@ -211,7 +227,17 @@ TEST_F(DateWriteTest, FilesThatCannotBeWrittenAreUntouchedAndShownInTheWarningCo
     SetCalendar(QDate(2010, 10, 10), 10, 10, 10);
     const std::string T = "2010:10:10 10:10:10";
     Select({0, 1, 2, 3});
+    QCoreApplication::processEvents();
+    const QRect ListBefore = F.FileLS->geometry();
     PressOk();
+    // The status takes two lines under the card: no control moves for it,
+    // and the window needs no scroll bar.
+    QCoreApplication::processEvents();
+    EXPECT_EQ(F.FileLS->geometry(), ListBefore);
+    EXPECT_GT(F.LbStatus->height(), F.LbFileName->height());
+    EXPECT_EQ(F.LbStatus->geometry().topLeft(), F.LbFileName->geometry().topLeft());
+    EXPECT_LT(F.LbStatus->geometry().bottom(), F.Label4->geometry().top());
+    EXPECT_LE(F.ScrollBox->widget()->minimumSizeHint().height(), F.ScrollBox->viewport()->height());
     ExpectOnly({0}, T);
     EXPECT_FALSE(Failed(0));
     for (int Row : {1, 2, 3}) {
@@ -241,13 +267,19 @@ TEST_F(DateWriteTest, FilesThatCannotBeWrittenAreUntouchedAndShownInTheWarningCo
     EXPECT_TRUE(Messages.empty()) << "no message box";
     SaveScreenshot("main_window_write_failed.png");
 
-    // Once the files are writable again the next click writes them and
-    // their warning goes; the changed file stays refused.
+    // The one photo written: the button waits for another choice.
+    EXPECT_FALSE(F.BtOk->isEnabled());
+    EXPECT_EQ(StatusShown(F), QStringLiteral("1枚の日付を変更しました、3枚は書き込めませんでした"));
+
+    // Once the files are writable again, the refused photos chosen again
+    // are written and their warning goes; the changed file stays refused.
     ASSERT_EQ(::chmod(Files[1].Path.c_str(), 0644), 0);
     Lock.reset();
     Snapshot();
+    Select({1, 2, 3});
     PressOk();
-    ExpectOnly({0, 1, 2}, T);
+    EXPECT_TRUE(Questions.empty()) << "none of them was written by the last batch";
+    ExpectOnly({1, 2}, T);
     EXPECT_FALSE(Failed(1));
     EXPECT_FALSE(Failed(2));
     EXPECT_TRUE(Failed(3));
@@ -345,7 +377,7 @@ TEST_F(DateWriteTest, AWriteInTheMiddleOfAScanWritesTheSelectedRowsListedSoFar) 
         Files.push_back(AddPhoto("p" + std::to_string(I) + ".jpg", I));
     TForm1& F = MakeForm();
     Snapshot();
-    const std::string T = F.NewDateText();
+    const std::string T = Pending();
     // Point 1 is the scan's start, point k + 2 comes before file k: before
     // file 2, rows 0 and 1 are listed.
     int RowsAtWrite = -1;

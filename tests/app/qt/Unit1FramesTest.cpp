@@ -149,7 +149,8 @@ TEST_F(MainWindowTest, ALongWriteShowsItsProgressOnceAFrameAndRefreshesTheRowsOn
     TForm1& F = MakeForm();
     F.ScanFolder(Photos);
     ASSERT_EQ(RowCount(F), N);
-    const std::string T = F.NewDateText();
+    TStepControls S(F);
+    const std::string T = S.Shown();
 
     // Shorter than a frame: no message runs, the bar never shows.
     ClockStep = 0;
@@ -162,8 +163,7 @@ TEST_F(MainWindowTest, ALongWriteShowsItsProgressOnceAFrameAndRefreshesTheRowsOn
     // A frame every fourth file: frames before files 3, 7, 11, 15 and 19.
     ClockStep = TFrameClock::FrameMicros / 4 + 1;
     F.FileLS->selectAll();
-    F.MonthCal1->setSelectedDate(QDate(2003, 4, 5));
-    F.MonthCal1Click();
+    S.PickDay(QDate(2003, 4, 5));
     QSignalSpy Changed(F.FFileList, &QAbstractItemModel::dataChanged);
     struct TAtFrame {
         bool Bar, Name, Folder, Ok, Drops, Undo;
@@ -202,12 +202,16 @@ TEST_F(MainWindowTest, ALongWriteShowsItsProgressOnceAFrameAndRefreshesTheRowsOn
     EXPECT_EQ(Changed[0].at(0).toModelIndex().row(), 0);
     EXPECT_EQ(Changed[0].at(1).toModelIndex().row(), N - 1);
     for (int R = 0; R < N; ++R)
-        EXPECT_EQ(CellText(F, R, 1).toStdString(), F.NewDateText()) << R;
+        EXPECT_EQ(CellText(F, R, 1).toStdString(), S.Shown()) << R;
     EXPECT_EQ(RowCount(F), N);
     EXPECT_FALSE(F.MacProgress1->isVisible());
+    EXPECT_FALSE(F.BtStop->isVisible());
+    // The name line under the card says what came of it.
     EXPECT_TRUE(F.LbFileName->isVisible());
+    EXPECT_EQ(StatusShown(F), QStringLiteral("20枚の日付を変更しました"));
     EXPECT_TRUE(F.BtFolder->isEnabled());
-    EXPECT_TRUE(F.BtOk->isEnabled());
+    // "日付を変更" waits for another date or selection.
+    EXPECT_FALSE(F.BtOk->isEnabled());
     EXPECT_TRUE(F.acceptDrops());
     EXPECT_TRUE(VisibleAfterClose);
     QCoreApplication::processEvents();

@@ -348,8 +348,9 @@ TEST_F(MainWindowTest, ScreenshotAfterAScan) {
     // Resizing: the list, the progress bar and the calendar follow the
     // window, the bottom buttons stay at the bottom right.
     QWidget* C = F.centralWidget();
+    TStepControls S(F);
     const QSize List = F.FileLS->size();
-    const QSize Calendar = F.Panel1->size();
+    const QSize Calendar = S.Panel1->size();
     const int Progress = F.MacProgress1->width();
     const QPoint CancelMargin(C->width() - F.BtCancel->geometry().right(),
                               C->height() - F.BtCancel->geometry().bottom());
@@ -357,7 +358,7 @@ TEST_F(MainWindowTest, ScreenshotAfterAScan) {
     QCoreApplication::processEvents();
     EXPECT_TRUE(SaveScreenshot("main_window_large.png"));
     EXPECT_EQ(F.FileLS->size(), List + QSize(200, 0));
-    EXPECT_EQ(F.Panel1->size(), Calendar + QSize(200, 150));
+    EXPECT_EQ(S.Panel1->size(), Calendar + QSize(200, 150));
     EXPECT_EQ(F.MacProgress1->width(), Progress + 200);
     EXPECT_EQ(QPoint(C->width() - F.BtCancel->geometry().right(),
                      C->height() - F.BtCancel->geometry().bottom()),
@@ -371,6 +372,7 @@ TEST_F(MainWindowTest, OnAScreenSmallerThanTheDesignTheControlsScrollAndTheWindo
     const QSize Designed = F.size();
     const QSize DesignedMinimum = F.minimumSizeHint();
     const QSize Frame = F.frameGeometry().size() - F.size();
+    TStepControls S(F);
 
     // A large screen: exactly as designed, nothing scrolls.
     F.FitToScreen(QRect(0, 0, 1920, 1200));
@@ -402,7 +404,7 @@ TEST_F(MainWindowTest, OnAScreenSmallerThanTheDesignTheControlsScrollAndTheWindo
         EXPECT_LE(F.minimumSizeHint().height() + Frame.height(), C.Screen.height());
         // Every control can be scrolled into view, step 4's button too, and
         // it then takes a click.
-        for (QWidget* W : {static_cast<QWidget*>(F.Label2), static_cast<QWidget*>(F.MonthCal1),
+        for (QWidget* W : {static_cast<QWidget*>(S.Label2), static_cast<QWidget*>(S.MonthCal1),
                            static_cast<QWidget*>(F.BtOk), static_cast<QWidget*>(F.BtFolder)}) {
             SCOPED_TRACE(W->metaObject()->className());
             F.ScrollBox->ensureWidgetVisible(W, 0, 0);
@@ -419,11 +421,11 @@ TEST_F(MainWindowTest, OnAScreenSmallerThanTheDesignTheControlsScrollAndTheWindo
         F.ScrollBox->ensureWidgetVisible(F.BtOk, 0, 0);
         QCoreApplication::processEvents();
         const std::string Before = CellText(F, 0, 1).toStdString();
-        F.SpinSec->setValue((F.NewDate.Second + 1) % 60);
-        F.MonthCal1Click();
+        TypeNumber(S.SpinSec, (S.SpinSec->value() + 1) % 60);
+        S.PickDay(S.MonthCal1->selectedDate());
         QTest::mouseClick(F.BtOk, Qt::LeftButton);
-        EXPECT_EQ(CellText(F, 0, 1).toStdString(), F.NewDateText());
-        EXPECT_NE(F.NewDateText(), Before);
+        EXPECT_EQ(CellText(F, 0, 1).toStdString(), S.Shown());
+        EXPECT_NE(S.Shown(), Before);
     }
     F.FitToScreen(QRect(0, 0, 800, 500));
     F.ScrollBox->ensureWidgetVisible(F.BtOk, 0, 0);

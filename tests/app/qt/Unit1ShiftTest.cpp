@@ -4,30 +4,13 @@
 #include "exif/DateShift.h"
 #include "tests/app/qt/MainWindowFixture.h"
 
-#include <QCalendarWidget>
-#include <QComboBox>
-#include <QDate>
-#include <QFrame>
-#include <QLabel>
 #include <QPushButton>
-#include <QRadioButton>
-#include <QSpinBox>
 #include <QTest>
 
 namespace {
 
 QString NewCell(const TForm1& F, int Row) {
     return CellText(F, Row, TFileListModel::ColNewOriginal);
-}
-
-// The offset of "ずらす", as the user sets it.
-void SetShift(TForm1& F, bool Back, int Days, int Hours, int Minutes, int Seconds) {
-    F.RbShift->click();
-    F.CbShiftSign->setCurrentIndex(Back ? 1 : 0);
-    F.SpinShiftDay->setValue(Days);
-    F.SpinShiftHour->setValue(Hours);
-    F.SpinShiftMin->setValue(Minutes);
-    F.SpinShiftSec->setValue(Seconds);
 }
 
 std::string Shifted(const std::string& Text, std::int64_t By) {
@@ -41,14 +24,23 @@ std::string Shifted(const std::string& Text, std::int64_t By) {
 TEST_F(MainWindowTest, TheWindowStartsInTheDesignedWayWithItsCalendarAndTime) {
     AddPhoto("a.jpg", 0);
     TForm1& F = MakeForm();
-    EXPECT_TRUE(F.RbSetDate->isChecked());
-    EXPECT_FALSE(F.RbShift->isChecked());
-    EXPECT_FALSE(F.ShiftMode());
-    EXPECT_TRUE(F.SpinHour->isVisible());
-    EXPECT_FALSE(F.ShiftBox->isVisible());
-    EXPECT_TRUE(F.Panel1->isEnabled());
-    EXPECT_EQ(F.Label3->text().toStdString(), F.NewDateText());
+    TStepControls S(F);
+    EXPECT_TRUE(S.RbSetDate->isChecked());
+    EXPECT_FALSE(S.RbShift->isChecked());
+    EXPECT_TRUE(S.SpinHour->isVisible());
+    EXPECT_FALSE(S.ShiftBox->isVisible());
+    EXPECT_TRUE(S.Panel1->isEnabled());
+    // The pending date is the calendar's day at the time boxes' time.
+    const QDate Day = S.MonthCal1->selectedDate();
+    EXPECT_EQ(S.Label3->text(), QStringLiteral("%1:%2:%3 %4:%5:%6")
+                                    .arg(Day.year(), 4, 10, QLatin1Char('0'))
+                                    .arg(Day.month(), 2, 10, QLatin1Char('0'))
+                                    .arg(Day.day(), 2, 10, QLatin1Char('0'))
+                                    .arg(S.SpinHour->value(), 2, 10, QLatin1Char('0'))
+                                    .arg(S.SpinMin->value(), 2, 10, QLatin1Char('0'))
+                                    .arg(S.SpinSec->value(), 2, 10, QLatin1Char('0')));
     EXPECT_EQ(F.BtOk->text(), QStringLiteral("日付を変更"));
+    EXPECT_TRUE(F.BtOk->isEnabled());
     EXPECT_EQ(F.FileLS->model()->headerData(3, Qt::Horizontal).toString(),
               QStringLiteral("新しい作成日"));
 
@@ -58,15 +50,14 @@ TEST_F(MainWindowTest, TheWindowStartsInTheDesignedWayWithItsCalendarAndTime) {
     // what would be written; a calendar click takes the time in.
     SelectRow(F, 0);
     const QString Before = NewCell(F, 0);
-    EXPECT_EQ(Before.toStdString(), F.NewDateText());
-    F.SpinHour->setValue((F.SpinHour->value() + 1) % 24);
+    EXPECT_EQ(Before, S.Label3->text());
+    TypeNumber(S.SpinHour, (S.SpinHour->value() + 1) % 24);
     EXPECT_EQ(NewCell(F, 0), Before);
-    EXPECT_EQ(F.Label3->text(), Before);
-    F.MonthCal1->setSelectedDate(QDate(2003, 4, 5));
-    F.MonthCal1Click();
+    EXPECT_EQ(S.Label3->text(), Before);
+    S.PickDay(QDate(2003, 4, 5));
     EXPECT_TRUE(NewCell(F, 0).startsWith(QStringLiteral("2003:04:05 ")))
         << NewCell(F, 0).toStdString();
-    EXPECT_EQ(NewCell(F, 0), F.Label3->text());
+    EXPECT_EQ(NewCell(F, 0), S.Label3->text());
     SaveScreenshot("main_window_set_date.png");
 }
 
@@ -80,11 +71,7 @@ TEST_F(MainWindowTest, TheNewDatesColumnAndTheButtonFollowTheSelection) {
     TForm1& F = MakeForm();
     F.ScanFolder(Photos);
     ASSERT_EQ(RowCount(F), 5);
-    F.MonthCal1->setSelectedDate(QDate(2021, 3, 4));
-    F.SpinHour->setValue(5);
-    F.SpinMin->setValue(6);
-    F.SpinSec->setValue(7);
-    F.MonthCal1Click();
+    TStepControls(F).PickDate(QDate(2021, 3, 4), 5, 6, 7);
     const QString T = QStringLiteral("2021:03:04 05:06:07");
 
     EXPECT_EQ(ColumnTexts(F, 3), QStringList({"", "", "", "", ""}));
@@ -124,16 +111,17 @@ TEST_F(MainWindowTest, AShiftMovesEachSelectedPhotosDatesFromTheirOwnValues) {
     F.ScanFolder(Photos);
     ASSERT_EQ(RowCount(F), 4);
 
-    SetShift(F, true, 1, 2, 3, 4);
+    TStepControls S(F);
+    const std::string SetText = S.Shown();
+    S.TypeOffset(true, 1, 2, 3, 4);
     const std::int64_t By = -(((24 + 2) * 60 + 3) * 60 + 4);
-    EXPECT_TRUE(F.ShiftMode());
-    EXPECT_EQ(F.ShiftSeconds(), By);
-    EXPECT_TRUE(F.ShiftBox->isVisible());
+    EXPECT_TRUE(S.RbShift->isChecked());
+    EXPECT_TRUE(S.ShiftBox->isVisible());
     // The calendar and the time boxes stay, for "基準写真に合わせる".
-    EXPECT_TRUE(F.SpinHour->isVisible());
-    EXPECT_TRUE(F.BtRefPhoto->isVisible());
-    EXPECT_TRUE(F.Panel1->isEnabled());
-    EXPECT_EQ(F.Label3->text(), QStringLiteral("-1日 02:03:04"));
+    EXPECT_TRUE(S.SpinHour->isVisible());
+    EXPECT_TRUE(S.BtRefPhoto->isVisible());
+    EXPECT_TRUE(S.Panel1->isEnabled());
+    EXPECT_EQ(S.Label3->text(), QStringLiteral("-1日 02:03:04"));
 
     for (int R : {0, 2, 3})
         SelectRow(F, R);
@@ -168,12 +156,12 @@ TEST_F(MainWindowTest, AShiftMovesEachSelectedPhotosDatesFromTheirOwnValues) {
 
     // Back to the designed way: its inputs return, the column shows the set
     // text again.
-    F.RbSetDate->click();
-    EXPECT_FALSE(F.ShiftBox->isVisible());
-    EXPECT_FALSE(F.BtRefPhoto->isVisible());
-    EXPECT_TRUE(F.Panel1->isEnabled());
-    EXPECT_EQ(F.Label3->text().toStdString(), F.NewDateText());
-    EXPECT_EQ(NewCell(F, 0).toStdString(), F.NewDateText());
+    S.ChooseSetDate();
+    EXPECT_FALSE(S.ShiftBox->isVisible());
+    EXPECT_FALSE(S.BtRefPhoto->isVisible());
+    EXPECT_TRUE(S.Panel1->isEnabled());
+    EXPECT_EQ(S.Shown(), SetText);
+    EXPECT_EQ(NewCell(F, 0).toStdString(), SetText);
 }
 
 TEST_F(MainWindowTest, AListGoneStaleNeverShiftsAPhotoTwice) {
@@ -181,7 +169,7 @@ TEST_F(MainWindowTest, AListGoneStaleNeverShiftsAPhotoTwice) {
     TForm1& F = MakeForm();
     F.ScanFolder(Photos);
     ASSERT_EQ(RowCount(F), 1);
-    SetShift(F, false, 0, 9, 0, 0);
+    TStepControls(F).TypeOffset(false, 0, 9, 0, 0);
     SelectRow(F, 0);
 
     // Another program (or another run) moves the date after the scan.

@@ -2,16 +2,20 @@
 // run that was killed in the middle of its batch.
 #include "tests/app/qt/MainWindowFixture.h"
 
+#include "controls/qt/MacCustom.h"
 #include "exif/Journal.h"
 #include "exif/PhotoDates.h"
 #include "exif/WriteBatch.h"
 
 #include <QAction>
-#include <QCalendarWidget>
+#include <QDateTime>
+#include <QLabel>
 #include <QPushButton>
-#include <QSpinBox>
 #include <QTest>
 #include <QTreeView>
+
+#include <algorithm>
+#include <filesystem>
 
 #include <csignal>
 #include <sys/wait.h>
@@ -30,11 +34,7 @@ protected:
         }
     }
     void WriteDate(const std::vector<int>& Rows) {
-        Form->SpinHour->setValue(7);
-        Form->SpinMin->setValue(8);
-        Form->SpinSec->setValue(9);
-        Form->MonthCal1->setSelectedDate(QDate(2001, 2, 3));
-        emit Form->MonthCal1->clicked(QDate(2001, 2, 3));
+        TStepControls(*Form).PickDate(QDate(2001, 2, 3), 7, 8, 9);
         Form->FileLS->clearSelection();
         for (int R : Rows)
             SelectRow(*Form, R);
@@ -50,6 +50,18 @@ protected:
         Form.reset();
     }
     bool Failed(int Row) const { return RowIndex(*Form, Row).data(WriteFailedRole).toBool(); }
+    // Text names the batch written at about When with Command, its count
+    // of photos and their folder: "... 日付を変更 ...（3枚、/the/folder）".
+    void ExpectNames(const QString& Text, const QDateTime& When, const char* Command,
+                     int Count) const {
+        EXPECT_TRUE(Text.contains(QString::fromUtf8(Command) +
+                                  QStringLiteral("（%1枚、").arg(Count) +
+                                  QString::fromStdString(Photos)))
+            << Text.toStdString();
+        const QString Minute = When.toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+        const QString Next = When.addSecs(60).toString(QStringLiteral("yyyy-MM-dd HH:mm"));
+        EXPECT_TRUE(Text.contains(Minute) || Text.contains(Next)) << Text.toStdString();
+    }
 
     std::vector<TPhoto> Files;
     std::vector<TBytes> Original;
@@ -64,11 +76,19 @@ TEST_F(UndoWindowTest, CtrlZRestoresTheFilesAndTheRowsAndNamesWhatItCouldNotRest
     EXPECT_EQ(F.MnUndo->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_Z));
     EXPECT_EQ(F.MnUndo->text(), QStringLiteral("元に戻す(&U)"));
 
+    const QDateTime Before = QDateTime::currentDateTime();
     WriteDate({0, 1, 2});
     for (std::size_t I = 0; I < Files.size(); ++I)
         ASSERT_NE(ReadBytes(Files[I].Path), Original[I]);
     EXPECT_EQ(CellText(F, 0, 1), QStringLiteral("2001:02:03 07:08:09"));
+    EXPECT_EQ(StatusShown(F), QStringLiteral("3枚の日付を変更しました"));
+    // The menu item names the batch it will undo: its command and time,
+    // and in its status tip the folder and the number of photos.
     EXPECT_TRUE(F.MnUndo->isEnabled());
+    EXPECT_TRUE(F.MnUndo->text().startsWith(QStringLiteral("元に戻す(&U): ")))
+        << F.MnUndo->text().toStdString();
+    ExpectNames(F.MnUndo->text(), Before, "日付を変更 2001:02:03 07:08:09", 3);
+    ExpectNames(F.MnUndo->statusTip(), Before, "日付を変更 2001:02:03 07:08:09", 3);
 
     // Another program changes p2's DateTime after the write.
     TBytes Other = ReadBytes(Files[2].Path);
@@ -95,7 +115,55 @@ TEST_F(UndoWindowTest, CtrlZRestoresTheFilesAndTheRowsAndNamesWhatItCouldNotRest
             .toString()
             .startsWith(QStringLiteral("元に戻せませんでした: 日付を変更した後にDateTime")));
     EXPECT_TRUE(Messages.empty());
+    EXPECT_TRUE(Questions.empty()) << "every photo of the batch is in the list";
+    EXPECT_EQ(StatusShown(F), QStringLiteral("2枚を元に戻しました、1枚は元に戻せませんでした"));
     EXPECT_FALSE(F.MnUndo->isEnabled()); // the one batch is undone
+    EXPECT_EQ(F.MnUndo->text(), QStringLiteral("元に戻す(&U)"));
+}
+
+TEST_F(UndoWindowTest, CtrlZOnAFreshStartAsksBeforeTouchingPhotosThatAreNotListed) {
+    AddPhotos(3);
+    MakeForm().ScanFolder(Photos);
+    const QDateTime Written = QDateTime::currentDateTime();
+    WriteDate({0, 2});
+    Close();
+    const TBytes Written0 = ReadBytes(Files[0].Path);
+    ASSERT_NE(Written0, Original[0]);
+
+    // A new start, no folder open: Ctrl+Z names the batch and asks.
+    AnswerYes = false;
+    TForm1& F = MakeForm();
+    ASSERT_TRUE(Questions.empty());
+    ASSERT_TRUE(F.MnUndo->isEnabled());
+    PressCtrlZ();
+    ASSERT_EQ(Questions.size(), 1u);
+    const QString Q = Questions[0];
+    ExpectNames(Q, Written, "日付を変更 2001:02:03 07:08:09", 2);
+    EXPECT_TRUE(
+        Q.endsWith(QStringLiteral("\n元に戻す写真のうち2枚は一覧にありません。元に戻しますか?")))
+        << Q.toStdString();
+    // いいえ: not a byte changes, and the batch stays undoable.
+    EXPECT_EQ(ReadBytes(Files[0].Path), Written0);
+    EXPECT_NE(ReadBytes(Files[2].Path), Original[2]);
+    EXPECT_TRUE(F.MnUndo->isEnabled());
+
+    // The folder listed without one of the batch's photos: the question
+    // counts the photo the list does not show.
+    F.ScanFolder(Photos);
+    std::filesystem::rename(Files[2].Path, Root.filePath("away.jpg").toStdString());
+    F.ScanFolder(Photos);
+    std::filesystem::rename(Root.filePath("away.jpg").toStdString(), Files[2].Path);
+    ASSERT_EQ(RowCount(F), 2);
+    AnswerYes = true;
+    PressCtrlZ();
+    ASSERT_EQ(Questions.size(), 2u);
+    EXPECT_TRUE(Questions[1].contains(QStringLiteral("元に戻す写真のうち1枚は一覧にありません")))
+        << Questions[1].toStdString();
+    // はい: both photos get every byte back.
+    for (std::size_t I = 0; I < Files.size(); ++I)
+        EXPECT_EQ(ReadBytes(Files[I].Path), Original[I]) << I;
+    EXPECT_EQ(StatusShown(F), QStringLiteral("2枚を元に戻しました"));
+    EXPECT_FALSE(F.MnUndo->isEnabled());
 }
 
 TEST_F(UndoWindowTest, TheWindowAsksOnStartAfterAKilledRunAndRollsItBackOnYes) {
@@ -127,23 +195,41 @@ TEST_F(UndoWindowTest, TheWindowAsksOnStartAfterAKilledRunAndRollsItBackOnYes) {
     ASSERT_EQ(WTERMSIG(Status), SIGKILL);
     ASSERT_NE(ReadBytes(Files[1].Path), Original[1]);
 
-    // いいえ keeps the batch for later.
+    // いいえ keeps the batch for later. The question names the batch: its
+    // command, its folder and how many photos it holds.
     AnswerYes = false;
     MakeForm();
     ASSERT_EQ(Questions.size(), 1u);
-    EXPECT_EQ(Questions[0],
-              QStringLiteral("前回の日付変更が途中で終わっています。元に戻しますか?"));
+    const QString Q = Questions[0];
+    EXPECT_TRUE(Q.startsWith(QStringLiteral("前回の日付変更（"))) << Q.toStdString();
+    EXPECT_TRUE(Q.contains(QStringLiteral("、日付を変更 2001:02:03 07:00:00、3枚、") +
+                           QString::fromStdString(Photos) + QStringLiteral("）")))
+        << Q.toStdString();
+    EXPECT_TRUE(Q.endsWith(QStringLiteral("）が途中で終わっています。元に戻しますか?")))
+        << Q.toStdString();
     EXPECT_NE(ReadBytes(Files[0].Path), Original[0]);
     EXPECT_TRUE(Form->MnUndo->isEnabled());
     Close();
 
-    // はい rolls it back, every photo exactly.
+    // はい rolls it back, every photo exactly, on the progress bar (without
+    // "中断": a rollback is never stopped halfway), and says so under the
+    // card.
     Questions.clear();
     AnswerYes = true;
+    std::vector<bool> BarAtFrames;
+    OnMessages = [&](int) {
+        if (Form != nullptr && !Questions.empty())
+            BarAtFrames.push_back(Form->MacProgress1->isVisible() && !Form->BtStop->isVisible());
+    };
     MakeForm();
+    OnMessages = nullptr;
     ASSERT_EQ(Questions.size(), 1u);
     for (std::size_t I = 0; I < Files.size(); ++I)
         EXPECT_EQ(ReadBytes(Files[I].Path), Original[I]) << I;
+    ASSERT_FALSE(BarAtFrames.empty());
+    EXPECT_TRUE(std::all_of(BarAtFrames.begin(), BarAtFrames.end(), [](bool B) { return B; }));
+    EXPECT_FALSE(Form->MacProgress1->isVisible());
+    EXPECT_EQ(StatusShown(*Form), QStringLiteral("途中で終わった日付変更の3枚を元に戻しました"));
     EXPECT_FALSE(Form->MnUndo->isEnabled());
     Close();
 

@@ -1,0 +1,315 @@
+// Step 3 of the main window: its controls, their layout and tab order, and
+// the pending change they make.
+#include "app/DateStep.h"
+
+#include "exif/DateShift.h"
+#include "exif/MyExif.h"
+#include "util/MyCommon.h"
+
+#include <QBoxLayout>
+#include <QCalendarWidget>
+#include <QComboBox>
+#include <QDate>
+#include <QFrame>
+#include <QLabel>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QSignalBlocker>
+#include <QSpinBox>
+
+#include <cstdio>
+
+namespace {
+
+// The window's spacing between rows: step 3's rows lie as they did in the
+// window's own column.
+constexpr int RowSpacing = 6;
+
+QLabel* MakeLabel(QWidget* Parent, const QString& Text, int PixelSize, bool Bold) {
+    auto* L = new QLabel(Text, Parent);
+    QFont F = L->font();
+    if (PixelSize > 0)
+        F.setPixelSize(PixelSize);
+    F.setBold(Bold);
+    L->setFont(F);
+    return L;
+}
+
+QSpinBox* MakeSpin(QWidget* Box, const char* Name, int Max, const QString& Hint) {
+    auto* S = new QSpinBox(Box);
+    S->setObjectName(QString::fromLatin1(Name));
+    S->setRange(0, Max);
+    S->setToolTip(Hint);
+    S->setMinimumWidth(56);
+    return S;
+}
+
+} // namespace
+
+std::string ShiftLabelText(std::int64_t Seconds) {
+    const char Sign = Seconds < 0 ? '-' : '+';
+    const std::int64_t S = Seconds < 0 ? -Seconds : Seconds;
+    char Time[32];
+    std::snprintf(Time, sizeof Time, "%02d:%02d:%02d", int(S % 86400 / 3600), int(S % 3600 / 60),
+                  int(S % 60));
+    std::string Text(1, Sign);
+    if (S >= 86400)
+        Text += std::to_string(S / 86400) + "日 ";
+    return Text + Time;
+}
+
+bool SameChange(const TDateChange& A, const TDateChange& B) {
+    return A.Kind == B.Kind && A.Text == B.Text && A.Step == B.Step && A.Offset == B.Offset;
+}
+
+TDateStep::TDateStep(QWidget* Parent) : QWidget(Parent) {
+    setObjectName(QStringLiteral("DateStep"));
+    CreateControls();
+    ExifDateTime Start{};
+    DateTimeToExifDate(Start, Now());
+    SetPendingDate(Start);
+    FAnnounced = Change();
+}
+
+void TDateStep::CreateControls() {
+    auto* Rows = new QVBoxLayout(this);
+    Rows->setContentsMargins(0, 0, 0, 0);
+    Rows->setSpacing(RowSpacing);
+    Rows->addLayout(CreateHead());
+    Rows->addLayout(CreateTimeRow());
+    // The calendar takes what the window grows by.
+    Rows->addLayout(CreateCalendarRow(), 1);
+
+    connect(MonthCal1, &QCalendarWidget::clicked, this, [this](QDate) { TakeCalendar(); });
+    // Enter on a day counts as a click, so the calendar works from the keyboard.
+    connect(MonthCal1, &QCalendarWidget::activated, this, [this](QDate) { TakeCalendar(); });
+    connect(RbShift, &QRadioButton::toggled, this, [this] { ModeChanged(); });
+    connect(CbShiftSign, &QComboBox::currentIndexChanged, this, [this] { ModeChanged(); });
+    for (QSpinBox* S : {SpinShiftDay, SpinShiftHour, SpinShiftMin, SpinShiftSec})
+        connect(S, &QSpinBox::valueChanged, this, [this] { ModeChanged(); });
+    connect(BtRefPhoto, &QPushButton::clicked, this, [this] { emit ReferenceAsked(); });
+}
+
+// The heading and the two ways: the designed one, chosen at start, and a
+// shift of every date by an offset.
+QHBoxLayout* TDateStep::CreateHead() {
+    Label2 = MakeLabel(this, QStringLiteral("Step3 新しい日時を指定してください"), 16, true);
+    Label2->setObjectName(QStringLiteral("Label2"));
+    RbSetDate = new QRadioButton(QStringLiteral("日時を指定"), this);
+    RbSetDate->setObjectName(QStringLiteral("RbSetDate"));
+    RbShift = new QRadioButton(QStringLiteral("ずらす"), this);
+    RbShift->setObjectName(QStringLiteral("RbShift"));
+    RbSetDate->setChecked(true);
+    RbSetDate->setToolTip(QStringLiteral("選んだ写真すべてに同じ日時を書き込みます"));
+    RbShift->setToolTip(
+        QStringLiteral("選んだ写真の日付をそれぞれ、いまの値から指定した時間だけずらします"));
+
+    auto* Head = new QHBoxLayout;
+    Head->addWidget(Label2);
+    Head->addSpacing(16);
+    Head->addWidget(RbSetDate);
+    Head->addWidget(RbShift);
+    Head->addStretch(1);
+    return Head;
+}
+
+// Label3, the time boxes and the offset boxes (one of the two shows).
+QHBoxLayout* TDateStep::CreateTimeRow() {
+    Label3 = MakeLabel(this, QStringLiteral("日付"), 16, true);
+    Label3->setObjectName(QStringLiteral("Label3"));
+    Label3->setTextFormat(Qt::PlainText);
+
+    TimeBox = new QWidget(this);
+    TimeBox->setObjectName(QStringLiteral("TimeBox"));
+    const QString TimeHint = QStringLiteral("時刻を指定します");
+    SpinHour = MakeSpin(TimeBox, "SpinHour", 23, TimeHint);
+    SpinMin = MakeSpin(TimeBox, "SpinMin", 59, TimeHint);
+    SpinSec = MakeSpin(TimeBox, "SpinSec", 59, TimeHint);
+    Label9 = MakeLabel(TimeBox, QStringLiteral(":"), 0, true);
+    Label10 = MakeLabel(TimeBox, QStringLiteral(":"), 0, true);
+    {
+        auto* L = new QHBoxLayout(TimeBox);
+        L->setContentsMargins(0, 0, 0, 0);
+        L->addWidget(SpinHour);
+        L->addWidget(Label9);
+        L->addWidget(SpinMin);
+        L->addWidget(Label10);
+        L->addWidget(SpinSec);
+    }
+
+    ShiftBox = new QWidget(this);
+    ShiftBox->setObjectName(QStringLiteral("ShiftBox"));
+    CbShiftSign = new QComboBox(ShiftBox);
+    CbShiftSign->setObjectName(QStringLiteral("CbShiftSign"));
+    CbShiftSign->addItem(QStringLiteral("+"));
+    CbShiftSign->addItem(QStringLiteral("-"));
+    CbShiftSign->setToolTip(QStringLiteral("+ は後へ、- は前へずらします"));
+    const QString ShiftHint = QStringLiteral("ずらす時間を指定します");
+    // Up to 100 years either way: 36524 days and a day's hours at most.
+    SpinShiftDay = MakeSpin(ShiftBox, "SpinShiftDay", int(MaxShiftSeconds / 86400) - 1, ShiftHint);
+    SpinShiftDay->setSuffix(QStringLiteral(" 日"));
+    SpinShiftHour = MakeSpin(ShiftBox, "SpinShiftHour", 23, ShiftHint);
+    SpinShiftHour->setSuffix(QStringLiteral(" 時間"));
+    SpinShiftMin = MakeSpin(ShiftBox, "SpinShiftMin", 59, ShiftHint);
+    SpinShiftMin->setSuffix(QStringLiteral(" 分"));
+    SpinShiftSec = MakeSpin(ShiftBox, "SpinShiftSec", 59, ShiftHint);
+    SpinShiftSec->setSuffix(QStringLiteral(" 秒"));
+    {
+        auto* L = new QHBoxLayout(ShiftBox);
+        L->setContentsMargins(0, 0, 0, 0);
+        L->addWidget(CbShiftSign);
+        for (QSpinBox* S : {SpinShiftDay, SpinShiftHour, SpinShiftMin, SpinShiftSec})
+            L->addWidget(S);
+    }
+    ShiftBox->hide();
+
+    FTimeRow = new QHBoxLayout;
+    FTimeRow->addWidget(Label3);
+    FTimeRow->addSpacing(24);
+    FTimeRow->addWidget(TimeBox);
+    FTimeRow->addWidget(ShiftBox);
+    FTimeRow->addStretch(1);
+    return FTimeRow;
+}
+
+// The calendar, and beside it the column that "ずらす" fills.
+QHBoxLayout* TDateStep::CreateCalendarRow() {
+    BtRefPhoto = new QPushButton(QStringLiteral("基準写真に合わせる"), this);
+    BtRefPhoto->setObjectName(QStringLiteral("BtRefPhoto"));
+    BtRefPhoto->setToolTip(
+        QStringLiteral("いま表示している写真の作成日が、カレンダーの日付とこの時刻になるように、"
+                       "ずらす時間を設定します"));
+    BtRefPhoto->setAutoDefault(true);
+    BtRefPhoto->hide();
+
+    Panel1 = new QFrame(this);
+    Panel1->setObjectName(QStringLiteral("Panel1"));
+    Panel1->setFrameShape(QFrame::StyledPanel);
+    MonthCal1 = new QCalendarWidget(Panel1);
+    MonthCal1->setObjectName(QStringLiteral("MonthCal1"));
+    MonthCal1->setGridVisible(false);
+    MonthCal1->setVerticalHeaderFormat(QCalendarWidget::NoVerticalHeader);
+    MonthCal1->setMinimumSize(260, 170);
+    // The years a date field can hold: four digits, from 0001.
+    MonthCal1->setDateRange(QDate(1, 1, 1), QDate(9999, 12, 31));
+    {
+        auto* L = new QVBoxLayout(Panel1);
+        L->setContentsMargins(0, 0, 0, 0);
+        L->addWidget(MonthCal1);
+    }
+
+    // Beside the calendar: empty (and so without width) until "ずらす"
+    // brings the time boxes and the button into it. A row of its own would
+    // not fit the window's design height.
+    FRefColumn = new QVBoxLayout;
+    FRefColumn->addWidget(BtRefPhoto);
+    FRefColumn->addStretch(1);
+    auto* Row = new QHBoxLayout;
+    Row->addWidget(Panel1, 1);
+    Row->addLayout(FRefColumn);
+    return Row;
+}
+
+TDateChange TDateStep::Change() const {
+    return ShiftMode() ? ShiftDates(ShiftSeconds()) : SetDates(NewDateText(FDate));
+}
+
+void TDateStep::SetPendingDate(const ExifDateTime& Date) {
+    FDate = Date;
+    {
+        const QSignalBlocker B0(SpinHour), B1(SpinMin), B2(SpinSec), B3(MonthCal1);
+        SpinHour->setValue(Date.Hour);
+        SpinMin->setValue(Date.Minute);
+        SpinSec->setValue(Date.Second);
+        MonthCal1->setSelectedDate(QDate(Date.Year, Date.Month, Date.Day));
+    }
+    ShowPending();
+    Announce();
+}
+
+void TDateStep::TakeCalendar() {
+    const QDate D = MonthCal1->selectedDate();
+    FDate.Year = std::uint16_t(D.year());
+    FDate.Month = std::uint8_t(D.month());
+    FDate.Day = std::uint8_t(D.day());
+    FDate.Hour = std::uint8_t(SpinHour->value());
+    FDate.Minute = std::uint8_t(SpinMin->value());
+    FDate.Second = std::uint8_t(SpinSec->value());
+    ShowPending();
+    Announce();
+}
+
+void TDateStep::ShowPending() {
+    Label3->setText(
+        QString::fromUtf8(ShiftMode() ? ShiftLabelText(ShiftSeconds()) : NewDateText(FDate)));
+}
+
+void TDateStep::Announce() {
+    const TDateChange Now = Change();
+    if (SameChange(Now, FAnnounced))
+        return;
+    FAnnounced = Now;
+    emit Changed(Now);
+}
+
+bool TDateStep::ShiftMode() const {
+    return RbShift != nullptr && RbShift->isChecked();
+}
+
+std::int64_t TDateStep::ShiftSeconds() const {
+    const std::int64_t S =
+        ((std::int64_t(SpinShiftDay->value()) * 24 + SpinShiftHour->value()) * 60 +
+         SpinShiftMin->value()) *
+            60 +
+        SpinShiftSec->value();
+    return CbShiftSign->currentIndex() == 1 ? -S : S;
+}
+
+void TDateStep::ModeChanged() {
+    const bool Shift = ShiftMode();
+    // Only one way's inputs at a time. In "ずらす" the calendar and the time
+    // boxes give the true time of a reference photo: the time boxes move
+    // beside the calendar, over the button that uses them.
+    ShiftBox->setVisible(Shift);
+    BtRefPhoto->setVisible(Shift);
+    QBoxLayout* Into = Shift ? static_cast<QBoxLayout*>(FRefColumn) : FTimeRow;
+    if (Into->indexOf(TimeBox) < 0) {
+        (Shift ? static_cast<QBoxLayout*>(FTimeRow) : FRefColumn)->removeWidget(TimeBox);
+        // Beside the pending date (after Label3 and its spacing), or over
+        // the button.
+        Into->insertWidget(Shift ? 0 : 2, TimeBox);
+    }
+    // Tab follows the reading order of each way: the time boxes after the
+    // radio buttons, or after the offset and the calendar (a compound
+    // widget: they follow its last stop), before the button.
+    setTabOrder(Shift ? static_cast<QWidget*>(MonthCal1) : RbShift, SpinHour);
+    setTabOrder(SpinHour, SpinMin);
+    setTabOrder(SpinMin, SpinSec);
+    if (Shift)
+        setTabOrder(SpinSec, BtRefPhoto);
+    ShowPending();
+    Announce();
+}
+
+TDateStep::TMatch TDateStep::MatchReference(const std::string* PhotoDate, std::int64_t& Seconds) {
+    TakeCalendar();
+    Seconds = 0;
+    if (PhotoDate == nullptr || !OffsetBetween(*PhotoDate, NewDateText(FDate), Seconds))
+        return TMatch::NoDate;
+    const std::uint64_t Magnitude =
+        Seconds < 0 ? 0 - std::uint64_t(Seconds) : std::uint64_t(Seconds);
+    if (Magnitude / 86400 > std::uint64_t(SpinShiftDay->maximum()))
+        return TMatch::TooFar;
+    {
+        // One change for the whole offset, not one per box.
+        const QSignalBlocker B0(CbShiftSign), B1(SpinShiftDay), B2(SpinShiftHour), B3(SpinShiftMin),
+            B4(SpinShiftSec);
+        CbShiftSign->setCurrentIndex(Seconds < 0 ? 1 : 0);
+        SpinShiftDay->setValue(int(Magnitude / 86400));
+        SpinShiftHour->setValue(int(Magnitude % 86400 / 3600));
+        SpinShiftMin->setValue(int(Magnitude % 3600 / 60));
+        SpinShiftSec->setValue(int(Magnitude % 60));
+    }
+    ModeChanged();
+    return TMatch::Set;
+}

@@ -1,0 +1,122 @@
+// Step 3 of the main window, "Step3 新しい日時を指定してください": the
+// change that "日付を変更" will make, held as a value.
+//
+//   "日時を指定" (at start): the date of the calendar MonthCal1 at the time
+//       of the three time boxes, taken when the calendar is clicked (or
+//       Enter is pressed on a day); a time box alone changes nothing
+//   "ずらす": a sign and days, hours, minutes and seconds by which each
+//       date moves from its own value, set by hand or by
+//       "基準写真に合わせる"; the calendar and the time boxes then stand
+//       for a reference photo's true time, the time boxes beside the
+//       calendar above the button
+//
+// Label3 shows the pending date, or in "ずらす" the offset. The step knows
+// nothing of rows: "基準写真に合わせる" asks the window (ReferenceAsked),
+// which hands back the photo's date (MatchReference).
+//
+// Every control keeps the objectName of its member (RbSetDate, SpinHour,
+// MonthCal1, ...): the window's tests and the end-to-end runs find them so.
+#pragma once
+
+#include "exif/PhotoDates.h"
+#include "exif/WriteBatch.h"
+
+#include <QWidget>
+
+#include <cstdint>
+#include <string>
+
+class QBoxLayout;
+class QCalendarWidget;
+class QComboBox;
+class QFrame;
+class QHBoxLayout;
+class QLabel;
+class QPushButton;
+class QRadioButton;
+class QSpinBox;
+class QVBoxLayout;
+
+// The offset of "ずらす" as Label3 shows it: "+09:00:00", "-1日 02:00:30".
+std::string ShiftLabelText(std::int64_t Seconds);
+
+// The same change: the same kind and the same text, step or offset.
+bool SameChange(const TDateChange& A, const TDateChange& B);
+
+class TDateStep : public QWidget {
+    Q_OBJECT
+public:
+    explicit TDateStep(QWidget* Parent = nullptr);
+
+    // The pending change: a set with the pending date's text, or a shift by
+    // the offset in seconds.
+    TDateChange Change() const;
+    // The pending date of "日時を指定" (kept while "ずらす" is chosen).
+    const ExifDateTime& PendingDate() const { return FDate; }
+    // Makes Date the pending date and shows it on the calendar and in the
+    // time boxes. At first it is the time the step was made.
+    void SetPendingDate(const ExifDateTime& Date);
+
+    // What came of "基準写真に合わせる".
+    enum class TMatch {
+        Set,    // the offset moves PhotoDate to the calendar's date and time
+        NoDate, // PhotoDate is null or no date
+        TooFar, // beyond the offset boxes (100 years); Seconds says how far
+    };
+    // Sets the offset of "ずらす" so that PhotoDate (a date text of the
+    // reference photo; null when it has none) becomes the date of the
+    // calendar at the time of the time boxes. The calendar and the time
+    // boxes are taken first, as a calendar click takes them, whatever the
+    // outcome. Seconds: the offset measured (also when it is too far).
+    TMatch MatchReference(const std::string* PhotoDate, std::int64_t& Seconds);
+    // The pending date := the calendar's day at the time boxes' time, as a
+    // click on the calendar makes it.
+    void TakeCalendar();
+
+signals:
+    // The pending change is another (once per change, with the new value).
+    void Changed(const TDateChange& Change);
+    // "基準写真に合わせる" was pressed.
+    void ReferenceAsked();
+
+private:
+    void CreateControls();
+    QHBoxLayout* CreateHead();
+    QHBoxLayout* CreateTimeRow();
+    QHBoxLayout* CreateCalendarRow();
+    // The inputs of the chosen way, the time boxes' place, the tab order
+    // and Label3; then Changed when the change is another.
+    void ModeChanged();
+    void ShowPending();
+    // Emits Changed when Change() differs from what it last said.
+    void Announce();
+    bool ShiftMode() const;
+    std::int64_t ShiftSeconds() const;
+
+    QLabel* Label2 = nullptr;          // "Step3 新しい日時を指定してください"
+    QRadioButton* RbSetDate = nullptr; // "日時を指定", checked at start
+    QRadioButton* RbShift = nullptr;   // "ずらす"
+    QLabel* Label3 = nullptr;          // the pending date, or the offset
+    QWidget* TimeBox = nullptr;        // SpinHour .. SpinSec
+    QSpinBox* SpinHour = nullptr;
+    QSpinBox* SpinMin = nullptr;
+    QSpinBox* SpinSec = nullptr;
+    QLabel* Label9 = nullptr;
+    QLabel* Label10 = nullptr;
+    QWidget* ShiftBox = nullptr;      // the offset; shown for "ずらす" alone
+    QComboBox* CbShiftSign = nullptr; // "+" or "-"
+    QSpinBox* SpinShiftDay = nullptr;
+    QSpinBox* SpinShiftHour = nullptr;
+    QSpinBox* SpinShiftMin = nullptr;
+    QSpinBox* SpinShiftSec = nullptr;
+    QPushButton* BtRefPhoto = nullptr; // "基準写真に合わせる"; shown for "ずらす"
+    QFrame* Panel1 = nullptr;
+    QCalendarWidget* MonthCal1 = nullptr;
+    // The time boxes stand beside the pending date for "日時を指定" and
+    // beside the calendar, above "基準写真に合わせる", for "ずらす".
+    QHBoxLayout* FTimeRow = nullptr;
+    QVBoxLayout* FRefColumn = nullptr;
+
+    ExifDateTime FDate{};
+    TDateChange FAnnounced;
+};

@@ -1,0 +1,128 @@
+// The copies of a photo's dates beyond the EXIF fields the scan records:
+// XMP properties, IPTC records, the EXIF fields of further images (and, as
+// readers are added, the dates of other containers). A reader per
+// container finds where each copy lies (TDateCopies); the codecs here make
+// each copy's new text in its own form and at its own length, or say why
+// it cannot take the change; the write batch writes them with the EXIF
+// fields, under the same lock, journal and undo.
+//
+// The text forms:
+//
+//   IsoDate   Y Y Y Y - M M - D D T h h : m m : s s . f f f + h h : m m
+//             at any precision from the year down (a date alone, minutes,
+//             seconds, a fraction), with or without a zone ("Z", "+hh:mm",
+//             "+hhmm"); a space in place of the T is kept as it is.
+//   IptcDate  C C Y Y M M D D
+//   IptcTime  h h m m s s ± h h m m   (or h h m m s s)
+//
+// A shift keeps the precision, the fraction and the zone text; it needs the
+// copy to hold the offset at its precision (a copy of minutes cannot move
+// by seconds, a date alone only by whole days). A set writes the new date
+// at the copy's precision and keeps its zone text, or writes the --tz text
+// where the copy has a zone of that length. A copy in UTC ("Z") is set only
+// when the zone of the new local time is known.
+#pragma once
+
+#include "exif/DateField.h"
+#include "exif/MyExif.h"
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+struct TDateChange;
+
+// Why a copy the reader finds is listed but never written.
+enum class TCopyKept : std::uint8_t {
+    No,        // written by set and shift
+    GpsUtc,    // the GPS date and time stamps: UTC, not the camera's clock
+    MakerNote, // a maker's own note: its layout is the maker's
+    NotAText,  // a value of the copy's kind that is no text of its form
+};
+
+// One copy of a date: its kind (FieldTable gives its role and encoding),
+// where its text lies and, for an IPTC date, the time record written with
+// it.
+struct TDateCopy {
+    TFieldKind Kind = TFieldKind::None; // None for a kept copy of no kind
+    TFieldContainer Container = TFieldContainer::XmpPacket;
+    std::int64_t Offset = -1;
+    std::uint32_t Length = 0;
+    std::int64_t TimeOffset = -1; // IPTC: the time record beside the date
+    std::uint32_t TimeLength = 0;
+    TFieldKind TimeKind = TFieldKind::None;
+    // As `datrelle-cli dates` names it: "XMP exif:DateTimeOriginal",
+    // "IPTC 2:55 DateCreated", "MPF image 2 EXIF DateTimeOriginal".
+    std::string Place;
+    TCopyKept Kept = TCopyKept::No;
+    // The text as read (a kept copy's shown value).
+    std::string Value;
+};
+
+// A digest over bytes that hold copies (the IPTC digest, 8BIM 0x0425): when
+// it matched its block before the write, it is renewed with it.
+struct TCopyDigest {
+    TFieldKind Kind = TFieldKind::IptcDigest;
+    std::int64_t Offset = -1;      // its 16 bytes
+    std::int64_t CoverOffset = -1; // the block it covers
+    std::uint32_t CoverLength = 0;
+};
+
+struct TDateCopies {
+    std::vector<TDateCopy> Copies;
+    std::vector<TCopyDigest> Digests;
+};
+
+// The copies a JPEG holds, by its marker chain up to the image data: the
+// XMP packet (APP1 "http://ns.adobe.com/xap/1.0/"), the IPTC record (APP13
+// "Photoshop 3.0", 8BIM 0x0404, with its digest 0x0425), the further images
+// of an MPF index (APP2 "MPF") with their EXIF fields, and the GPS stamps
+// of the main EXIF block (kept). The main EXIF fields are the scan's, not
+// listed here. Every read goes through Source and is bounded; a malformed
+// part is left out, never guessed at. False when the source cannot be read.
+bool FindJpegDateCopies(TExifSource& Source, TDateCopies& Out);
+
+// ---- Codecs ----------------------------------------------------------------
+
+// A date at the precision its text gives.
+struct TIsoDate {
+    enum class TPrecision : std::uint8_t { Year, Month, Day, Minute, Second, Fraction };
+    int Year = 0, Month = 1, Day = 1, Hour = 0, Minute = 0, Second = 0;
+    TPrecision Precision = TPrecision::Year;
+    std::string Fraction; // the digits after the point
+    std::string Zone;     // "", "Z", "+09:00", "+0900"
+    char TimeMark = 'T';  // 'T' or ' '
+};
+// Parse a whole text of the form; false for anything else (also a date
+// that is no calendar date).
+bool ParseIsoDate(std::string_view Text, TIsoDate& D);
+bool ParseIptcDate(std::string_view Text, TIsoDate& D);
+bool ParseIptcTime(std::string_view Text, TIsoDate& D); // sets the time and zone only
+// The text of D in the form and layout it was read in.
+std::string IsoDateText(const TIsoDate& D);
+
+enum class TCopyOutcome : std::uint8_t {
+    Changed,    // the new texts differ from the old
+    Same,       // the copy holds the new value already
+    CannotHold, // the change does not fit the copy's precision or length
+    NotADate,   // the copy holds no date to move
+    UtcUnknown, // a set of a copy in UTC while the zone of the new time is unknown
+};
+
+// The new texts of Copy, whose date part holds OldDate and time part OldTime
+// (empty when it has none), for Change (a set text already moved by its
+// step) with the zone text Zone ("" leaves zones alone). NewDate and NewTime
+// keep the lengths of the old texts.
+TCopyOutcome PlanCopy(const TDateCopy& Copy, std::string_view OldDate, std::string_view OldTime,
+                      const TDateChange& Change, const std::string& Zone, std::string& NewDate,
+                      std::string& NewTime);
+
+// The words of an outcome that leaves a copy alone, for `dates`, a dry run
+// and the reasons a batch gives: "its precision cannot hold the change".
+const char* CopyOutcomeWords(TCopyOutcome Outcome);
+// The words of a kept copy: "kept (GPS time is UTC)".
+const char* CopyKeptWords(TCopyKept Kept);
+
+// MD5 (RFC 1321) of Data: the IPTC digest.
+std::string Md5Of(std::string_view Data);

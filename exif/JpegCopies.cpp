@@ -1,0 +1,511 @@
+// The date copies of a JPEG beyond its main EXIF fields. The marker chain
+// is walked from SOI to the image data; each segment's payload is read
+// whole (at most 65,533 bytes) and taken apart through the one
+// bounds-checked reader:
+//
+//   APP1  "http://ns.adobe.com/xap/1.0/" 00  <?xpacket ...?> <x:xmpmeta> ...
+//         the XMP packet: date properties as attributes (xmp:CreateDate="...")
+//         or elements (<xmp:CreateDate>...</xmp:CreateDate>), their prefixes
+//         taken from the packet's own xmlns declarations
+//   APP13 "Photoshop 3.0" 00, then image resources:
+//         "8BIM" id(2) name(pascal, even) size(4) data(size, even)
+//         0x0404 the IPTC IIM block: 1C rec ds len(2) data ...
+//         0x0425 the MD5 of that block
+//   APP2  "MPF" 00, then a TIFF header and the MP index IFD: 0xB002 MPEntry,
+//         16 bytes per image: attribute(4) size(4) offset(4) deps(2+2), the
+//         offset counted from the TIFF header (0 for the first image)
+//   APP1  "Exif" 00 00: the main block; only its GPS stamps are listed here
+//
+// Every further image of the MP index is a JPEG of its own at its offset;
+// its APP1 "Exif" block is walked for its dates and zones as the main
+// block's are (ASCII values wholly inside the block, 20 bytes a date, 7 a
+// zone).
+#include "exif/DateCopies.h"
+
+#include "platform/ByteReader.h"
+
+#include <algorithm>
+#include <set>
+#include <string_view>
+#include <vector>
+
+namespace {
+
+// The most segments a header is walked through, and the most directory
+// entries read: far beyond what any camera writes, a bound for a crafted
+// file.
+constexpr int MaxSegments = 512;
+constexpr int MaxEntries = 1024;
+constexpr int MaxMpfImages = 16;
+
+constexpr std::string_view XmpSignature("http://ns.adobe.com/xap/1.0/\0", 29);
+constexpr std::string_view PhotoshopSignature("Photoshop 3.0\0", 14);
+constexpr std::string_view MpfSignature("MPF\0", 4);
+constexpr std::string_view ExifSignature("Exif\0\0", 6);
+
+struct TSegment {
+    std::uint8_t Marker = 0;
+    std::uint64_t Payload = 0; // file offset of the payload (after the length)
+    std::vector<std::uint8_t> Bytes;
+};
+
+// The APPn and COM segments of the JPEG at Start, up to SOS or EOI.
+bool ReadSegments(TExifSource& Source, std::uint64_t Start, std::vector<TSegment>& Out) {
+    std::uint8_t Soi[2];
+    if (!Source.ReadAt(Start, Soi, 2) || Soi[0] != 0xFF || Soi[1] != 0xD8)
+        return !Source.Failed();
+    std::uint64_t Pos = Start + 2;
+    for (int N = 0; N < MaxSegments; ++N) {
+        std::uint8_t Head[4];
+        if (!Source.ReadAt(Pos, Head, 2))
+            break;
+        if (Head[0] != 0xFF)
+            break;
+        if (Head[1] == 0xFF) { // a fill byte
+            Pos += 1;
+            continue;
+        }
+        const std::uint8_t Marker = Head[1];
+        if (Marker == 0xDA || Marker == 0xD9)
+            break;
+        if ((Marker >= 0xD0 && Marker <= 0xD7) || Marker == 0x01) {
+            Pos += 2;
+            continue;
+        }
+        if (!Source.ReadAt(Pos + 2, Head + 2, 2))
+            break;
+        const std::uint16_t Len = std::uint16_t((Head[2] << 8) | Head[3]);
+        if (Len < 2 || Pos + 2 + Len > Source.Length())
+            break;
+        if ((Marker >= 0xE0 && Marker <= 0xEF)) {
+            TSegment S;
+            S.Marker = Marker;
+            S.Payload = Pos + 4;
+            S.Bytes.resize(std::size_t(Len - 2));
+            if (!Source.ReadAt(S.Payload, S.Bytes.data(), S.Bytes.size()))
+                break;
+            Out.push_back(std::move(S));
+        }
+        Pos += 2 + std::uint64_t(Len);
+    }
+    return !Source.Failed();
+}
+
+bool StartsWith(const std::vector<std::uint8_t>& B, std::string_view Sig) {
+    return ByteReader(B).Equals(0, Sig);
+}
+
+// ---- XMP -------------------------------------------------------------------
+
+struct TXmpName {
+    TFieldKind Kind;
+    const char* Namespace;
+    const char* Local;
+};
+constexpr TXmpName XmpNames[] = {
+    {TFieldKind::XmpCreateDate, "http://ns.adobe.com/xap/1.0/", "CreateDate"},
+    {TFieldKind::XmpModifyDate, "http://ns.adobe.com/xap/1.0/", "ModifyDate"},
+    {TFieldKind::XmpMetadataDate, "http://ns.adobe.com/xap/1.0/", "MetadataDate"},
+    {TFieldKind::XmpDateTimeOriginal, "http://ns.adobe.com/exif/1.0/", "DateTimeOriginal"},
+    {TFieldKind::XmpDateTimeDigitized, "http://ns.adobe.com/exif/1.0/", "DateTimeDigitized"},
+    {TFieldKind::XmpTiffDateTime, "http://ns.adobe.com/tiff/1.0/", "DateTime"},
+    {TFieldKind::XmpDateCreated, "http://ns.adobe.com/photoshop/1.0/", "DateCreated"},
+};
+
+bool NameChar(char C) {
+    return (C >= 'a' && C <= 'z') || (C >= 'A' && C <= 'Z') || (C >= '0' && C <= '9') || C == '_' ||
+           C == '-' || C == '.' || C == ':';
+}
+
+// The prefixes the packet binds to Namespace: xmlns:PFX="Namespace".
+std::vector<std::string> PrefixesOf(std::string_view X, std::string_view Namespace) {
+    std::vector<std::string> Out;
+    for (std::size_t At = X.find("xmlns:"); At != std::string_view::npos;
+         At = X.find("xmlns:", At + 6)) {
+        std::size_t E = At + 6;
+        while (E < X.size() && NameChar(X[E]) && X[E] != ':')
+            ++E;
+        const std::string_view Prefix = X.substr(At + 6, E - At - 6);
+        std::size_t V = E;
+        while (V < X.size() && (X[V] == ' ' || X[V] == '\t' || X[V] == '\r' || X[V] == '\n'))
+            ++V;
+        if (V >= X.size() || X[V] != '=')
+            continue;
+        ++V;
+        while (V < X.size() && (X[V] == ' ' || X[V] == '\t' || X[V] == '\r' || X[V] == '\n'))
+            ++V;
+        if (V >= X.size() || (X[V] != '"' && X[V] != '\''))
+            continue;
+        const char Quote = X[V];
+        const std::size_t Close = X.find(Quote, V + 1);
+        if (Close == std::string_view::npos)
+            break;
+        if (!Prefix.empty() && X.substr(V + 1, Close - V - 1) == Namespace &&
+            std::find(Out.begin(), Out.end(), Prefix) == Out.end())
+            Out.emplace_back(Prefix);
+    }
+    return Out;
+}
+
+// Every value of the property Name ("xmp:CreateDate") in the packet X, as
+// an attribute or as a simple element: its position in X and length.
+void FindXmpValues(std::string_view X, const std::string& Name,
+                   std::vector<std::pair<std::size_t, std::size_t>>& Out) {
+    for (std::size_t At = X.find(Name); At != std::string_view::npos; At = X.find(Name, At + 1)) {
+        // Whole names only: "xmp:CreateDate" inside "xmpX:CreateDateY" is
+        // another name.
+        if (At > 0 && NameChar(X[At - 1]) && X[At - 1] != '<' && X[At - 1] != '/')
+            continue;
+        std::size_t E = At + Name.size();
+        if (E < X.size() && NameChar(X[E]))
+            continue;
+        if (At > 0 && X[At - 1] == '/')
+            continue; // a closing tag
+        if (At > 0 && X[At - 1] == '<') {
+            // <Name ...>value</Name>: a simple element without attributes.
+            if (E >= X.size() || X[E] != '>')
+                continue;
+            const std::size_t Start = E + 1;
+            const std::size_t Stop = X.find('<', Start);
+            if (Stop == std::string_view::npos || X.compare(Stop, 2, "</") != 0 ||
+                X.compare(Stop + 2, Name.size(), Name) != 0)
+                continue;
+            Out.emplace_back(Start, Stop - Start);
+            continue;
+        }
+        // Name="value" inside a start tag.
+        while (E < X.size() && (X[E] == ' ' || X[E] == '\t' || X[E] == '\r' || X[E] == '\n'))
+            ++E;
+        if (E >= X.size() || X[E] != '=')
+            continue;
+        ++E;
+        while (E < X.size() && (X[E] == ' ' || X[E] == '\t' || X[E] == '\r' || X[E] == '\n'))
+            ++E;
+        if (E >= X.size() || (X[E] != '"' && X[E] != '\''))
+            continue;
+        const std::size_t Close = X.find(X[E], E + 1);
+        if (Close == std::string_view::npos)
+            continue;
+        Out.emplace_back(E + 1, Close - E - 1);
+    }
+}
+
+void XmpCopies(const TSegment& S, TDateCopies& Out) {
+    const ByteReader R(S.Bytes);
+    const std::span<const std::uint8_t> Packet =
+        R.Bytes(XmpSignature.size(), S.Bytes.size() - XmpSignature.size());
+    const std::string_view X(reinterpret_cast<const char*>(Packet.data()), Packet.size());
+    const std::uint64_t Base = S.Payload + XmpSignature.size();
+    for (const TXmpName& N : XmpNames) {
+        for (const std::string& Prefix : PrefixesOf(X, N.Namespace)) {
+            const std::string Name = Prefix + ":" + N.Local;
+            std::vector<std::pair<std::size_t, std::size_t>> Values;
+            FindXmpValues(X, Name, Values);
+            for (const auto& [At, Len] : Values) {
+                TDateCopy C;
+                C.Kind = N.Kind;
+                C.Container = TFieldContainer::XmpPacket;
+                C.Offset = std::int64_t(Base + At);
+                C.Length = std::uint32_t(Len);
+                C.Value = std::string(X.substr(At, Len));
+                C.Place = std::string("XMP ") + FieldName(N.Kind);
+                if (!FieldTextValid(TFieldEncoding::IsoDate, C.Value))
+                    C.Kept = TCopyKept::NotAText;
+                Out.Copies.push_back(std::move(C));
+            }
+        }
+    }
+}
+
+// ---- IPTC ------------------------------------------------------------------
+
+void IptcCopies(const TSegment& S, TDateCopies& Out) {
+    const ByteReader R(S.Bytes, true);
+    std::uint64_t P = PhotoshopSignature.size();
+    std::int64_t IptcAt = -1, DigestAt = -1;
+    std::uint32_t IptcLen = 0;
+    for (int N = 0; N < MaxEntries && R.Equals(P, "8BIM"); ++N) {
+        const std::uint16_t Id = R.U16(P + 4);
+        const std::uint64_t NameLen = R.U8(P + 6);
+        const std::uint64_t NameSize = (NameLen + 2) & ~std::uint64_t(1); // length byte, even
+        const std::uint64_t SizeAt = P + 6 + NameSize;
+        if (!R.Has(SizeAt, 4))
+            break;
+        const std::uint64_t Size = R.U32(SizeAt);
+        const std::uint64_t Data = SizeAt + 4;
+        if (!R.Has(Data, Size))
+            break;
+        if (Id == 0x0404 && IptcAt < 0) {
+            IptcAt = std::int64_t(Data);
+            IptcLen = std::uint32_t(Size);
+        } else if (Id == 0x0425 && Size == 16 && DigestAt < 0) {
+            DigestAt = std::int64_t(Data);
+        }
+        P = Data + Size + (Size & 1);
+    }
+    if (IptcAt < 0)
+        return;
+    struct TRecord {
+        std::uint8_t Dataset;
+        TFieldKind Kind;
+    };
+    const TRecord Records[] = {{55, TFieldKind::IptcDateCreated},
+                               {60, TFieldKind::IptcTimeCreated},
+                               {62, TFieldKind::IptcDigitalCreationDate},
+                               {63, TFieldKind::IptcDigitalCreationTime}};
+    std::int64_t Found[4] = {-1, -1, -1, -1};
+    std::uint32_t Lengths[4] = {0, 0, 0, 0};
+    std::uint64_t Q = std::uint64_t(IptcAt);
+    const std::uint64_t End = Q + IptcLen;
+    for (int N = 0; N < MaxEntries && Q + 5 <= End && R.U8(Q) == 0x1C; ++N) {
+        const std::uint8_t Rec = R.U8(Q + 1), Ds = R.U8(Q + 2);
+        const std::uint16_t Len = R.U16(Q + 3);
+        if ((Len & 0x8000) != 0 || Q + 5 + Len > End)
+            break; // an extended length: no date is that long
+        for (int I = 0; I < 4; ++I)
+            if (Rec == 2 && Ds == Records[I].Dataset && Found[I] < 0) {
+                Found[I] = std::int64_t(Q + 5);
+                Lengths[I] = Len;
+            }
+        Q += 5 + std::uint64_t(Len);
+    }
+    const auto Text = [&](int I) {
+        const std::span<const std::uint8_t> B = R.Bytes(std::uint64_t(Found[I]), Lengths[I]);
+        return std::string(reinterpret_cast<const char*>(B.data()), B.size());
+    };
+    bool Any = false;
+    for (int Date : {0, 2}) {
+        if (Found[Date] < 0)
+            continue;
+        TDateCopy C;
+        C.Kind = Records[Date].Kind;
+        C.Container = TFieldContainer::IptcRecord;
+        C.Offset = std::int64_t(S.Payload) + Found[Date];
+        C.Length = Lengths[Date];
+        C.Value = Text(Date);
+        C.Place = std::string("IPTC ") + FieldName(C.Kind);
+        if (!FieldTextValid(TFieldEncoding::IptcDate, C.Value))
+            C.Kept = TCopyKept::NotAText;
+        const int Time = Date + 1;
+        if (Found[Time] >= 0) {
+            const std::string T = Text(Time);
+            if (FieldTextValid(TFieldEncoding::IptcTime, T)) {
+                C.TimeOffset = std::int64_t(S.Payload) + Found[Time];
+                C.TimeLength = Lengths[Time];
+                C.TimeKind = Records[Time].Kind;
+                C.Value += " " + T;
+                C.Place += " + " + std::string(FieldName(C.TimeKind));
+            }
+        }
+        Any = true;
+        Out.Copies.push_back(std::move(C));
+    }
+    if (Any && DigestAt >= 0)
+        Out.Digests.push_back(TCopyDigest{TFieldKind::IptcDigest,
+                                          std::int64_t(S.Payload) + DigestAt,
+                                          std::int64_t(S.Payload) + IptcAt, IptcLen});
+}
+
+// ---- TIFF directories (EXIF blocks) ----------------------------------------
+
+struct TEntry {
+    std::uint16_t Tag = 0, Type = 0;
+    std::uint32_t Count = 0;
+    std::uint64_t Value = 0; // TIFF-relative offset of the value bytes
+};
+
+// The entries of the IFD at Offset of the TIFF block R; none when it does
+// not lie inside.
+std::vector<TEntry> ReadIfd(const ByteReader& R, std::uint64_t Offset) {
+    std::vector<TEntry> Out;
+    if (!R.Has(Offset, 2))
+        return Out;
+    const std::uint16_t N = R.U16(Offset);
+    if (N > MaxEntries || !R.Has(Offset + 2, std::uint64_t(N) * 12))
+        return Out;
+    static constexpr std::uint8_t TypeSize[13] = {0, 1, 1, 2, 4, 8, 1, 1, 2, 4, 8, 4, 8};
+    for (std::uint16_t I = 0; I < N; ++I) {
+        const std::uint64_t E = Offset + 2 + std::uint64_t(I) * 12;
+        TEntry T;
+        T.Tag = R.U16(E);
+        T.Type = R.U16(E + 2);
+        T.Count = R.U32(E + 4);
+        const std::uint64_t Size =
+            std::uint64_t(T.Type < 13 ? TypeSize[T.Type] : 0) * std::uint64_t(T.Count);
+        T.Value = Size <= 4 ? E + 8 : R.U32(E + 8);
+        Out.push_back(T);
+    }
+    return Out;
+}
+
+struct TTiffDates {
+    // Tag, TIFF-relative value offset and count of each ASCII date or zone.
+    std::vector<TEntry> Dates;
+    std::vector<TEntry> Gps; // GPSDateStamp, GPSTimeStamp
+};
+
+// The date and zone entries of IFD0 and its Exif and GPS directories.
+TTiffDates WalkTiff(const ByteReader& R) {
+    TTiffDates Out;
+    const std::uint64_t First = R.U32(4);
+    std::set<std::uint64_t> Seen;
+    std::vector<std::pair<std::uint64_t, int>> Todo{{First, 0}}; // 0 IFD0, 1 Exif, 2 GPS
+    while (!Todo.empty()) {
+        const auto [Ifd, Which] = Todo.back();
+        Todo.pop_back();
+        if (!Seen.insert(Ifd).second)
+            continue;
+        for (const TEntry& E : ReadIfd(R, Ifd)) {
+            if (Which == 0 && E.Tag == 0x8769)
+                Todo.emplace_back(R.U32(E.Value), 1);
+            else if (Which == 0 && E.Tag == 0x8825)
+                Todo.emplace_back(R.U32(E.Value), 2);
+            else if ((Which == 0 && E.Tag == 0x0132) ||
+                     (Which == 1 && (E.Tag == 0x9003 || E.Tag == 0x9004 || E.Tag == 0x9010 ||
+                                     E.Tag == 0x9011 || E.Tag == 0x9012)))
+                Out.Dates.push_back(E);
+            else if (Which == 2 && (E.Tag == 0x001D || E.Tag == 0x0007))
+                Out.Gps.push_back(E);
+        }
+    }
+    return Out;
+}
+
+// The TIFF block of an APP1 "Exif" segment, as a reader in its byte order.
+bool ExifBlock(const TSegment& S, ByteReader& R, std::uint64_t& Base) {
+    const ByteReader Whole(S.Bytes);
+    if (!Whole.Equals(0, ExifSignature))
+        return false;
+    const std::span<const std::uint8_t> Tiff = Whole.Bytes(6, S.Bytes.size() - 6);
+    const ByteReader T(Tiff);
+    if (T.Equals(0, "MM\0*"))
+        R = ByteReader(Tiff, true);
+    else if (T.Equals(0, "II*\0"))
+        R = ByteReader(Tiff, false);
+    else
+        return false;
+    Base = S.Payload + 6;
+    return true;
+}
+
+void GpsCopies(const ByteReader& R, std::uint64_t Base, const TTiffDates& D, TDateCopies& Out) {
+    for (const TEntry& E : D.Gps) {
+        TDateCopy C;
+        C.Kind = TFieldKind::None;
+        C.Container = TFieldContainer::ExifSegment;
+        C.Offset = std::int64_t(Base + E.Value);
+        C.Kept = TCopyKept::GpsUtc;
+        if (E.Tag == 0x001D) {
+            const std::span<const std::uint8_t> B = R.Bytes(E.Value, std::min(E.Count, 10u));
+            C.Value = std::string(reinterpret_cast<const char*>(B.data()), B.size());
+            C.Length = std::uint32_t(B.size());
+            C.Place = "EXIF GPSDateStamp";
+        } else {
+            // Three rationals: hours, minutes, seconds (UTC).
+            char Text[48] = "";
+            if (E.Type == 5 && E.Count == 3 && R.Has(E.Value, 24)) {
+                double V[3];
+                for (int I = 0; I < 3; ++I) {
+                    const std::uint32_t Num = R.U32(E.Value + 8 * std::uint64_t(I));
+                    const std::uint32_t Den = R.U32(E.Value + 8 * std::uint64_t(I) + 4);
+                    V[I] = Den == 0 ? 0 : double(Num) / double(Den);
+                }
+                std::snprintf(Text, sizeof Text, "%02d:%02d:%02g", int(V[0]), int(V[1]), V[2]);
+            }
+            C.Value = Text;
+            C.Length = 24;
+            C.Place = "EXIF GPSTimeStamp";
+        }
+        Out.Copies.push_back(std::move(C));
+    }
+}
+
+// The dates and zones of a further image's EXIF block.
+void MpfImageCopies(const ByteReader& R, std::uint64_t Base, int Image, TDateCopies& Out) {
+    const TTiffDates D = WalkTiff(R);
+    for (const TEntry& E : D.Dates) {
+        const bool Zone = E.Tag >= 0x9010 && E.Tag <= 0x9012;
+        TDateCopy C;
+        C.Kind = E.Tag == 0x9003   ? TFieldKind::MpfDateTimeOriginal
+                 : E.Tag == 0x0132 ? TFieldKind::MpfDateTime
+                 : E.Tag == 0x9004 ? TFieldKind::MpfDateTimeDigitized
+                 : E.Tag == 0x9011 ? TFieldKind::MpfOffsetTimeOriginal
+                 : E.Tag == 0x9010 ? TFieldKind::MpfOffsetTime
+                                   : TFieldKind::MpfOffsetTimeDigitized;
+        C.Container = TFieldContainer::MpfImage;
+        C.Place = "MPF image " + std::to_string(Image) + " EXIF " + FieldName(C.Kind);
+        // As the main block's: an ASCII value wholly inside the block, 20
+        // bytes a date (its zero byte last), 7 a zone.
+        const std::uint32_t Need = Zone ? 7 : 20;
+        const bool Fits = E.Type == 2 && (Zone ? E.Count == 7 : E.Count >= 20) &&
+                          R.Has(E.Value, Need) && R.U8(E.Value + Need - 1) == 0;
+        const std::span<const std::uint8_t> B = R.Bytes(E.Value, Need - 1);
+        C.Value = std::string(reinterpret_cast<const char*>(B.data()), B.size());
+        C.Offset = std::int64_t(Base + E.Value);
+        C.Length = Need - 1;
+        if (!Fits ||
+            !FieldTextValid(Zone ? TFieldEncoding::ExifZone : TFieldEncoding::ExifDate, C.Value))
+            C.Kept = TCopyKept::NotAText;
+        Out.Copies.push_back(std::move(C));
+    }
+}
+
+void MpfCopies(TExifSource& Source, const TSegment& S, TDateCopies& Out) {
+    const ByteReader Whole(S.Bytes);
+    const std::span<const std::uint8_t> Tiff = Whole.Bytes(4, S.Bytes.size() - 4);
+    ByteReader R(Tiff);
+    if (ByteReader(Tiff).Equals(0, "MM\0*"))
+        R = ByteReader(Tiff, true);
+    else if (!ByteReader(Tiff).Equals(0, "II*\0"))
+        return;
+    const std::uint64_t TiffAt = S.Payload + 4; // offsets count from here
+    for (const TEntry& E : ReadIfd(R, R.U32(4))) {
+        if (E.Tag != 0xB002 || E.Type != 7 || E.Count % 16 != 0)
+            continue;
+        const std::uint32_t Images = std::min<std::uint32_t>(E.Count / 16, MaxMpfImages);
+        for (std::uint32_t I = 1; I < Images; ++I) {
+            const std::uint64_t Entry = E.Value + 16 * std::uint64_t(I);
+            const std::uint64_t Offset = R.U32(Entry + 8);
+            if (!R.Has(Entry, 16) || Offset == 0)
+                continue;
+            std::vector<TSegment> Segments;
+            if (!ReadSegments(Source, TiffAt + Offset, Segments))
+                return;
+            for (const TSegment& Seg : Segments) {
+                ByteReader Block;
+                std::uint64_t Base = 0;
+                if (Seg.Marker == 0xE1 && ExifBlock(Seg, Block, Base)) {
+                    MpfImageCopies(Block, Base, int(I) + 1, Out);
+                    break;
+                }
+            }
+        }
+    }
+}
+
+} // namespace
+
+bool FindJpegDateCopies(TExifSource& Source, TDateCopies& Out) {
+    Out = TDateCopies{};
+    std::vector<TSegment> Segments;
+    if (!ReadSegments(Source, 0, Segments))
+        return false;
+    bool MainExif = false;
+    for (const TSegment& S : Segments) {
+        if (S.Marker == 0xE1 && StartsWith(S.Bytes, XmpSignature)) {
+            XmpCopies(S, Out);
+        } else if (S.Marker == 0xED && StartsWith(S.Bytes, PhotoshopSignature)) {
+            IptcCopies(S, Out);
+        } else if (S.Marker == 0xE2 && StartsWith(S.Bytes, MpfSignature)) {
+            MpfCopies(Source, S, Out);
+        } else if (S.Marker == 0xE1 && !MainExif) {
+            ByteReader Block;
+            std::uint64_t Base = 0;
+            if (ExifBlock(S, Block, Base)) {
+                MainExif = true;
+                GpsCopies(Block, Base, WalkTiff(Block), Out);
+            }
+        }
+    }
+    return !Source.Failed();
+}
