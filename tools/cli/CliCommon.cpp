@@ -419,7 +419,7 @@ int WriteAndReport(
     const char* Verb, TDateJob& Job, const std::string& Asked,
     const std::vector<TWriteTarget>& Targets, std::vector<TWriteRow>& Rows, TLineOutput& Out,
     const std::function<void(const TWriteTarget&, const TWriteRow&, const TBatchFile*)>& Line,
-    bool DryRun, const std::vector<TRowDate>* Own) {
+    bool DayNotes, const std::vector<TRowDate>* Own) {
     std::vector<TJobRow> JobRows;
     JobRows.reserve(Rows.size());
     for (std::size_t I = 0; I < Rows.size(); ++I)
@@ -499,7 +499,7 @@ int WriteAndReport(
             for (const TZoneNoteOf& Note : Job.PlanOf(RowIndex).Notes)
                 ReportFile(Quiet, Out, Target.Path, ZoneNoteWords(Note, LangEnglish));
             const TFieldWrite* Shown = File->ShownField();
-            if (DryRun && Shown != nullptr && MovesToAnotherDay(Shown->Old, Shown->New))
+            if (DayNotes && Shown != nullptr && MovesToAnotherDay(Shown->Old, Shown->New))
                 ReportFile(Quiet, Out, Target.Path,
                            DayChangeWords(Shown->Old, Shown->New, LangEnglish));
         }

@@ -228,11 +228,14 @@ int SelectWriteTargets(const char* Verb, const TCliArgs& Args, ExifInfo& Info, T
 //
 // Before a file's line, standard error also gets "PATH: note" for what the
 // zone rule decided about a named zone (an hour of a change, an offset
-// rounded), and in a dry run "PATH: moves to another day (OLD -> NEW)"
-// when the file's shown date (as shift prints it) lands on another day.
-// Own: for a per-row set, the date of each row (by its index in Rows).
+// rounded), and with DayNotes (a dry run of a change that moves each photo
+// from its own date: a shift, a rezone, a per-row set) "PATH: moves to
+// another day (OLD -> NEW)" when the file's shown date (as shift prints
+// it) lands on another day. A set of one --date names none: every photo
+// gets the day typed. Own: for a per-row set, the date of each row (by its
+// index in Rows).
 int WriteAndReport(
     const char* Verb, TDateJob& Job, const std::string& Asked,
     const std::vector<TWriteTarget>& Targets, std::vector<TWriteRow>& Rows, TLineOutput& Out,
     const std::function<void(const TWriteTarget&, const TWriteRow&, const TBatchFile*)>& Line,
-    bool DryRun = false, const std::vector<TRowDate>* Own = nullptr);
+    bool DayNotes = false, const std::vector<TRowDate>* Own = nullptr);

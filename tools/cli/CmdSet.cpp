@@ -138,7 +138,7 @@ int RunSet(int argc, char** argv) {
                 File != nullptr && (File->ReadBack || (Options.DryRun && !File->Fields.empty()));
             Out.Row(Target.Path, Changes ? File->Texts : Row.Texts);
         },
-        Options.DryRun, PerRow ? &Own : nullptr);
+        Options.DryRun && PerRow, PerRow ? &Own : nullptr);
     DoneExifInfo(Info);
     if (ReportOutputError(Out))
         ++Failed;
