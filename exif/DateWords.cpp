@@ -547,6 +547,10 @@ std::string NoNameDateWords(int Language) {
                               : "the file name holds no date; left alone";
 }
 
+std::string NoNameDateCellWords(int Language) {
+    return Japanese(Language) ? "（ファイル名に日付がありません）" : "(no date in the file name)";
+}
+
 std::string SidecarFailureWords(const TSidecarDate& Sidecar, int Language) {
     const bool Ja = Japanese(Language);
     const std::string Name = BaseName(Sidecar.Path);

@@ -219,6 +219,9 @@ std::string DayChangeMarkWords(int Language);
 //   "ファイル名に日付がありません。変更していません"
 //   "the file name holds no date; left alone"
 std::string NoNameDateWords(int Language);
+// The window's column "新しい作成日" for such a photo.
+//   "（ファイル名に日付がありません）"   "(no date in the file name)"
+std::string NoNameDateCellWords(int Language);
 
 // Why a photo's Takeout sidecar gave no date (set --from-json); Sidecar is
 // the photo's result of ReadTakeoutSidecar (its path named where read).
