@@ -106,7 +106,7 @@ QHBoxLayout* TDateStep::CreateHead() {
     RbSetDate->setObjectName(QStringLiteral("RbSetDate"));
     // Made before "ずらす", which stays the last of the four in the focus
     // chain (they are one stop: Tab lands on the one chosen).
-    RbZones = new QRadioButton(QStringLiteral("タイムゾーン"), this);
+    RbZones = new QRadioButton(QStringLiteral("時間帯"), this);
     RbZones->setObjectName(QStringLiteral("RbZones"));
     RbFromName = new QRadioButton(QStringLiteral("ファイル名から"), this);
     RbFromName->setObjectName(QStringLiteral("RbFromName"));
@@ -183,7 +183,7 @@ QHBoxLayout* TDateStep::CreateTimeRow() {
     }
     ShiftBox->hide();
 
-    // "タイムゾーン": from which zone's clock to which.
+    // "時間帯": from which zone's clock to which.
     ZoneBox = new QWidget(this);
     ZoneBox->setObjectName(QStringLiteral("ZoneBox"));
     CbFromZone = MakeZoneBox("CbFromZone", QStringLiteral("写真の時刻が示しているタイムゾーン"));

@@ -9,7 +9,7 @@
 //       "基準写真に合わせる"; the calendar and the time boxes then stand
 //       for a reference photo's true time, the time boxes beside the
 //       calendar above the button
-//   "タイムゾーン": two zone boxes (the zone names of the system's database,
+//   "時間帯": two zone boxes (the zone names of the system's database,
 //       the system's zone first); each date moves from the first zone's
 //       clock to the second's at its own date (a rezone: the offsets may
 //       differ photo by photo across a change of daylight saving)
@@ -98,7 +98,7 @@ private:
     // Emits Changed when Change() differs from what it last said.
     void Announce();
     bool ShiftMode() const;
-    bool ZoneMode() const; // "タイムゾーン"
+    bool ZoneMode() const; // "時間帯"
     bool NameMode() const; // "ファイル名から"
     std::int64_t ShiftSeconds() const;
     QComboBox* MakeZoneBox(const char* Name, const QString& Hint);
@@ -106,7 +106,7 @@ private:
     QLabel* Label2 = nullptr;           // "Step3 新しい日時を指定してください"
     QRadioButton* RbSetDate = nullptr;  // "日時を指定", checked at start
     QRadioButton* RbShift = nullptr;    // "ずらす"
-    QRadioButton* RbZones = nullptr;    // "タイムゾーン"
+    QRadioButton* RbZones = nullptr;    // "時間帯"
     QRadioButton* RbFromName = nullptr; // "ファイル名から"
     QLabel* Label3 = nullptr;           // the pending date, or the offset
     QWidget* TimeBox = nullptr;         // SpinHour .. SpinSec
@@ -121,7 +121,7 @@ private:
     QSpinBox* SpinShiftHour = nullptr;
     QSpinBox* SpinShiftMin = nullptr;
     QSpinBox* SpinShiftSec = nullptr;
-    QWidget* ZoneBox = nullptr; // CbFromZone "→" CbToZone; shown for "タイムゾーン"
+    QWidget* ZoneBox = nullptr; // CbFromZone "→" CbToZone; shown for "時間帯"
     QComboBox* CbFromZone = nullptr;
     QComboBox* CbToZone = nullptr;
     QPushButton* BtRefPhoto = nullptr; // "基準写真に合わせる"; shown for "ずらす"

@@ -17,6 +17,7 @@
 #include "util/FrameClock.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QPushButton>
@@ -187,6 +188,26 @@ void TForm1::UpdateNewDates() {
         Texts[std::size_t(Rows[K])] = std::move(Cell);
     }
     FFileList->SetNewOriginals(Texts);
+    // A cell longer than a date (a mark after it, a word in its place)
+    // gets the room it needs from the path column, which gives way first
+    // anyway; without one the columns are as designed.
+    int Need = FDesignNewWidth;
+    {
+        const QFontMetrics M = FileLS->fontMetrics();
+        std::vector<std::string> Measured;
+        for (const std::string& T : Texts)
+            if (T.size() > std::size_t(DateTextLen) &&
+                std::find(Measured.begin(), Measured.end(), T.substr(DateTextLen)) ==
+                    Measured.end()) {
+                Measured.push_back(T.substr(DateTextLen));
+                Need = std::max(Need, M.horizontalAdvance(QString::fromUtf8(T)) + 16);
+            }
+    }
+    const int Extra = std::min(Need - FDesignNewWidth, FDesignFileWidth - FMinFileWidth);
+    if (FileLS->columnWidth(TFileListModel::ColNewOriginal) != FDesignNewWidth + Extra) {
+        FileLS->setColumnWidth(0, FDesignFileWidth - Extra);
+        FileLS->setColumnWidth(TFileListModel::ColNewOriginal, FDesignNewWidth + Extra);
+    }
     // The count on the button: browsing adds rows to the selection, and a
     // write must not take in more of them than the user sees.
     BtOk->setText(Selected.isEmpty() ? QStringLiteral("日付を変更")

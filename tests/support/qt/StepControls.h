@@ -4,6 +4,7 @@
 // on it does), the ways chosen with a click.
 #pragma once
 
+#include <QApplication>
 #include <QCalendarWidget>
 #include <QComboBox>
 #include <QDate>
@@ -62,7 +63,7 @@ struct TStepControls {
     QLabel* Label2;
     QRadioButton* RbSetDate;
     QRadioButton* RbShift;
-    QRadioButton* RbZones;    // "タイムゾーン"
+    QRadioButton* RbZones;    // "時間帯"
     QRadioButton* RbFromName; // "ファイル名から"
     QLabel* Label3;           // the pending date, or in "ずらす" the offset
     QWidget* TimeBox;
@@ -109,11 +110,13 @@ struct TStepControls {
     void ChooseShift() { QTest::mouseClick(RbShift, Qt::LeftButton); }
     void ChooseSetDate() { QTest::mouseClick(RbSetDate, Qt::LeftButton); }
     void ChooseFromName() { QTest::mouseClick(RbFromName, Qt::LeftButton); }
-    // "タイムゾーン" from one zone to another: the way chosen with a click,
+    // "時間帯" from one zone to another: the way chosen with a click,
     // each zone typed into its box as a user searches it.
     void ChooseZones(const QString& From, const QString& To) {
         QTest::mouseClick(RbZones, Qt::LeftButton);
         for (QComboBox* Box : {CbFromZone, CbToZone}) {
+            // A search typed into a box starts anew after a pause.
+            QTest::qWait(QApplication::keyboardInputInterval() + 50);
             Box->setFocus();
             QTest::keyClicks(Box, Box == CbFromZone ? From : To);
             EXPECT_EQ(Box->currentText(), Box == CbFromZone ? From : To);
