@@ -318,7 +318,9 @@ void TForm1::WriteDates() {
     }
     const bool OkFocused = BtOk->hasFocus();
     const std::string Command = CommandText(Change, Rows.size());
-    TDateJob Job(Change, TBatchOptions{}, Command, FExifInfo);
+    TBatchOptions Options;
+    Options.ExifOnly = MnExifOnly->isChecked();
+    TDateJob Job(Change, Options, Command, FExifInfo);
     TJobResult Result;
     {
         struct TEnd {

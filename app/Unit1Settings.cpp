@@ -66,6 +66,7 @@ void TForm1::LoadSettings() {
     SearchLevel->SetValue(SearchLevel->ClampValue(Ini.ReadInteger("Setting", "SearchLevel", 1)));
     // Any value but 1 lists photos with a thumbnail only.
     MnShowAll->setChecked(Ini.ReadInteger("Setting", "ShowAll", 0) == 1);
+    MnExifOnly->setChecked(Ini.ReadInteger("Setting", "ExifOnly", 0) == 1);
     FWebPage = Ini.ReadString("Setting", "WebPage", "");
     FSettingsUnreadable = Ini.LoadFailed();
     if (!FSettingsUnreadable)
@@ -95,6 +96,10 @@ bool TForm1::SaveSettings(std::string& Error) {
     Ini.WriteString("Setting", "PictFolder", FPictFolder);
     Ini.WriteInteger("Setting", "SearchLevel", SearchDepth());
     Ini.WriteInteger("Setting", "ShowAll", MnShowAll->isChecked() ? 1 : 0);
+    // Written once it was ever set: a settings file of the defaults keeps
+    // its lines as they were.
+    if (MnExifOnly->isChecked() || Ini.FindEntry("Setting", "ExifOnly") != nullptr)
+        Ini.WriteInteger("Setting", "ExifOnly", MnExifOnly->isChecked() ? 1 : 0);
     // A new file goes to a temporary name in the same folder and replaces
     // the old one by rename, so a crash never leaves half a settings file.
     errno = 0;

@@ -85,6 +85,10 @@ struct TDateCopies {
 // part is left out, never guessed at. False when the source cannot be read.
 bool FindJpegDateCopies(TExifSource& Source, TDateCopies& Out);
 
+// The number of copies of the dates in FileName that set and shift write
+// (FindJpegDateCopies, kept copies not counted); 0 when it cannot be read.
+std::size_t CountDateCopies(const std::string& FileName);
+
 // ---- Codecs ----------------------------------------------------------------
 
 // A date at the precision its text gives.

@@ -284,6 +284,13 @@ std::string WriteFailureWords(const TWriteResult& R, int Language, const std::st
                   : Field(R.Field) + " changed since it was read (at offset " + Offset +
                         "); not shifted";
     case TWriteStatus::CannotSetTimes:
+        if (R.RollbackFailed)
+            return Ja ? "ファイルの日時を設定できず（" + ErrnoWords(R.Error, Language) +
+                            "）、書き込んだ日付を元に戻せませんでした。一覧の日付がいまの内容です"
+                      : "the file's times cannot be set as --mtime asks (" +
+                            ErrnoWords(R.Error, Language) +
+                            "), and the fields already written could not be put back: the file "
+                            "holds the dates its line shows";
         return Ja ? "ファイルの日時を設定できません（" + ErrnoWords(R.Error, Language) +
                         "）。ファイルは元のままです"
                   : "the file's times cannot be set as --mtime asks (" +
@@ -304,6 +311,12 @@ std::string WriteFailureWords(const TWriteResult& R, int Language, const std::st
         // Neither a field nor an errno: there was no work buffer.
         if (R.Field == TFieldKind::None && R.Error == 0)
             return Ja ? "作業用のメモリがありません" : "I/O error (no work buffer)";
+        if (R.RollbackFailed)
+            return Ja ? "書き込みに失敗し（" + ErrnoWords(R.Error, Language) +
+                            "）、書き込んだ日付を元に戻せませんでした。一覧の日付がいまの内容です"
+                      : "I/O error (" + ErrnoWords(R.Error, Language) +
+                            "); the fields already written could not be put back: the file holds "
+                            "the dates its line shows";
         return Ja ? "書き込みに失敗しました（" + ErrnoWords(R.Error, Language) +
                         "）。ファイルは元のままです"
                   : "I/O error (" + ErrnoWords(R.Error, Language) + ")";

@@ -189,6 +189,24 @@ bool FieldHolds(const TField& F, const TFieldBytes& Bytes, TWriteStatus& Why) {
     return true;
 }
 
+// Every write of a field's bytes into a photo. A test's way to make the
+// disk fail as it may in the middle of a file: with
+// DATRELLE_TEST_WRITE_ERROR_FROM=N in the environment, the N-th write from
+// then on and every one after it fails with EIO (the writes that put a
+// file's old bytes back too).
+bool WriteAt(TFileHandle& File, std::int64_t Offset, const void* Data, std::size_t Count) {
+    if (const char* Env = std::getenv("DATRELLE_TEST_WRITE_ERROR_FROM")) {
+        const long Left = std::atol(Env);
+        if (Left == 1) {
+            errno = EIO;
+            return false;
+        }
+        if (Left > 1)
+            ::setenv("DATRELLE_TEST_WRITE_ERROR_FROM", std::to_string(Left - 1).c_str(), 1);
+    }
+    return File.WriteAt(Offset, Data, Count);
+}
+
 // Writes the field's new bytes through Info's work buffer: copied to the
 // buffer's start, then written from there. False when Info has no buffer
 // or the write fails.
@@ -197,7 +215,7 @@ bool WriteField(TFileHandle& File, const TField& F, ExifInfo& Info) {
     if (F.Offset < 0 || F.New.size() != std::size_t(F.Len) || Buf.size() < F.New.size())
         return false;
     std::copy(F.New.begin(), F.New.end(), Buf.begin());
-    return File.WriteAt(F.Offset, Buf.data(), F.New.size());
+    return WriteAt(File, F.Offset, Buf.data(), F.New.size());
 }
 
 // The refused fields of Rec, in writing order.
@@ -613,7 +631,7 @@ TWriteResult Apply(TPendingFile& P, const TBatchOptions& Options, ExifInfo& Info
     const auto Undo = [&](std::size_t Count, TWriteResult& R) {
         bool Ok = true;
         for (std::size_t J = 0; J < Count; ++J)
-            Ok = File.WriteAt(Fields[J].Offset, Old[J].data(), std::size_t(Fields[J].Len)) && Ok;
+            Ok = WriteAt(File, Fields[J].Offset, Old[J].data(), std::size_t(Fields[J].Len)) && Ok;
         Ok = File.Sync() && Ok;
         if (!Ok) {
             R.RollbackFailed = true;
@@ -622,11 +640,13 @@ TWriteResult Apply(TPendingFile& P, const TBatchOptions& Options, ExifInfo& Info
         }
     };
     for (std::size_t I = 0; I < Fields.size(); ++I) {
+        errno = 0;
         if (WriteField(File, Fields[I], Info)) {
             FaultPoint();
             continue;
         }
-        TWriteResult R = FieldFailure(TWriteStatus::IoError, Fields[I], File.LastError());
+        const int Error = errno != 0 ? errno : File.LastError();
+        TWriteResult R = FieldFailure(TWriteStatus::IoError, Fields[I], Error);
         Undo(I + 1, R);
         return R;
     }

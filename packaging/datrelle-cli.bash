@@ -7,18 +7,19 @@
 # A new command is a word in _datrelle_cli_commands and one entry in each
 # of the two case statements below: its options, and what its operands are.
 
-_datrelle_cli_commands="list set shift undo info cameras"
+_datrelle_cli_commands="list set shift undo info cameras dates"
 
 # The options of a command.
 _datrelle_cli_options()
 {
     case $1 in
         list) echo "--all --depth --camera --help --why" ;;
-        set) echo "--all --date --step --tz --mtime --dry-run --depth --camera --hard-links --help" ;;
-        shift) echo "--all --by --ref --to --sync --tz --mtime --dry-run --depth --camera --hard-links --help" ;;
+        set) echo "--all --date --step --tz --mtime --dry-run --exif-only --depth --camera --hard-links --help" ;;
+        shift) echo "--all --by --ref --to --sync --tz --mtime --dry-run --exif-only --depth --camera --hard-links --help" ;;
         undo) echo "--list --camera --help" ;;
         info) echo "--all --lang --help" ;;
         cameras) echo "--all --depth --help" ;;
+        dates) echo "--all --help" ;;
     esac
 }
 
@@ -28,7 +29,7 @@ _datrelle_cli_operand()
     case $1 in
         list | cameras) _filedir -d ;; # one folder
         set | shift) _filedir '@(jpg|jpeg)' ;; # photos and folders
-        info) _filedir '@(jpg|jpeg)' ;;
+        info | dates) _filedir '@(jpg|jpeg)' ;;
         undo) # the batches the journal keeps
             mapfile -t COMPREPLY < <(compgen -W "$(datrelle-cli undo --list 2>/dev/null | cut -f1)" -- "$cur") ;;
     esac

@@ -468,19 +468,7 @@ int WriteAndReport(
     TJobResult Done;
     {
         std::unique_ptr<TProgress> Progress;
-        TJobHooks Hooks;
-        Hooks.Waiting = [](const std::string& Holder) {
-            std::fprintf(stderr, "datrelle-cli: waiting for another writer (%s)\n",
-                         EscapePath(Holder).c_str());
-        };
-        Hooks.Started = [&](std::size_t Files) {
-            Progress = std::make_unique<TProgress>(Verb, Files);
-        };
-        Hooks.Pump = [&](std::size_t K) {
-            Progress->Step(K);
-            return true;
-        };
-        Done = Job.Run(JobRows, Hooks);
+        Done = Job.Run(JobRows, WriteJobHooks(Verb, Progress));
     }
 
     TProgress Quiet(Verb, 0);
@@ -549,6 +537,22 @@ int WriteAndReport(
         Line(Target, Row, File);
     }
     return Failed;
+}
+
+TJobHooks WriteJobHooks(const char* Verb, std::unique_ptr<TProgress>& Progress) {
+    TJobHooks Hooks;
+    Hooks.Waiting = [](const std::string& Holder) {
+        std::fprintf(stderr, "datrelle-cli: waiting for another writer (%s)\n",
+                     EscapePath(Holder).c_str());
+    };
+    Hooks.Started = [Verb, &Progress](std::size_t Files) {
+        Progress = std::make_unique<TProgress>(Verb, Files);
+    };
+    Hooks.Pump = [&Progress](std::size_t Done) {
+        Progress->Step(Done);
+        return true;
+    };
+    return Hooks;
 }
 
 TScanHooks FolderScanHooks(const char* Verb, TProgress& Quiet, TLineOutput& Out,

@@ -196,6 +196,11 @@ std::string WriteFailureText(const TWriteResult& R, const std::string& T);
 TScanHooks FolderScanHooks(const char* Verb, TProgress& Quiet, TLineOutput& Out,
                            std::unique_ptr<TProgress>& Progress);
 
+// The hooks of a writing job (set, shift, undo): a wait for another writer
+// is named on standard error, and from the first file on Progress shows the
+// count.
+TJobHooks WriteJobHooks(const char* Verb, std::unique_ptr<TProgress>& Progress);
+
 // The files a writing command (set, shift) works on, selected from its
 // PATH operands: a folder is searched to the depth as list searches it, a
 // file is taken alone; each is then read by the scan. What cannot be

@@ -120,19 +120,8 @@ int RunUndo(int argc, char** argv) {
     int Failed = 0;
     {
         std::unique_ptr<TProgress> Progress;
-        TJobHooks Hooks;
-        Hooks.Waiting = [](const std::string& Holder) {
-            std::fprintf(stderr, "datrelle-cli: waiting for another writer (%s)\n",
-                         EscapePath(Holder).c_str());
-        };
-        Hooks.Started = [&](std::size_t Files) {
-            Progress = std::make_unique<TProgress>("undo", Files);
-        };
-        Hooks.Pump = [&](std::size_t K) {
-            Progress->Step(K);
-            return true;
-        };
-        const TUndoResult Undo = UndoJob(Batch, Info, "undo " + Batch.Id, Hooks);
+        const TUndoResult Undo =
+            UndoJob(Batch, Info, "undo " + Batch.Id, WriteJobHooks("undo", Progress));
         Progress.reset();
         if (Undo.Status != TJobStatus::Done) {
             DoneExifInfo(Info);
