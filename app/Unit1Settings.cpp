@@ -31,24 +31,8 @@
 #include <filesystem>
 #include <system_error>
 
-namespace {
-
-// $XDG_CONFIG_HOME when it is an absolute path, else ~/.config; empty when
-// neither can be named.
-std::string ConfigHome() {
-    const char* Xdg = std::getenv("XDG_CONFIG_HOME");
-    if (Xdg != nullptr && Xdg[0] == '/')
-        return Xdg;
-    const char* Home = std::getenv("HOME");
-    if (Home != nullptr && Home[0] == '/')
-        return IncludeTrailingPathDelimiter(Home) + ".config";
-    return std::string();
-}
-
-} // namespace
-
 std::string TForm1::IniFileName() const {
-    const std::string Home = ConfigHome();
+    const std::string Home = UserConfigHome();
     if (Home.empty())
         return IncludeTrailingPathDelimiter(ProgramFolder) + SettingsFileName;
     return AppendSubDir(Home, SettingsFolderName) + SettingsFileName;

@@ -193,6 +193,11 @@ std::string SkipReasonWords(TSkipReason Reason, int Language, std::string_view E
     }
     case TSkipReason::NotJpeg:
         return Ja ? "JPEGではありません" : "not a JPEG";
+    case TSkipReason::NotQuickTime:
+        return Ja ? "MP4/MOVの箱の構造がありません" : "no MP4/QuickTime box structure";
+    case TSkipReason::NoVideoDates:
+        return Ja ? "書き換えられる日付（moovボックス）がありません"
+                  : "no moov box with dates that can be rewritten";
     case TSkipReason::NoExif:
         return Ja ? "EXIFセグメントがありません" : "no EXIF segment";
     case TSkipReason::ExifPast64:
@@ -271,6 +276,14 @@ std::string WriteFailureWords(const TWriteResult& R, int Language, const std::st
                         "）。ファイルは元のままです"
                   : Field(R.Field) + " holds no date to shift (at offset " + Offset + ")";
     case TWriteStatus::OutOfRange:
+        // A video's box time of version 0: four bytes of seconds from 1904.
+        if (EncodingOf(R.Field) == TFieldEncoding::QtCount && FieldInfoOf(R.Field) != nullptr)
+            return Ja ? Field(R.Field) +
+                            "（バージョン0の箱）は 1904:01:01 00:00:00 〜 2040:02:06 06:28:15 "
+                            "の日時しか持てません。ファイルは元のままです"
+                      : Field(R.Field) +
+                            " (a box of version 0) holds no time after 2040:02:06 06:28:15 or "
+                            "before 1904:01:01 00:00:00; the file keeps its dates";
         if (Ja)
             return (R.Field == TFieldKind::None ? std::string("書き込む日付")
                                                 : "ずらした" + Field(R.Field)) +

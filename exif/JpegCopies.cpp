@@ -22,6 +22,7 @@
 // zone).
 #include "exif/DateCopies.h"
 
+#include "exif/QuickTimeDates.h"
 #include "platform/ByteReader.h"
 #include "platform/TFileHandle.h"
 
@@ -216,12 +217,9 @@ void FindXmpValues(std::string_view X, const std::string& Name,
     }
 }
 
-void XmpCopies(const TSegment& S, TDateCopies& Out) {
-    const ByteReader R(S.Bytes);
-    const std::span<const std::uint8_t> Packet =
-        R.Bytes(XmpSignature.size(), S.Bytes.size() - XmpSignature.size());
-    const std::string_view X(reinterpret_cast<const char*>(Packet.data()), Packet.size());
-    const std::uint64_t Base = S.Payload + XmpSignature.size();
+} // namespace
+
+void FindXmpPacketCopies(std::string_view X, std::uint64_t Base, TDateCopies& Out) {
     for (const TXmpName& N : XmpNames) {
         for (const std::string& Prefix : PrefixesOf(X, N.Namespace)) {
             const std::string Name = Prefix + ":" + N.Local;
@@ -241,6 +239,16 @@ void XmpCopies(const TSegment& S, TDateCopies& Out) {
             }
         }
     }
+}
+
+namespace {
+
+void XmpCopies(const TSegment& S, TDateCopies& Out) {
+    const ByteReader R(S.Bytes);
+    const std::span<const std::uint8_t> Packet =
+        R.Bytes(XmpSignature.size(), S.Bytes.size() - XmpSignature.size());
+    const std::string_view X(reinterpret_cast<const char*>(Packet.data()), Packet.size());
+    FindXmpPacketCopies(X, S.Payload + XmpSignature.size(), Out);
 }
 
 // ---- IPTC ------------------------------------------------------------------
@@ -600,7 +608,7 @@ std::size_t CountDateCopies(const std::string& FileName) {
         return 0;
     TFileSource Source(File, std::uint64_t(Size));
     TDateCopies Found;
-    if (!FindJpegDateCopies(Source, Found))
+    if (!FindDateCopies(Source, TVideoClock::Auto, Found))
         return 0;
     return std::size_t(std::count_if(Found.Copies.begin(), Found.Copies.end(),
                                      [](const TDateCopy& C) { return C.Kept == TCopyKept::No; }));

@@ -13,13 +13,13 @@ _datrelle_cli_commands="list set shift undo info cameras dates"
 _datrelle_cli_options()
 {
     case $1 in
-        list) echo "--all --depth --camera --help --why" ;;
-        set) echo "--all --date --step --from-name --from-json --tz --mtime --dry-run --exif-only --depth --camera --hard-links --help" ;;
-        shift) echo "--all --by --ref --to --sync --from-zone --to-zone --tz --mtime --dry-run --exif-only --depth --camera --hard-links --help" ;;
-        undo) echo "--list --camera --help" ;;
+        list) echo "--all --depth --camera --help --why --media --video-time" ;;
+        set) echo "--media --video-time --all --date --step --from-name --from-json --tz --mtime --dry-run --exif-only --depth --camera --hard-links --help" ;;
+        shift) echo "--media --video-time --all --by --ref --to --sync --from-zone --to-zone --tz --mtime --dry-run --exif-only --depth --camera --hard-links --help" ;;
+        undo) echo "--list --camera --media --help" ;;
         info) echo "--all --lang --help" ;;
-        cameras) echo "--all --depth --help" ;;
-        dates) echo "--all --help" ;;
+        cameras) echo "--all --depth --help --media --video-time" ;;
+        dates) echo "--all --media --video-time --help" ;;
     esac
 }
 
@@ -28,8 +28,9 @@ _datrelle_cli_operand()
 {
     case $1 in
         list | cameras) _filedir -d ;; # one folder
-        set | shift) _filedir '@(jpg|jpeg)' ;; # photos and folders
-        info | dates) _filedir '@(jpg|jpeg)' ;;
+        set | shift) _filedir '@(jpg|jpeg|mp4|mov|m4v|3gp|thm|JPG|JPEG|MP4|MOV|M4V|3GP|THM)' ;; # photos, videos and folders
+        info) _filedir '@(jpg|jpeg)' ;;
+        dates) _filedir '@(jpg|jpeg|mp4|mov|m4v|3gp|thm|JPG|JPEG|MP4|MOV|M4V|3GP|THM)' ;;
         undo) # the batches the journal keeps
             mapfile -t COMPREPLY < <(compgen -W "$(datrelle-cli undo --list 2>/dev/null | cut -f1)" -- "$cur") ;;
     esac

@@ -6,8 +6,10 @@ DATRELLE_RUN_PACKAGES=(cmake g++ make qt6-base-dev qt6-image-formats-plugins lib
     libhowardhinnant-date-dev tzdata fonts-ipafont-gothic qt6-translations-l10n)
 # What the tests need on top: GoogleTest, clang for the fuzz targets,
 # clang-format for the format check, an X server for the end-to-end run,
-# exiftool as the judge of which JPEGs carry an EXIF segment.
-DATRELLE_TEST_PACKAGES=(libgtest-dev libgmock-dev clang clang-format xvfb xauth libimage-exiftool-perl)
+# exiftool as the judge of which JPEGs carry an EXIF segment, ffmpeg to make
+# the videos the --media tests write.
+DATRELLE_TEST_PACKAGES=(libgtest-dev libgmock-dev clang clang-format xvfb xauth libimage-exiftool-perl
+    ffmpeg)
 # Making the .deb (./scripts/package): dpkg-buildflags and dpkg-shlibdeps,
 # and file, with which CPack finds the programs to hand to dpkg-shlibdeps.
 DATRELLE_PACKAGE_PACKAGES=(dpkg-dev file)

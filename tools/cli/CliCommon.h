@@ -53,7 +53,10 @@ struct TCliArgs {
     std::string SyncA, SyncB;
     bool HasCamera = false; // list, set, shift: --camera "MAKE MODEL"
     std::string Camera;
-    bool List = false; // undo: --list
+    bool List = false;         // undo: --list
+    bool Media = false;        // all: --media, videos too
+    bool HasVideoTime = false; // list, set, shift, cameras: --video-time utc|local
+    std::string VideoTime;
     std::vector<std::string> Operands;
 };
 
@@ -85,6 +88,15 @@ std::string CommandWords(const char* Verb, int argc, char** argv);
 // zone name) and --mtime into Options (with --hard-links and --dry-run).
 // False after printing a usage error.
 bool BatchOptionsOf(const TCliArgs& Args, TBatchOptions& Options);
+
+// The clock of the videos' box times --video-time chooses (checked by
+// ParseCliArgs): Auto without it.
+TVideoClock VideoClockOf(const TCliArgs& Args);
+// The scan's hooks for --media and --video-time.
+inline void MediaHooks(const TCliArgs& Args, TScanHooks& Hooks) {
+    Hooks.Media = Args.Media;
+    Hooks.VideoClock = VideoClockOf(Args);
+}
 
 // The reading mode --all chooses.
 inline TExifMode ReadingMode(const TCliArgs& Args) {

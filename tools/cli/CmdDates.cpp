@@ -12,6 +12,7 @@
 #include "exif/DateCopies.h"
 #include "exif/DateWords.h"
 #include "exif/PhotoDates.h"
+#include "exif/QuickTimeDates.h"
 #include "exif/UnitMsg.h"
 #include "platform/TFileHandle.h"
 #include "tools/cli/CliCommon.h"
@@ -97,6 +98,26 @@ int RunDates(int argc, char** argv) {
     InitExifInfo(Info);
     int Failed = 0;
     for (const std::string& Path : Args.Operands) {
+        // A video's copies are all its dates (--media).
+        if (Args.Media && IsVideoPath(Path)) {
+            TDatenOffset Rec;
+            TDateTexts Texts;
+            std::string Camera, ErrorText;
+            TSkipReason Why = TSkipReason::None;
+            int Error = 0;
+            TVideoDates V;
+            if (!ReadVideoFile(Path, VideoClockOf(Args), Rec, Texts, Camera, Why, Error, ErrorText,
+                               &V)) {
+                ReportFile(Quiet, Out, Path, SkipReasonWords(Why, LangEnglish, ErrorText, Error));
+                ++Failed;
+                continue;
+            }
+            std::string Lines;
+            for (const TDateCopy& C : V.Copies.Copies)
+                Lines += Line(Path, C.Place, C.Offset, C.Value, CopyKeptWords(C.Kept));
+            Out.Text(Lines);
+            continue;
+        }
         // One open for the EXIF block and the copies: both walk the same
         // marker chain through one reading window.
         TFileHandle File;

@@ -12,6 +12,7 @@
 #include "exif/DateWords.h"
 #include "exif/Journal.h"
 #include "exif/NameDates.h"
+#include "exif/QuickTimeDates.h"
 #include "exif/TakeoutSidecar.h"
 #include "exif/UnitMsg.h"
 #include "exif/WriteBatch.h"
@@ -136,7 +137,14 @@ int RunSet(int argc, char** argv) {
             // dates the scan read.
             const bool Changes =
                 File != nullptr && (File->ReadBack || (Options.DryRun && !File->Fields.empty()));
-            Out.Row(Target.Path, Changes ? File->Texts : Row.Texts);
+            // A video's dates are its box times, as its clock shows them.
+            if (Changes && Row.Rec.Video)
+                Out.Row(Target.Path, VideoTextsAfter(Row.Rec, Row.Texts, File->Fields,
+                                                     Options.Zone.Kind == TZoneSpec::TKind::Fixed
+                                                         ? Options.Zone.Text
+                                                         : std::string()));
+            else
+                Out.Row(Target.Path, Changes ? File->Texts : Row.Texts);
         },
         Options.DryRun && PerRow, PerRow ? &Own : nullptr);
     DoneExifInfo(Info);

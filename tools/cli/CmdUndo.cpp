@@ -16,6 +16,7 @@
 #include "exif/DateJob.h"
 #include "exif/DateWords.h"
 #include "exif/Journal.h"
+#include "exif/QuickTimeDates.h"
 #include "exif/UnitMsg.h"
 #include "exif/WriteBatch.h"
 #include "tools/cli/CliCommon.h"
@@ -51,6 +52,16 @@ std::size_t PhotosOfCamera(const TJournalBatch& Listed, const std::string& Camer
         if (ReadExifHeader(Photo.Path, Info, TExifMode::AllExif) &&
             SameCamera(CameraKeyOf(Info), Camera))
             ++Count;
+        else if (TDatenOffset Rec; IsVideoPath(Photo.Path)) {
+            // A video's camera is its make and model keys.
+            TDateTexts Texts;
+            std::string Key, Text;
+            TSkipReason Why = TSkipReason::None;
+            int Error = 0;
+            if (ReadVideoFile(Photo.Path, TVideoClock::Auto, Rec, Texts, Key, Why, Error, Text) &&
+                SameCamera(Key, Camera))
+                ++Count;
+        }
     DoneExifInfo(Info);
     return Count;
 }
