@@ -13,6 +13,7 @@
 #include "exif/Journal.h"
 #include "exif/NameDates.h"
 #include "exif/QuickTimeDates.h"
+#include "exif/RawDates.h"
 #include "exif/TakeoutSidecar.h"
 #include "exif/UnitMsg.h"
 #include "exif/WriteBatch.h"
@@ -143,6 +144,8 @@ int RunSet(int argc, char** argv) {
                                                      Options.Zone.Kind == TZoneSpec::TKind::Fixed
                                                          ? Options.Zone.Text
                                                          : std::string()));
+            else if (Changes && Row.Rec.Tiff)
+                Out.Row(Target.Path, RawTextsAfter(Row.Texts, File->Fields));
             else
                 Out.Row(Target.Path, Changes ? File->Texts : Row.Texts);
         },
