@@ -10,6 +10,7 @@
 // on standard output.
 #include "exif/DateShift.h"
 #include "exif/DateWords.h"
+#include "exif/ImageDates.h"
 #include "exif/Journal.h"
 #include "exif/NameDates.h"
 #include "exif/QuickTimeDates.h"
@@ -146,6 +147,9 @@ int RunSet(int argc, char** argv) {
                                                          : std::string()));
             else if (Changes && Row.Rec.Tiff)
                 Out.Row(Target.Path, RawTextsAfter(Row.Texts, File->Fields));
+            // A HEIF, PNG or WebP photo's: its EXIF dates as written.
+            else if (Changes && Row.Rec.Image)
+                Out.Row(Target.Path, ImageTextsAfter(Row.Texts, File->Fields));
             else
                 Out.Row(Target.Path, Changes ? File->Texts : Row.Texts);
         },
