@@ -6,9 +6,11 @@
 #include "controls/qt/MacFrame.h"
 #include "controls/qt/WinSpinEdit.h"
 #include "exif/PhotoScan.h"
+#include "exif/QuickTimeDates.h"
 #include "platform/TJPEGImage.h"
 #include "util/FrameClock.h"
 #include "util/MyFileUty.h"
+#include "viewer/qt/VideoFrame.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -117,12 +119,14 @@ void TForm1::ScanLoop(const std::string& Folder, std::size_t& Found) {
     // The menu item counts from the scan it was set before; the rows of a
     // scan are read again (LoadThumbnail) as the scan read them.
     FScanMode = MnShowAll->isChecked() ? TExifMode::AllExif : TExifMode::Thumbnail;
+    FScanMedia = MnMedia->isChecked();
     // The window shows the scan once a frame, not once a file: the rows
     // read since the last frame reach the list together, and the card and
     // the name show the most recent photo. The start is a frame of its own.
     TFrameClock Clock(FrameClockNow);
     Clock.Restart(true);
     TScanHooks Hooks;
+    Hooks.Media = FScanMedia;
     Hooks.Unsearched = [&](const TSearchSkip&) { ++FUnreadable; };
     Hooks.Started = [&](std::size_t N) {
         Found = N;
@@ -211,7 +215,32 @@ std::string TForm1::RowFileName(int Row) const {
     return FFileList->Row(Row).Rec.FileName;
 }
 
+bool TForm1::LoadVideoCard(const std::string& FileName, bool Force) {
+    TDatenOffset Rec;
+    TDateTexts Texts;
+    std::string Camera, ErrorText;
+    TSkipReason Why = TSkipReason::None;
+    int Error = 0;
+    if (!ReadVideoFile(FileName, TVideoClock::Auto, Rec, Texts, Camera, Why, Error, ErrorText))
+        return false;
+    ShowFileName(FileName);
+    if (!Force && !ChShow->isChecked())
+        return true;
+    // Drawn at the size the card shows it, never larger than the picture.
+    const TRect Box = MacFrame1->PictureBox;
+    std::unique_ptr<TBitmap> Picture = LoadVideoPicture(FileName, Box.Width(), Box.Height(), true);
+    if (!Picture) {
+        const int Side = std::min(Box.Width(), Box.Height());
+        Picture = VideoMarkBitmap(Side * 4 / 3, Side);
+    }
+    if (Picture)
+        MacFrame1->ShowGraphic(Picture.get(), true);
+    return true;
+}
+
 bool TForm1::LoadThumbnail(const std::string& FileName, bool Force) {
+    if (FScanMedia && IsVideoPath(FileName))
+        return LoadVideoCard(FileName, Force);
     std::unique_ptr<TJPEGImage> Image = LoadExifThumbnail(FileName, FExifInfo, FScanMode);
     // In the thumbnail mode a file counts only with its thumbnail; reading
     // every EXIF JPEG, the reader says whether it counts.
