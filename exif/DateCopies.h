@@ -29,6 +29,7 @@
 #include "exif/MyExif.h"
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -62,6 +63,10 @@ struct TDateCopy {
     std::string Value;
     // A QuickTime box time: read as UTC (else as local time).
     bool Utc = false;
+    // One of the EXIF fields of a TIFF-based file (its IFD0 and Exif IFD,
+    // a CR3's CMT1 and CMT2, the EXIF block of a RW2's or RAF's JPEG): the
+    // file's own EXIF dates, written with --exif-only too.
+    bool Exif = false;
 };
 
 // A digest over bytes that hold copies (the IPTC digest, 8BIM 0x0425): when
@@ -90,6 +95,21 @@ bool FindJpegDateCopies(TExifSource& Source, TDateCopies& Out);
 // The date properties of the XMP packet X, whose first byte lies at Base in
 // the file (a JPEG's APP1 packet, a video's XMP 'uuid' box).
 void FindXmpPacketCopies(std::string_view X, std::uint64_t Base, TDateCopies& Out);
+
+// Where a block of Photoshop image resources ("8BIM" id(2) name(pascal,
+// even) size(4) data(size, even) ...) holds the IPTC block (0x0404) and
+// its digest (0x0425), as offsets into the resources; -1 for none.
+struct TPhotoshopIptc {
+    std::int64_t IptcAt = -1;
+    std::uint32_t IptcLength = 0;
+    std::int64_t DigestAt = -1;
+};
+TPhotoshopIptc FindPhotoshopIptc(std::span<const std::uint8_t> Resources);
+
+// The date records (2:55 with 2:60, 2:62 with 2:63) of the IPTC IIM block
+// Iim ("1C rec ds len(2) data ..."), whose first byte lies at Base in the
+// file. True when it holds a date.
+bool FindIptcBlockCopies(std::span<const std::uint8_t> Iim, std::uint64_t Base, TDateCopies& Out);
 
 // The number of copies of the dates in FileName that set and shift write
 // (FindJpegDateCopies, kept copies not counted); 0 when it cannot be read.

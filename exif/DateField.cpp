@@ -77,6 +77,12 @@ const TFieldInfo FieldTable[FieldKindCount] = {
      TFieldEncoding::IsoDate, true, true},
     {TFieldKind::QtContentCreateDate, "ContentCreateDate", TDateRole::Original, false,
      TFieldEncoding::IsoDate, true, true},
+    {TFieldKind::DngPreviewDateTime, "PreviewDateTime", TDateRole::Modified, false,
+     TFieldEncoding::IsoDate, true, true},
+    {TFieldKind::Ifd0DateTimeOriginal, "IFD0 DateTimeOriginal", TDateRole::Original, false,
+     TFieldEncoding::ExifDate, true, true},
+    {TFieldKind::Ifd0DateTimeDigitized, "IFD0 DateTimeDigitized", TDateRole::Digitized, false,
+     TFieldEncoding::ExifDate, true, true},
 };
 
 const TFieldInfo* FieldInfoOf(TFieldKind Kind) {

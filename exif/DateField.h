@@ -78,10 +78,17 @@ enum class TFieldKind : std::uint8_t {
     QtMediaModifyDate = 45,   // mdhd modification time
     QtCreationDate = 46,      // meta/keys com.apple.quicktime.creationdate (ISO 8601)
     QtContentCreateDate = 47, // udta or ilst ©day (ISO 8601)
-    None = 0xFF,              // no field (a result that concerns none)
+    // DNG's PreviewDateTime (IFD0 tag 0xC71B): when the preview was
+    // rendered, an ISO 8601 text.
+    DngPreviewDateTime = 56,
+    // DateTimeOriginal and DateTimeDigitized where a maker writes them in
+    // IFD0 of a TIFF-based file (besides, or instead of, the Exif IFD's).
+    Ifd0DateTimeOriginal = 57,
+    Ifd0DateTimeDigitized = 58,
+    None = 0xFF, // no field (a result that concerns none)
 };
 // The rows of FieldTable (the kinds are not all consecutive numbers).
-constexpr int FieldKindCount = 33;
+constexpr int FieldKindCount = 36;
 
 // The container a field lies in (for the words a user reads and for the
 // journal's check that a record points where a reader finds a field).
@@ -91,6 +98,7 @@ enum class TFieldContainer : std::uint8_t {
     IptcRecord = 2,   // the IPTC IIM block of APP13
     MpfImage = 3,     // a further image of a multi-picture file
     QuickTimeBox = 4, // a box of a QuickTime / ISO base media file
+    TiffFile = 5,     // a directory of a TIFF-based file (TIFF, DNG, RAW; a CR3's CMT blocks)
 };
 
 // Which clock a video's box times are read in, to show them and to set

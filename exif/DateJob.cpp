@@ -4,6 +4,7 @@
 #include "exif/DateCopies.h"
 #include "exif/DateField.h"
 #include "exif/QuickTimeDates.h"
+#include "exif/RawDates.h"
 #include "platform/TFileHandle.h"
 
 #include <algorithm>
@@ -95,7 +96,7 @@ TJobResult TDateJob::Run(std::span<const TJobRow> Rows, const TJobHooks& Hooks) 
                              Rec.RefDateTime.Why != TDateRefusal::None ||
                              Rec.RefDigitized.Why != TDateRefusal::None;
         // A video's dates are all copies, looked at under the lock.
-        const bool Video = Rec.Video && !F->Options.ExifOnly;
+        const bool Video = (Rec.Video && !F->Options.ExifOnly) || Rec.Tiff;
         Anything =
             Anything || !F->Plans.back().Ok() || F->Plans.back().Changes() || Refused || Video;
     }
@@ -200,7 +201,8 @@ bool Trusted(const TJournalPhoto& Photo, ExifInfo& Info) {
     bool Video = false;
     {
         TFileSource Head(File, std::uint64_t(Photo.Size));
-        Video = LooksLikeQuickTime(Head);
+        // A RAW or TIFF file's EXIF fields are copies too.
+        Video = RawFormatOf(Head) != TRawFormat::None || LooksLikeQuickTime(Head);
     }
     File.Close();
     if (!Video && !ReadExifHeader(Photo.Path, Info, TExifMode::AllExif) &&

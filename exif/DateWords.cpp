@@ -194,6 +194,10 @@ std::string SkipReasonWords(TSkipReason Reason, int Language, std::string_view E
         return Ja ? "JPEGではありません" : "not a JPEG";
     case TSkipReason::NotQuickTime:
         return Ja ? "MP4/MOVの箱の構造がありません" : "no MP4/QuickTime box structure";
+    case TSkipReason::NotRaw:
+        return Ja ? "RAW/TIFFのヘッダーがありません" : "no RAW or TIFF header";
+    case TSkipReason::NoRawDates:
+        return Ja ? "書き換えられる日付がありません" : "no date that can be rewritten in place";
     case TSkipReason::NoVideoDates:
         return Ja ? "書き換えられる日付（moovボックス）がありません"
                   : "no moov box with dates that can be rewritten";

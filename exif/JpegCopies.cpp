@@ -241,23 +241,10 @@ void FindXmpPacketCopies(std::string_view X, std::uint64_t Base, TDateCopies& Ou
     }
 }
 
-namespace {
-
-void XmpCopies(const TSegment& S, TDateCopies& Out) {
-    const ByteReader R(S.Bytes);
-    const std::span<const std::uint8_t> Packet =
-        R.Bytes(XmpSignature.size(), S.Bytes.size() - XmpSignature.size());
-    const std::string_view X(reinterpret_cast<const char*>(Packet.data()), Packet.size());
-    FindXmpPacketCopies(X, S.Payload + XmpSignature.size(), Out);
-}
-
-// ---- IPTC ------------------------------------------------------------------
-
-void IptcCopies(const TSegment& S, TDateCopies& Out) {
-    const ByteReader R(S.Bytes, true);
-    std::uint64_t P = PhotoshopSignature.size();
-    std::int64_t IptcAt = -1, DigestAt = -1;
-    std::uint32_t IptcLen = 0;
+TPhotoshopIptc FindPhotoshopIptc(std::span<const std::uint8_t> Resources) {
+    const ByteReader R(Resources, true);
+    TPhotoshopIptc Out;
+    std::uint64_t P = 0;
     for (int N = 0; N < MaxEntries && R.Equals(P, "8BIM"); ++N) {
         const std::uint16_t Id = R.U16(P + 4);
         const std::uint64_t NameLen = R.U8(P + 6);
@@ -269,16 +256,19 @@ void IptcCopies(const TSegment& S, TDateCopies& Out) {
         const std::uint64_t Data = SizeAt + 4;
         if (!R.Has(Data, Size))
             break;
-        if (Id == 0x0404 && IptcAt < 0) {
-            IptcAt = std::int64_t(Data);
-            IptcLen = std::uint32_t(Size);
-        } else if (Id == 0x0425 && Size == 16 && DigestAt < 0) {
-            DigestAt = std::int64_t(Data);
+        if (Id == 0x0404 && Out.IptcAt < 0) {
+            Out.IptcAt = std::int64_t(Data);
+            Out.IptcLength = std::uint32_t(Size);
+        } else if (Id == 0x0425 && Size == 16 && Out.DigestAt < 0) {
+            Out.DigestAt = std::int64_t(Data);
         }
         P = Data + Size + (Size & 1);
     }
-    if (IptcAt < 0)
-        return;
+    return Out;
+}
+
+bool FindIptcBlockCopies(std::span<const std::uint8_t> Iim, std::uint64_t Base, TDateCopies& Out) {
+    const ByteReader R(Iim, true);
     struct TRecord {
         std::uint8_t Dataset;
         TFieldKind Kind;
@@ -289,8 +279,8 @@ void IptcCopies(const TSegment& S, TDateCopies& Out) {
                                {63, TFieldKind::IptcDigitalCreationTime}};
     std::int64_t Found[4] = {-1, -1, -1, -1};
     std::uint32_t Lengths[4] = {0, 0, 0, 0};
-    std::uint64_t Q = std::uint64_t(IptcAt);
-    const std::uint64_t End = Q + IptcLen;
+    std::uint64_t Q = 0;
+    const std::uint64_t End = R.Size();
     for (int N = 0; N < MaxEntries && Q + 5 <= End && R.U8(Q) == 0x1C; ++N) {
         const std::uint8_t Rec = R.U8(Q + 1), Ds = R.U8(Q + 2);
         const std::uint16_t Len = R.U16(Q + 3);
@@ -314,7 +304,7 @@ void IptcCopies(const TSegment& S, TDateCopies& Out) {
         TDateCopy C;
         C.Kind = Records[Date].Kind;
         C.Container = TFieldContainer::IptcRecord;
-        C.Offset = std::int64_t(S.Payload) + Found[Date];
+        C.Offset = std::int64_t(Base) + Found[Date];
         C.Length = Lengths[Date];
         C.Value = Text(Date);
         C.Place = std::string("IPTC ") + FieldName(C.Kind);
@@ -324,7 +314,7 @@ void IptcCopies(const TSegment& S, TDateCopies& Out) {
         if (Found[Time] >= 0) {
             const std::string T = Text(Time);
             if (FieldTextValid(TFieldEncoding::IptcTime, T)) {
-                C.TimeOffset = std::int64_t(S.Payload) + Found[Time];
+                C.TimeOffset = std::int64_t(Base) + Found[Time];
                 C.TimeLength = Lengths[Time];
                 C.TimeKind = Records[Time].Kind;
                 C.Value += " " + T;
@@ -334,10 +324,34 @@ void IptcCopies(const TSegment& S, TDateCopies& Out) {
         Any = true;
         Out.Copies.push_back(std::move(C));
     }
-    if (Any && DigestAt >= 0)
-        Out.Digests.push_back(TCopyDigest{TFieldKind::IptcDigest,
-                                          std::int64_t(S.Payload) + DigestAt,
-                                          std::int64_t(S.Payload) + IptcAt, IptcLen});
+    return Any;
+}
+
+namespace {
+
+void XmpCopies(const TSegment& S, TDateCopies& Out) {
+    const ByteReader R(S.Bytes);
+    const std::span<const std::uint8_t> Packet =
+        R.Bytes(XmpSignature.size(), S.Bytes.size() - XmpSignature.size());
+    const std::string_view X(reinterpret_cast<const char*>(Packet.data()), Packet.size());
+    FindXmpPacketCopies(X, S.Payload + XmpSignature.size(), Out);
+}
+
+// ---- IPTC ------------------------------------------------------------------
+
+void IptcCopies(const TSegment& S, TDateCopies& Out) {
+    const std::span<const std::uint8_t> Resources = ByteReader(S.Bytes).Bytes(
+        PhotoshopSignature.size(), S.Bytes.size() - PhotoshopSignature.size());
+    const TPhotoshopIptc P = FindPhotoshopIptc(Resources);
+    if (P.IptcAt < 0)
+        return;
+    const std::int64_t Base = std::int64_t(S.Payload + PhotoshopSignature.size());
+    const bool Any =
+        FindIptcBlockCopies(ByteReader(Resources).Bytes(std::uint64_t(P.IptcAt), P.IptcLength),
+                            std::uint64_t(Base + P.IptcAt), Out);
+    if (Any && P.DigestAt >= 0)
+        Out.Digests.push_back(
+            TCopyDigest{TFieldKind::IptcDigest, Base + P.DigestAt, Base + P.IptcAt, P.IptcLength});
 }
 
 // ---- TIFF directories (EXIF blocks) ----------------------------------------
@@ -430,9 +444,9 @@ bool ExifBlock(const TSegment& S, ByteReader& R, std::uint64_t& Base) {
         return false;
     const std::span<const std::uint8_t> Tiff = Whole.Bytes(6, S.Bytes.size() - 6);
     const ByteReader T(Tiff);
-    if (T.Equals(0, "MM\0*"))
+    if (T.Equals(0, std::string_view("MM\0*", 4)))
         R = ByteReader(Tiff, true);
-    else if (T.Equals(0, "II*\0"))
+    else if (T.Equals(0, std::string_view("II*\0", 4)))
         R = ByteReader(Tiff, false);
     else
         return false;
@@ -536,9 +550,9 @@ void MpfCopies(TExifSource& Source, const TSegment& S, TDateCopies& Out) {
     const ByteReader Whole(S.Bytes);
     const std::span<const std::uint8_t> Tiff = Whole.Bytes(4, S.Bytes.size() - 4);
     ByteReader R(Tiff);
-    if (ByteReader(Tiff).Equals(0, "MM\0*"))
+    if (ByteReader(Tiff).Equals(0, std::string_view("MM\0*", 4)))
         R = ByteReader(Tiff, true);
-    else if (!ByteReader(Tiff).Equals(0, "II*\0"))
+    else if (!ByteReader(Tiff).Equals(0, std::string_view("II*\0", 4)))
         return;
     const std::uint64_t TiffAt = S.Payload + 4; // offsets count from here
     std::uint64_t Needed = 0;

@@ -2,6 +2,7 @@
 
 #include "exif/CameraClock.h"
 #include "exif/QuickTimeDates.h"
+#include "exif/RawDates.h"
 #include "platform/HeadReadAhead.h"
 #include "platform/TJPEGImage.h"
 
@@ -12,6 +13,7 @@ std::vector<std::string> FindPhotoFiles(const std::string& Folder, int Depth,
     if (Media) {
         Exts.insert(Exts.end(), VideoExtensions.begin(), VideoExtensions.end());
         Exts.push_back(".thm");
+        Exts.insert(Exts.end(), RawExtensions.begin(), RawExtensions.end());
     }
     SearchFiles(Paths, Folder, Exts, Depth, Skipped);
     // A ".thm" file belongs to the video beside it; alone it is no photo.
@@ -52,12 +54,15 @@ TScanResult ScanPhotoFiles(std::span<const std::string> Paths, ExifInfo& Info,
         Ahead.Reached(K);
         TScanRow Row;
         Row.Index = K;
-        if (Hooks.Media && IsVideoPath(Paths[K])) {
+        const bool Raw = Hooks.Media && IsRawPath(Paths[K]);
+        if (Raw || (Hooks.Media && IsVideoPath(Paths[K]))) {
             TScanSkip Skip;
             int Error = 0;
             std::string ErrorText;
-            if (ReadVideoFile(Paths[K], Hooks.VideoClock, Row.Rec, Row.Texts, Row.Camera,
-                              Skip.Reason, Error, ErrorText)) {
+            if (Raw ? ReadRawFile(Paths[K], Row.Rec, Row.Texts, Row.Camera, Skip.Reason, Error,
+                                  ErrorText)
+                    : ReadVideoFile(Paths[K], Hooks.VideoClock, Row.Rec, Row.Texts, Row.Camera,
+                                    Skip.Reason, Error, ErrorText)) {
                 ++Result.Listed;
                 if (Hooks.Row)
                     Hooks.Row(Row);

@@ -2,6 +2,8 @@
 // the layouts are drawn in QuickTimeDates.h.
 #include "exif/QuickTimeDates.h"
 
+#include "exif/RawDates.h"
+
 #include "exif/CameraClock.h"
 #include "exif/DateShift.h"
 #include "exif/WriteBatch.h"
@@ -522,6 +524,13 @@ TVideoRead ReadQuickTimeDates(TExifSource& Source, TVideoClock Clock, TVideoDate
 }
 
 bool FindDateCopies(TExifSource& Source, TVideoClock Clock, TDateCopies& Out) {
+    // A TIFF-based file, a CR3 (which is a QuickTime file too), a RAF.
+    if (RawFormatOf(Source) != TRawFormat::None) {
+        TRawDates R;
+        const TRawRead Read = ReadRawDates(Source, Clock, R);
+        Out = std::move(R.Copies);
+        return Read != TRawRead::IoError;
+    }
     if (LooksLikeQuickTime(Source)) {
         TVideoDates V;
         const TVideoRead R = ReadQuickTimeDates(Source, Clock, V);

@@ -266,7 +266,9 @@ bool PlanFields(const TDatenOffset& Rec, const TDateTexts* Seen, const TDateChan
         Fields.push_back(std::move(F));
     }
     // A video has no EXIF fields: its dates are all copies.
-    if (Fields.empty() && Rec.Video && !Options.ExifOnly) {
+    // Nor has a RAW or TIFF file fields of a segment: its EXIF fields are
+    // copies of its directories, written with --exif-only too.
+    if (Fields.empty() && ((Rec.Video && !Options.ExifOnly) || Rec.Tiff)) {
         ExifUnchanged = true;
         return true;
     }
@@ -305,7 +307,7 @@ std::string Text(const TFieldBytes& Bytes, std::uint32_t Count) {
 // take the change is named in Left. A digest that matched its block is
 // renewed with it; one that was stale already stays as it was.
 void AddCopies(TFileHandle& File, std::int64_t Size, const TDateChange& Change,
-               const std::string& Zone, TVideoClock Clock, TFields& Fields,
+               const std::string& Zone, TVideoClock Clock, bool ExifOnly, TFields& Fields,
                std::vector<TFieldBytes>& Old, std::vector<TWriteResult::TCopyLeft>& Left) {
     TFileSource Source(File, std::uint64_t(Size));
     TDateCopies Found;
@@ -328,7 +330,7 @@ void AddCopies(TFileHandle& File, std::int64_t Size, const TDateChange& Change,
     for (const TDateCopy& C : Found.Copies) {
         const TFieldInfo* Info = FieldInfoOf(C.Kind);
         if (C.Kept != TCopyKept::No || Info == nullptr ||
-            !(Shift ? Info->ShiftWrites : Info->SetWrites))
+            !(Shift ? Info->ShiftWrites : Info->SetWrites) || (ExifOnly && !C.Exif))
             continue;
         TFieldBytes Date{}, Time{};
         const bool HasTime = C.TimeOffset >= 0;
@@ -550,8 +552,8 @@ TWriteResult Prepare(const std::string& FileName, TFields Fields,
     }
     // The copies beyond the EXIF fields, once those passed their checks.
     if (Copies != nullptr)
-        AddCopies(File, P.Stamp.Size, *Copies, Options.Zone, Options.VideoTime, Fields, Old,
-                  Done.LeftCopies);
+        AddCopies(File, P.Stamp.Size, *Copies, Options.Zone, Options.VideoTime, Options.ExifOnly,
+                  Fields, Old, Done.LeftCopies);
     // A box time that cannot hold the new date refuses the whole video: its
     // dates are never left apart.
     for (const TWriteResult::TCopyLeft& L : Done.LeftCopies)
@@ -836,7 +838,7 @@ std::size_t TWriteBatch::Write(const TDatenOffset& Rec, const TDateTexts& Seen) 
             return It->second;
     }
     return Take(Rec.FileName, std::move(Fields), RefusedFields(Rec), nullptr, &Rec, &Seen,
-                std::move(F), FOptions.ExifOnly ? nullptr : &Copies, ExifUnchanged);
+                std::move(F), FOptions.ExifOnly && !Rec.Tiff ? nullptr : &Copies, ExifUnchanged);
 }
 
 std::size_t TWriteBatch::Write(const TJournalPhoto& Photo) {

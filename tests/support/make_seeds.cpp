@@ -6,6 +6,7 @@
 #include "tests/support/CopySegments.h"
 #include "tests/support/ExifJpegBuilder.h"
 #include "tests/support/QuickTimeBuilder.h"
+#include "tests/support/RawBuilder.h"
 
 #include <turbojpeg.h>
 
@@ -293,6 +294,21 @@ std::vector<std::pair<std::string, std::vector<std::uint8_t>>> VideoSeeds() {
     };
 }
 
+// RAW headers built directory by directory: both byte orders, ORF's magic,
+// BigTIFF, a CR3 with its CMT blocks, a RW2 and a RAF with their JPEGs.
+std::vector<std::pair<std::string, std::vector<std::uint8_t>>> RawSeeds() {
+    const std::string D = "2019:06:15 10:20:30";
+    return {
+        {"ii.nef", CameraRaw(false, RawTiff::TMagic::Tiff, D, "+09:00", 6, 24, 16).Build()},
+        {"mm.pef", CameraRaw(true, RawTiff::TMagic::Tiff, D, "+09:00", 1, 24, 16).Build()},
+        {"iiro.orf", CameraRaw(false, RawTiff::TMagic::Orf, D, "-05:00", 8, 24, 16).Build()},
+        {"big.tif", CameraRaw(true, RawTiff::TMagic::Big, D, "+00:00", 3, 24, 16).Build()},
+        {"c.cr3", CanonCr3(false, D, "+02:00", QtCount(2019, 6, 15, 8, 20, 30))},
+        {"p.rw2", PanasonicRw2(D)},
+        {"f.raf", FujifilmRaf(D)},
+    };
+}
+
 int main(int Argc, char** Argv) {
     if (Argc != 3) {
         std::fprintf(stderr, "usage: make_seeds <target-name> <dir>\n");
@@ -315,6 +331,7 @@ int main(int Argc, char** Argv) {
     // target reads photo files.
     for (const auto& [Name, Bytes] : Target == "fuzz_jpeg"        ? JpegSeeds()
                                      : Target == "fuzz_quicktime" ? VideoSeeds()
+                                     : Target == "fuzz_raw"       ? RawSeeds()
                                                                   : ExifSeeds()) {
         if (!WriteBytes((Dir / Name).string(), Bytes)) {
             std::fprintf(stderr, "make_seeds: cannot write %s\n", (Dir / Name).c_str());

@@ -7,6 +7,7 @@
 #include "exif/Journal.h"
 #include "exif/PhotoScan.h"
 #include "exif/QuickTimeDates.h"
+#include "exif/RawDates.h"
 #include "exif/UnitMsg.h"
 #include "tools/cli/Commands.h"
 
@@ -263,7 +264,8 @@ int SelectWriteTargets(const char* Verb, const TCliArgs& Args, ExifInfo& Info, T
         TWriteTarget& Target = Targets[Skip.Index];
         if (Skip.Outcome == TScanOutcome::Unreadable) {
             Target.Problem = Skip.ErrorText;
-        } else if (Target.Named && (Args.All || (Args.Media && IsVideoPath(Target.Path)))) {
+        } else if (Target.Named && (Args.All || (Args.Media && (IsVideoPath(Target.Path) ||
+                                                                IsRawPath(Target.Path))))) {
             Target.Problem = SkipReasonText(Skip.Reason, Skip.ErrorText);
         } else if (Target.Named) {
             TWriteResult NotListed;

@@ -9,6 +9,7 @@
 #include "exif/DateShift.h"
 #include "exif/Journal.h"
 #include "exif/QuickTimeDates.h"
+#include "exif/RawDates.h"
 #include "exif/WriteBatch.h"
 #include "tools/cli/CliCommon.h"
 #include "tools/cli/Commands.h"
@@ -67,6 +68,8 @@ int RunSet(int argc, char** argv) {
             if (Changes && Row.Rec.Video)
                 Out.Row(Target.Path,
                         VideoTextsAfter(Row.Rec, Row.Texts, File->Fields, Options.Zone));
+            else if (Changes && Row.Rec.Tiff)
+                Out.Row(Target.Path, RawTextsAfter(Row.Texts, File->Fields));
             else
                 Out.Row(Target.Path, Changes ? File->Texts : Row.Texts);
         });

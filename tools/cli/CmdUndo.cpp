@@ -17,6 +17,7 @@
 #include "exif/DateWords.h"
 #include "exif/Journal.h"
 #include "exif/QuickTimeDates.h"
+#include "exif/RawDates.h"
 #include "exif/UnitMsg.h"
 #include "exif/WriteBatch.h"
 #include "tools/cli/CliCommon.h"
@@ -66,7 +67,15 @@ std::size_t PhotosOfCamera(const TJournalBatch& Listed, const std::string& Camer
         if (ReadExifHeader(Photo.Path, Info, TExifMode::AllExif) &&
             SameCamera(CameraKeyOf(Info), Camera))
             ++Count;
-        else if (TDatenOffset Rec; IsVideoPath(Photo.Path)) {
+        else if (TDatenOffset Rec; IsRawPath(Photo.Path)) {
+            TDateTexts Texts;
+            std::string Key, Text;
+            TSkipReason Why = TSkipReason::None;
+            int Error = 0;
+            if (ReadRawFile(Photo.Path, Rec, Texts, Key, Why, Error, Text) &&
+                SameCamera(Key, Camera))
+                ++Count;
+        } else if (IsVideoPath(Photo.Path)) {
             // A video's camera is its make and model keys.
             TDateTexts Texts;
             std::string Key, Text;
