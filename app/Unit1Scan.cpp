@@ -7,6 +7,7 @@
 #include "controls/qt/WinSpinEdit.h"
 #include "exif/PhotoScan.h"
 #include "exif/QuickTimeDates.h"
+#include "exif/RawDates.h"
 #include "platform/TJPEGImage.h"
 #include "util/FrameClock.h"
 #include "util/MyFileUty.h"
@@ -238,13 +239,37 @@ bool TForm1::LoadVideoCard(const std::string& FileName, bool Force) {
     return true;
 }
 
+bool TForm1::LoadRawCard(const std::string& FileName, bool Force) {
+    TDatenOffset Rec;
+    TDateTexts Texts;
+    std::string Camera, ErrorText;
+    TSkipReason Why = TSkipReason::None;
+    int Error = 0;
+    if (!ReadRawFile(FileName, Rec, Texts, Camera, Why, Error, ErrorText))
+        return false;
+    ShowFileName(FileName);
+    if (!Force && !ChShow->isChecked())
+        return true;
+    // Its largest JPEG preview, decoded only as large as the card needs.
+    int Orientation = 1;
+    std::vector<std::uint8_t> Preview = LoadRawPreview(FileName, Orientation);
+    TJPEGImage Image;
+    if (!Preview.empty() && Image.LoadFromBytes(std::move(Preview)))
+        MacFrame1->ShowJpeg(&Image);
+    return true; // without one the card keeps its picture
+}
+
 bool TForm1::LoadThumbnail(const std::string& FileName, bool Force) {
     if (FScanMedia && IsVideoPath(FileName))
         return LoadVideoCard(FileName, Force);
-    std::unique_ptr<TJPEGImage> Image = LoadExifThumbnail(FileName, FExifInfo, FScanMode);
+    if (FScanMedia && IsRawPath(FileName))
+        return LoadRawCard(FileName, Force);
+    // A THM is listed with or without a thumbnail, as the scan read it.
+    const TExifMode Mode = FScanMedia && IsThmPath(FileName) ? TExifMode::AllExif : FScanMode;
+    std::unique_ptr<TJPEGImage> Image = LoadExifThumbnail(FileName, FExifInfo, Mode);
     // In the thumbnail mode a file counts only with its thumbnail; reading
     // every EXIF JPEG, the reader says whether it counts.
-    if (!Image && (FScanMode == TExifMode::Thumbnail || FExifInfo.Skip != TSkipReason::None))
+    if (!Image && (Mode == TExifMode::Thumbnail || FExifInfo.Skip != TSkipReason::None))
         return false;
     ShowFileName(FileName);
     if (!Force && !ChShow->isChecked())

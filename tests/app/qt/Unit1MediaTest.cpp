@@ -1,4 +1,4 @@
-// The File menu's "動画も表示(&V)": off at first, kept in the settings as
+// The File menu's "動画とほかの形式の写真も表示(&V)": off at first, kept in the settings as
 // Media (written only once it was set), and when on, a scan lists the
 // videos beside the photos, a video's card shows its first key frame (or
 // its THM, or the video mark) and the preview shows the frame with the
@@ -59,13 +59,26 @@ TEST_F(MainWindowTest, MediaIsACheckableFileMenuItemOffAtFirstAndKeptOnceSet) {
     const std::string Ini = Config + "/datrelle/datrelle.ini";
     TForm1& F = MakeForm();
     ASSERT_NE(F.MnMedia, nullptr);
-    EXPECT_EQ(F.MnMedia->text(), QStringLiteral("動画も表示(&V)"));
+    EXPECT_EQ(F.MnMedia->text(), QStringLiteral("動画とほかの形式の写真も表示(&V)"));
     EXPECT_TRUE(F.MnMedia->isCheckable());
     EXPECT_FALSE(F.MnMedia->isChecked());
     const QList<QAction*> Items = F.MnExif->actions();
     const auto At = Items.indexOf(F.MnMedia);
     ASSERT_GE(At, 1);
     EXPECT_EQ(Items[At - 1], F.MnExifOnly);
+
+    // The menu as the user opens it.
+    F.MnExif->popup(F.mapToGlobal(QPoint(0, 0)));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(F.MnExif->isVisible());
+    const char* Dir = std::getenv("DATRELLE_BINARY_DIR");
+    const QString Out =
+        QDir::cleanPath((Dir != nullptr ? QString::fromLocal8Bit(Dir)
+                                        : QCoreApplication::applicationDirPath() + "/..") +
+                        "/screenshots");
+    QDir().mkpath(Out);
+    EXPECT_TRUE(F.MnExif->grab().save(Out + "/MainWindow-file-menu.png"));
+    F.MnExif->hide();
 
     // Never set: the file of the defaults keeps its lines.
     EXPECT_TRUE(F.close());
@@ -145,6 +158,13 @@ TEST_F(MainWindowTest, MediaListsVideosFromTheNextScanAndTheirCardsShowAFrameThe
     EXPECT_TRUE(SaveScreenshot("MainWindow-video-frame.png"));
 
     F.ShowItem(int(Names.indexOf("MVI_0004.MOV")));
+    EXPECT_TRUE(Near(Card.Pixel(127, 77), Teal)) << std::hex << Card.Pixel(127, 77);
+    // The THM, listed as its own file without a thumbnail, becomes current
+    // and shows itself.
+    ASSERT_TRUE(Names.contains("MVI_0004.THM")) << Names.join(",").toStdString();
+    F.ShowItem(B);
+    F.ShowItem(int(Names.indexOf("MVI_0004.THM")));
+    EXPECT_EQ(F.CurrentRow(), int(Names.indexOf("MVI_0004.THM")));
     EXPECT_TRUE(Near(Card.Pixel(127, 77), Teal)) << std::hex << Card.Pixel(127, 77);
 
     // Nothing to decode: the video mark, a grey film frame with a white
