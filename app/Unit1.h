@@ -161,7 +161,8 @@ public:
     QAction* MnExifOnly = nullptr;
     // "動画とほかの形式の写真も表示(&V)": checked, a scan lists what
     // datrelle-cli's --media lists beside the EXIF JPEGs: the videos (MP4,
-    // MOV, M4V, 3GP) and the THM files beside them, the RAW and TIFF files.
+    // MOV, M4V, 3GP) and the THM files beside them, the RAW and TIFF files,
+    // the HEIF, PNG and WebP photos.
     // A video's card shows its THM, its cover picture or its first key
     // frame, a RAW file's its largest JPEG preview. Off at first; kept in
     // the settings ("Media"); read when a scan starts.
@@ -221,9 +222,11 @@ public:
     // THM, its cover picture or its first key frame (decoded at the size
     // that covers the card), else as the video mark.
     bool LoadThumbnail(const std::string& FileName, bool Force);
-    // LoadThumbnail of a video row and of a RAW or TIFF row.
+    // LoadThumbnail of a video row, of a RAW or TIFF row and of a HEIF,
+    // PNG or WebP row.
     bool LoadVideoCard(const std::string& FileName, bool Force);
     bool LoadRawCard(const std::string& FileName, bool Force);
+    bool LoadImageCard(const std::string& FileName, bool Force);
     // Row: a row of FFileList; -1 or a row that does not exist is none.
     void SelectListItem(int Row, bool Force);
     void ShowItem(int Row);

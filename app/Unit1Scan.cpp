@@ -5,12 +5,14 @@
 #include "controls/qt/MacCustom.h"
 #include "controls/qt/MacFrame.h"
 #include "controls/qt/WinSpinEdit.h"
+#include "exif/ImageDates.h"
 #include "exif/PhotoScan.h"
 #include "exif/QuickTimeDates.h"
 #include "exif/RawDates.h"
 #include "platform/TJPEGImage.h"
 #include "util/FrameClock.h"
 #include "util/MyFileUty.h"
+#include "viewer/qt/PictLoad.h"
 #include "viewer/qt/VideoFrame.h"
 
 #include <QAction>
@@ -259,11 +261,32 @@ bool TForm1::LoadRawCard(const std::string& FileName, bool Force) {
     return true; // without one the card keeps its picture
 }
 
+bool TForm1::LoadImageCard(const std::string& FileName, bool Force) {
+    TDatenOffset Rec;
+    TDateTexts Texts;
+    std::string Camera, ErrorText;
+    TSkipReason Why = TSkipReason::None;
+    int Error = 0;
+    if (!ReadImageFile(FileName, Rec, Texts, Camera, Why, Error, ErrorText))
+        return false;
+    ShowFileName(FileName);
+    if (!Force && !ChShow->isChecked())
+        return true;
+    // The picture through its format's reader, fitted to the card; one that
+    // does not decode leaves the card as it is.
+    int W = MacFrame1->PictureBox.Width(), H = MacFrame1->PictureBox.Height();
+    if (std::unique_ptr<TBitmap> Picture = LoadPictureFile(FileName, W, H))
+        MacFrame1->ShowGraphic(Picture.get(), true);
+    return true;
+}
+
 bool TForm1::LoadThumbnail(const std::string& FileName, bool Force) {
     if (FScanMedia && IsVideoPath(FileName))
         return LoadVideoCard(FileName, Force);
     if (FScanMedia && IsRawPath(FileName))
         return LoadRawCard(FileName, Force);
+    if (FScanMedia && IsImagePath(FileName))
+        return LoadImageCard(FileName, Force);
     // A THM is listed with or without a thumbnail, as the scan read it.
     const TExifMode Mode = FScanMedia && IsThmPath(FileName) ? TExifMode::AllExif : FScanMode;
     std::unique_ptr<TJPEGImage> Image = LoadExifThumbnail(FileName, FExifInfo, Mode);

@@ -61,6 +61,8 @@ const TFieldInfo FieldTable[FieldKindCount] = {
      TFieldEncoding::ExifZone, true, true},
     {TFieldKind::Ifd1DateTime, "IFD1 DateTime", TDateRole::Modified, false,
      TFieldEncoding::ExifDate, true, true},
+    {TFieldKind::PngChunkCrc, "PNG chunk CRC", TDateRole::Modified, false, TFieldEncoding::Crc32,
+     true, true},
     {TFieldKind::QtCreateDate, "CreateDate", TDateRole::Original, false, TFieldEncoding::QtCount,
      true, true},
     {TFieldKind::QtModifyDate, "ModifyDate", TDateRole::Modified, false, TFieldEncoding::QtCount,
@@ -125,6 +127,8 @@ int EncodedLength(TFieldEncoding Encoding) {
         return 0;
     case TFieldEncoding::Md5Digest:
         return 16;
+    case TFieldEncoding::Crc32:
+        return 4;
     case TFieldEncoding::QtCount:
         return 0;
     }
@@ -168,6 +172,7 @@ bool FieldTextValid(TFieldEncoding Encoding, std::span<const std::uint8_t> Text)
         return ParseIptcTime(View, D);
     }
     case TFieldEncoding::Md5Digest:
+    case TFieldEncoding::Crc32:
         return true;
     case TFieldEncoding::QtCount:
         return QtCountValid(Text);

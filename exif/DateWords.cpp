@@ -201,6 +201,11 @@ std::string SkipReasonWords(TSkipReason Reason, int Language, std::string_view E
     case TSkipReason::NoVideoDates:
         return Ja ? "書き換えられる日付（moovボックス）がありません"
                   : "no moov box with dates that can be rewritten";
+    case TSkipReason::NotImageFormat:
+        return Ja ? "HEIF/PNG/WebPの構造がありません" : "no HEIF, PNG or WebP structure";
+    case TSkipReason::NoImageDates:
+        return Ja ? "その場で書き換えられる日付（EXIFまたはXMP）がありません"
+                  : "no EXIF or XMP date that can be rewritten in place";
     case TSkipReason::NoExif:
         return Ja ? "EXIFセグメントがありません" : "no EXIF segment";
     case TSkipReason::ExifPast64:

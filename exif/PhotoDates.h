@@ -64,6 +64,9 @@ struct TDatenOffset {
     // write batch finds under the lock (VideoUtc: a CR3's box times are
     // read as UTC).
     bool Tiff = false;
+    // A HEIF, PNG or WebP photo (exif/ImageDates.h): no JPEG EXIF fields,
+    // every date of it a copy the write batch finds under the lock.
+    bool Image = false;
 };
 
 // The dates of one listed file as a list cell shows them: the bytes at the

@@ -1,6 +1,7 @@
 #include "exif/PhotoScan.h"
 
 #include "exif/CameraClock.h"
+#include "exif/ImageDates.h"
 #include "exif/QuickTimeDates.h"
 #include "exif/RawDates.h"
 #include "platform/HeadReadAhead.h"
@@ -12,6 +13,7 @@ std::vector<std::string> FindPhotoFiles(const std::string& Folder, int Depth,
     std::vector<std::string> Exts{".jpg"};
     if (Media) {
         Exts.insert(Exts.end(), VideoExtensions.begin(), VideoExtensions.end());
+        Exts.insert(Exts.end(), ImageExtensions.begin(), ImageExtensions.end());
         Exts.push_back(".thm");
         Exts.insert(Exts.end(), RawExtensions.begin(), RawExtensions.end());
     }
@@ -55,14 +57,19 @@ TScanResult ScanPhotoFiles(std::span<const std::string> Paths, ExifInfo& Info,
         TScanRow Row;
         Row.Index = K;
         const bool Raw = Hooks.Media && IsRawPath(Paths[K]);
-        if (Raw || (Hooks.Media && IsVideoPath(Paths[K]))) {
+        const bool Image = Hooks.Media && IsImagePath(Paths[K]);
+        if (Raw || Image || (Hooks.Media && IsVideoPath(Paths[K]))) {
             TScanSkip Skip;
             int Error = 0;
             std::string ErrorText;
-            if (Raw ? ReadRawFile(Paths[K], Row.Rec, Row.Texts, Row.Camera, Skip.Reason, Error,
-                                  ErrorText)
-                    : ReadVideoFile(Paths[K], Hooks.VideoClock, Row.Rec, Row.Texts, Row.Camera,
-                                    Skip.Reason, Error, ErrorText)) {
+            const bool Read = Raw ? ReadRawFile(Paths[K], Row.Rec, Row.Texts, Row.Camera,
+                                                Skip.Reason, Error, ErrorText)
+                              : Image
+                                  ? ReadImageFile(Paths[K], Row.Rec, Row.Texts, Row.Camera,
+                                                  Skip.Reason, Error, ErrorText)
+                                  : ReadVideoFile(Paths[K], Hooks.VideoClock, Row.Rec, Row.Texts,
+                                                  Row.Camera, Skip.Reason, Error, ErrorText);
+            if (Read) {
                 ++Result.Listed;
                 if (Hooks.Row)
                     Hooks.Row(Row);

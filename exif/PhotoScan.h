@@ -112,7 +112,10 @@ struct TScanHooks {
     // and every RAW and TIFF file (RawExtensions: ".dng", ".cr2", ".cr3",
     // ".nef", ".nrw", ".arw", ".sr2", ".srf", ".pef", ".orf", ".rw2",
     // ".raf", ".tif", ".tiff") is read by its directories (ReadRawFile) and
-    // listed when it holds a date that can be rewritten in place.
+    // listed when it holds a date that can be rewritten in place;
+    // every ".heic", ".heif", ".hif", ".avif", ".png" and ".webp" file
+    // is read by its own container (ReadImageFile) and listed when it holds
+    // a date that can be rewritten in place.
     bool Media = false;
     TVideoClock VideoClock = TVideoClock::Auto;
 };

@@ -15,6 +15,7 @@
 #include "exif/CameraClock.h"
 #include "exif/DateJob.h"
 #include "exif/DateWords.h"
+#include "exif/ImageDates.h"
 #include "exif/Journal.h"
 #include "exif/QuickTimeDates.h"
 #include "exif/RawDates.h"
@@ -82,6 +83,15 @@ std::size_t PhotosOfCamera(const TJournalBatch& Listed, const std::string& Camer
             TSkipReason Why = TSkipReason::None;
             int Error = 0;
             if (ReadVideoFile(Photo.Path, TVideoClock::Auto, Rec, Texts, Key, Why, Error, Text) &&
+                SameCamera(Key, Camera))
+                ++Count;
+        } else if (IsImagePath(Photo.Path)) {
+            // A HEIF, PNG or WebP photo's camera is its EXIF block's.
+            TDateTexts Texts;
+            std::string Key, Text;
+            TSkipReason Why = TSkipReason::None;
+            int Error = 0;
+            if (ReadImageFile(Photo.Path, Rec, Texts, Key, Why, Error, Text) &&
                 SameCamera(Key, Camera))
                 ++Count;
         }
