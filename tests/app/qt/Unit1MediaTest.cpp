@@ -16,6 +16,7 @@
 #include <QAction>
 #include <QLabel>
 #include <QMenu>
+#include <QTest>
 
 #include <fstream>
 #include <sstream>
@@ -215,6 +216,16 @@ TEST_F(MainWindowTest, ThePreviewOfAVideoShowsItsFrameWithTheVideosPanelLines) {
     EXPECT_NE(P->VLbExifText->Caption().find("\r\n: 320 x 180\r\n: 0:01\r\n: NA\r\n: NA"),
               std::string::npos)
         << P->VLbExifText->Caption();
+
+    const char* Dir = std::getenv("DATRELLE_BINARY_DIR");
+    const QString Out =
+        QDir::cleanPath((Dir != nullptr ? QString::fromLocal8Bit(Dir)
+                                        : QCoreApplication::applicationDirPath() + "/..") +
+                        "/screenshots");
+    QDir().mkpath(Out);
+    // The panel's slide in (six steps of 100 ms) before the picture.
+    QTest::qWait(900);
+    EXPECT_TRUE(P->grab().save(Out + "/Preview-video.png"));
 
     // Stepping on to the photo gives the photo's fifteen lines back.
     F.StepItem(B == 0 ? 1 : -1);
