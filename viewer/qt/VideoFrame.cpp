@@ -26,7 +26,6 @@ extern "C" {
 #include <algorithm>
 #include <cerrno>
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <vector>
@@ -94,7 +93,7 @@ std::int64_t SeekTo(void* Opaque, std::int64_t Offset, int Whence) {
 
 void QuietLibraries() {
     static const bool Done = [] {
-        av_log_set_level(std::getenv("DBGAV") ? AV_LOG_DEBUG : AV_LOG_QUIET);
+        av_log_set_level(AV_LOG_QUIET);
         return true;
     }();
     (void)Done;
