@@ -454,6 +454,10 @@ void TForm1::CreateMainMenu() {
     // images) with the EXIF fields; on: the EXIF fields alone.
     MnExifOnly = MnExif->addAction(QStringLiteral("EXIFの日付だけを書き換える(&E)"));
     MnExifOnly->setCheckable(true);
+    // Off: a scan lists the EXIF JPEGs alone; on: the videos, RAW and TIFF
+    // files too (--media), from the next scan on.
+    MnMedia = MnExif->addAction(QStringLiteral("動画とほかの形式の写真も表示(&V)"));
+    MnMedia->setCheckable(true);
     MnSelectCamera = MnExif->addAction(QStringLiteral("同じカメラの写真を選択"));
     MnSelectCamera->setEnabled(false);
     // Enabled while there is a current row, as the menu opens.
