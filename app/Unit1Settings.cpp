@@ -9,6 +9,9 @@
 //   SearchLevel=1
 //   ShowAll=0
 //
+// ExifOnly and Media (the File menu's items of those names, 1 for checked)
+// are written only once they were set, so a file of the defaults keeps the
+// lines above.
 // It lives in the per-user configuration folder, never in the shared
 // temporary folder where any user could plant or read it. The depth is
 // taken, used and saved within the spin edit's range 1-20, whatever the
@@ -51,6 +54,7 @@ void TForm1::LoadSettings() {
     // Any value but 1 lists photos with a thumbnail only.
     MnShowAll->setChecked(Ini.ReadInteger("Setting", "ShowAll", 0) == 1);
     MnExifOnly->setChecked(Ini.ReadInteger("Setting", "ExifOnly", 0) == 1);
+    MnMedia->setChecked(Ini.ReadInteger("Setting", "Media", 0) == 1);
     FWebPage = Ini.ReadString("Setting", "WebPage", "");
     FSettingsUnreadable = Ini.LoadFailed();
     if (!FSettingsUnreadable)
@@ -84,6 +88,8 @@ bool TForm1::SaveSettings(std::string& Error) {
     // its lines as they were.
     if (MnExifOnly->isChecked() || Ini.FindEntry("Setting", "ExifOnly") != nullptr)
         Ini.WriteInteger("Setting", "ExifOnly", MnExifOnly->isChecked() ? 1 : 0);
+    if (MnMedia->isChecked() || Ini.FindEntry("Setting", "Media") != nullptr)
+        Ini.WriteInteger("Setting", "Media", MnMedia->isChecked() ? 1 : 0);
     // A new file goes to a temporary name in the same folder and replaces
     // the old one by rename, so a crash never leaves half a settings file.
     errno = 0;

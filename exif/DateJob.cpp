@@ -97,7 +97,8 @@ TJobResult TDateJob::Run(std::span<const TJobRow> Rows, const TJobHooks& Hooks) 
     for (std::size_t K = 0, Next = 0; K < Rows.size(); ++K) {
         Places[K] = Rows[K].Shot < K ? Places[Rows[K].Shot] : Next++;
         const TDatenOffset& Rec = *Rows[K].Rec;
-        F->Plans.push_back(PlanRow(Rec, Rows[K].Seen, F->Change, F->Options.Zone, Places[K]));
+        F->Plans.push_back(
+            PlanRow(Rec, Rows[K].Seen, F->Change, F->Options.Zone, Places[K], Rows[K].Own));
         // A date the reader refused is a field left alone that the batch
         // must name, not a photo with nothing to do.
         const bool Refused = Rec.RefOriginal.Why != TDateRefusal::None ||
@@ -142,9 +143,11 @@ TJobResult TDateJob::Run(std::span<const TJobRow> Rows, const TJobHooks& Hooks) 
         const bool Member = Rows[K].Shot < K;
         const std::size_t Place = Member ? Places[Rows[K].Shot] : Next;
         const std::size_t Before = F->Batch->Count();
-        const std::size_t Index = Rows[K].Seen != nullptr
-                                      ? F->Batch->Write(*Rows[K].Rec, *Rows[K].Seen, Place)
-                                      : F->Batch->Write(*Rows[K].Rec, Place);
+        const std::size_t Index =
+            Rows[K].Seen == nullptr ? F->Batch->Write(*Rows[K].Rec, Place)
+            : Rows[K].Own != nullptr
+                ? F->Batch->Write(*Rows[K].Rec, *Rows[K].Seen, *Rows[K].Own, Place)
+                : F->Batch->Write(*Rows[K].Rec, *Rows[K].Seen, Place);
         if (!Member && Index >= Before)
             ++Next;
         Places[K] = Place;

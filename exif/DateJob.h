@@ -59,6 +59,10 @@ enum class TJobStatus {
 struct TJobRow {
     const TDatenOffset* Rec = nullptr;
     const TDateTexts* Seen = nullptr;
+    // A per-row set (SetEachDate): the row's own date; null for every
+    // other change (and for a row of a per-row set that has none: it is
+    // then left out, as the caller names it).
+    const TRowDate* Own = nullptr;
     // A member of the shot of an earlier row (exif/Shots.h): that row's
     // index. It gets that row's date in a set with a step, and takes no
     // place of its own in the run of steps. None: a file of its own.

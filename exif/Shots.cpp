@@ -102,7 +102,11 @@ bool ShotDistance(const TDateTexts& A, const TDateTexts& B, std::int64_t& Second
 bool ShotMemberAgrees(const TDateTexts& Named, const TDateTexts& Member, const TDateChange& Change,
                       std::size_t Place) {
     std::int64_t Apart = 0;
-    if (Change.Kind == TDateChange::TKind::Restore || !ShotDistance(Named, Member, Apart))
+    // A per-row set and a change of zone take each file from its own date
+    // or name: nothing to compare.
+    using TKind = TDateChange::TKind;
+    if (Change.Kind == TKind::Restore || Change.Kind == TKind::SetEach ||
+        Change.Kind == TKind::Rezone || !ShotDistance(Named, Member, Apart))
         return true;
     std::int64_t Moves = 0;
     if (Change.Kind == TDateChange::TKind::Shift) {

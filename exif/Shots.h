@@ -58,7 +58,8 @@ std::vector<std::size_t> ShotsOf(std::span<const std::string> Paths);
 // Whether a member whose dates are Member moves with the file whose dates
 // are Named under Change (Place: that file's place in a set's run of steps).
 // Both need a reference date to be told apart; without one they agree. A
-// restore always agrees.
+// restore, a per-row set (each file from its own name or record) and a
+// change of zone (each file from its own clock) always agree.
 bool ShotMemberAgrees(const TDateTexts& Named, const TDateTexts& Member, const TDateChange& Change,
                       std::size_t Place = 0);
 

@@ -239,7 +239,7 @@ TEST_F(ShotFilesTest, TheMembersOfAShotTakeThePlaceOfTheirFileInASetsRunOfSteps)
     const std::size_t Shot[] = {Own, 0, Own, 2, Own};
     std::vector<TJobRow> Rows;
     for (std::size_t I = 0; I < Paths.size(); ++I)
-        Rows.push_back(TJobRow{&Scanned[I].Rec, &Scanned[I].Texts, Shot[I]});
+        Rows.push_back(TJobRow{&Scanned[I].Rec, &Scanned[I].Texts, nullptr, Shot[I]});
     TDateJob Job(SetDates("2020:01:01 00:00:00", 60), {}, "test", Info);
     ASSERT_EQ(Job.Run(Rows).Status, TJobStatus::Done);
     const char* Want[] = {"2020:01:01 00:00:00", "2020:01:01 00:00:00", "2020:01:01 00:01:00",

@@ -1,5 +1,6 @@
 #include "viewer/qt/PictLoad.h"
 
+#include "exif/QuickTimeDates.h"
 #include "exif/RawDates.h"
 #include "platform/MaskImage.h"
 #include "platform/TFileHandle.h"
@@ -7,6 +8,7 @@
 #include "viewer/Orientation.h"
 #include "viewer/ReducedDecode.h"
 #include "viewer/Resample.h"
+#include "viewer/qt/VideoFrame.h"
 
 #include <QBuffer>
 #include <QByteArray>
@@ -325,8 +327,16 @@ bool IsCameraRawPath(const std::string& FileName) {
 constexpr int RawMarkWidth = 320;
 constexpr int RawMarkHeight = 240;
 
+// The mark a video's preview shows when none of its pictures can be had.
+constexpr int VideoMarkWidth = 320;
+constexpr int VideoMarkHeight = 240;
+
 std::unique_ptr<TBitmap> ReadFileByExtension(const std::string& FileName, int BoxW = 0,
                                              int BoxH = 0) {
+    if (IsVideoPath(FileName)) {
+        auto picture = LoadVideoPicture(FileName, 0, 0, false);
+        return picture ? std::move(picture) : VideoMarkBitmap(VideoMarkWidth, VideoMarkHeight);
+    }
     if (IsCameraRawPath(FileName)) {
         try {
             auto picture = LoadRawPicture(FileName, BoxW, BoxH);

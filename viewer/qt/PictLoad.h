@@ -6,10 +6,12 @@
 // (every image of the file side by side: the icon strip), TIFF, TGA and
 // PPM/PGM/PBM, plus PSD, PCX and SGI when a reader for them is present.
 // An HTML page becomes an 800 x 800 snapshot drawn by Qt's rich-text
-// engine. A camera's RAW file (.dng .cr2 .cr3 .nef .nrw .arw .sr2 .srf
-// .pef .orf .rw2 .raf) shows its largest embedded JPEG preview
-// (exif/RawDates.h), decoded through TJPEGImage and turned upright by the
-// file's Orientation; one without a preview shows the RAW mark
+// engine. A video (.mp4, .mov, .m4v, .3gp) becomes its first key frame at
+// its displayed size, else its cover picture or THM, else the drawn video
+// mark (viewer/qt/VideoFrame.h). A camera's RAW file (.dng .cr2 .cr3 .nef
+// .nrw .arw .sr2 .srf .pef .orf .rw2 .raf) shows its largest embedded JPEG
+// preview (exif/RawDates.h), decoded through TJPEGImage and turned upright
+// by the file's Orientation; one without a preview shows the RAW mark
 // (RawMarkBitmap). A format without a reader gives nullptr.
 //
 // Every result is a 24-bit bitmap owned by the caller; pictures with
