@@ -167,6 +167,13 @@ public:
     // frame, a RAW file's its largest JPEG preview. Off at first; kept in
     // the settings ("Media"); read when a scan starts.
     QAction* MnMedia = nullptr;
+    // "動画の時刻(&T)": 自動 (by the file), UTC or 現地時刻: the clock a
+    // video's box times are read and set in. 自動 at first; kept in the
+    // settings ("VideoTime": utc or local) once another was chosen.
+    QMenu* MnVideoTime = nullptr;
+    // The clock chosen in MnVideoTime.
+    TVideoClock VideoClock() const;
+    void SetVideoClock(TVideoClock Clock);
     // "同じカメラの写真を選択" (also in the list's context menu); enabled
     // while there is a current row.
     QAction* MnSelectCamera = nullptr;

@@ -130,6 +130,7 @@ void TForm1::ScanLoop(const std::string& Folder, std::size_t& Found) {
     Clock.Restart(true);
     TScanHooks Hooks;
     Hooks.Media = FScanMedia;
+    Hooks.VideoClock = VideoClock();
     Hooks.Unsearched = [&](const TSearchSkip&) { ++FUnreadable; };
     Hooks.Started = [&](std::size_t N) {
         Found = N;
@@ -224,7 +225,7 @@ bool TForm1::LoadVideoCard(const std::string& FileName, bool Force) {
     std::string Camera, ErrorText;
     TSkipReason Why = TSkipReason::None;
     int Error = 0;
-    if (!ReadVideoFile(FileName, TVideoClock::Auto, Rec, Texts, Camera, Why, Error, ErrorText))
+    if (!ReadVideoFile(FileName, VideoClock(), Rec, Texts, Camera, Why, Error, ErrorText))
         return false;
     ShowFileName(FileName);
     if (!Force && !ChShow->isChecked())

@@ -233,3 +233,40 @@ TEST_F(MainWindowTest, ThePreviewOfAVideoShowsItsFrameWithTheVideosPanelLines) {
     EXPECT_EQ(P->VLbExifText->Caption(),
               BuildInfoText(F.FFileList->Row(1 - B).Rec.FileName, TExifMode::AllExif));
 }
+
+TEST_F(MainWindowTest, TheVideoClockIsChosenInTheFileMenuShowsItsDatesAndIsKept) {
+    if (!HaveFfmpeg())
+        GTEST_SKIP() << "ffmpeg is not installed";
+    const char* OldTz = std::getenv("TZ");
+    const std::string SavedTz = OldTz != nullptr ? OldTz : "";
+    ::setenv("TZ", "JST-9", 1);
+    ::tzset();
+    // A clip with no zone and no phone maker: read as local time at first.
+    ASSERT_TRUE(MakeClip(Photos + "/c.mp4", "0x2020E0"));
+    const std::string Ini = Config + "/datrelle/datrelle.ini";
+    TForm1& F = MakeForm();
+    F.MnMedia->trigger();
+    ASSERT_NE(F.MnVideoTime, nullptr);
+    EXPECT_EQ(F.MnVideoTime->title(), QStringLiteral("動画の時刻(&T)"));
+    const QList<QAction*> Clocks = F.MnVideoTime->actions();
+    ASSERT_EQ(Clocks.size(), 3);
+    EXPECT_TRUE(Clocks[0]->isChecked());
+    F.ScanFolder(Photos);
+    ASSERT_EQ(RowCount(F), 1);
+    EXPECT_EQ(CellText(F, 0, 1), QStringLiteral("2019:06:15 10:20:30"));
+    // UTC: the same count is 19:20:30 on this computer's clock.
+    Clocks[1]->trigger();
+    EXPECT_TRUE(Clocks[1]->isChecked());
+    EXPECT_FALSE(Clocks[0]->isChecked());
+    F.ScanFolder(Photos);
+    EXPECT_EQ(CellText(F, 0, 1), QStringLiteral("2019:06:15 19:20:30"));
+    EXPECT_TRUE(F.close());
+    EXPECT_NE(ReadText(Ini).find("\r\nVideoTime=utc\r\n"), std::string::npos) << ReadText(Ini);
+    TForm1& G = MakeForm();
+    EXPECT_TRUE(G.MnVideoTime->actions()[1]->isChecked());
+    if (OldTz != nullptr)
+        ::setenv("TZ", SavedTz.c_str(), 1);
+    else
+        ::unsetenv("TZ");
+    ::tzset();
+}
