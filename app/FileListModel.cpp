@@ -1,6 +1,7 @@
 #include "app/FileListModel.h"
 
 #include "exif/DateCopies.h"
+#include "exif/DateJob.h"
 
 #include <QBrush>
 #include <QColor>
@@ -54,7 +55,14 @@ void TFileListModel::ApplyWrites(std::span<const TRowWrite> Writes) {
         if (W.Row < 0 || W.Row >= Count() || W.File == nullptr)
             continue;
         TFileRow& R = FRows[std::size_t(W.Row)];
-        if (W.File->ReadBack) {
+        if (W.File->ReadBack && (R.Rec.Video || R.Rec.Tiff || R.Rec.Image || R.Rec.Sidecar)) {
+            // Every date of such a file is a copy: the row shows them as
+            // written.
+            const TDateTexts After = RowTextsAfter(R.Rec, Texts(W.Row), W.File, false);
+            R.Original = After.Original;
+            R.DateTime = After.DateTime;
+            R.Digitized = After.Digitized;
+        } else if (W.File->ReadBack) {
             // Only the recorded fields were read back; an absent one keeps
             // its cell.
             if (R.Rec.OfsOriginal >= 0)

@@ -418,12 +418,13 @@ void TForm1::ConnectControls() {
     connect(BtCancel, &QPushButton::clicked, this,
             [this] { Guarded([this] { BtCancelClick(); }); });
     connect(FileLS->selectionModel(), &QItemSelectionModel::selectionChanged, this,
-            [this](const QItemSelection& Selected, const QItemSelection&) {
+            [this](const QItemSelection& Selected, const QItemSelection& Deselected) {
                 QList<int> Rows;
                 for (const QModelIndex& I : Selected.indexes())
                     if (I.column() == 0)
                         Rows.push_back(I.row());
                 Guarded([&] {
+                    SelectShots(Selected, Deselected);
                     FileLSSelectionChanged(Rows);
                     ChoiceChanged();
                 });

@@ -39,6 +39,7 @@
 #include <vector>
 
 class QAction;
+class QItemSelection;
 class QCheckBox;
 class QFrame;
 class QLabel;
@@ -347,6 +348,10 @@ private:
     void FormDestroy();
     void SetProgressImages();
     void FileLSSelectionChanged(const QList<int>& NewlySelected);
+    // A scan that listed the other formats too: a row selected or deselected
+    // by the user takes the other rows of its shot (exif/Shots.h) with it,
+    // so that "日付を変更" writes the files of one shot together.
+    void SelectShots(const QItemSelection& Selected, const QItemSelection& Deselected);
     void FileLSSectionResized(int Column, int NewSize);
     // Step 3's change or the selection changed: "日付を変更" may write again.
     void ChoiceChanged();
@@ -406,6 +411,9 @@ private:
     TExifMode FScanMode = TExifMode::Thumbnail;
     // The last scan listed videos too (MnMedia when it started).
     bool FScanMedia = false;
+    // Per row of the list, the first row of its shot (ShotsOf), taken when
+    // a selection first needs it after a scan; empty until then.
+    std::vector<std::size_t> FShotOf;
     int FNotExif = 0;
     // The settings file exists but could not be read: never rewritten.
     bool FSettingsUnreadable = false;

@@ -9,6 +9,7 @@
 #include "exif/PhotoScan.h"
 #include "exif/QuickTimeDates.h"
 #include "exif/RawDates.h"
+#include "exif/Shots.h"
 #include "platform/TJPEGImage.h"
 #include "util/FrameClock.h"
 #include "util/MyFileUty.h"
@@ -113,6 +114,7 @@ void TForm1::ScanLoop(const std::string& Folder, std::size_t& Found) {
     // The rows of the last scan go. A row made current while messages ran
     // above goes with them: the model's reset invalidates FCurItem.
     FFileList->Clear();
+    FShotOf.clear();
 
     // Folders that cannot be read and names that are no regular files are
     // left out by the search; files that cannot be opened or read, by the
@@ -333,6 +335,46 @@ int TForm1::RowAfterStep() const {
     if (Count < 2 || Cur < 0)
         return -1;
     return (Cur + FStepDirection + Count) % Count;
+}
+
+void TForm1::SelectShots(const QItemSelection& Selected, const QItemSelection& Deselected) {
+    if (!FScanMedia || FSelectHandlerOff || FScanning)
+        return;
+    const int Count = FFileList->Count();
+    if (FShotOf.size() != std::size_t(Count)) {
+        std::vector<std::string> Paths;
+        Paths.reserve(std::size_t(Count));
+        for (int I = 0; I < Count; ++I)
+            Paths.push_back(FFileList->Row(I).Rec.FileName);
+        FShotOf = ShotsOf(Paths);
+    }
+    // The rows of the shots touched, each shot once: the files of a shot
+    // stand together in the list, from its first row on.
+    QItemSelection Add, Drop;
+    const auto Take = [&](const QItemSelection& From, QItemSelection& To) {
+        std::vector<std::size_t> Done;
+        for (const QModelIndex& I : From.indexes()) {
+            if (I.column() != 0 || I.row() >= Count)
+                continue;
+            const std::size_t First = FShotOf[std::size_t(I.row())];
+            if (std::find(Done.begin(), Done.end(), First) != Done.end())
+                continue;
+            Done.push_back(First);
+            for (int R = int(First); R < Count && FShotOf[std::size_t(R)] == First; ++R)
+                To.select(FFileList->index(R, 0), FFileList->index(R, 0));
+        }
+    };
+    Take(Selected, Add);
+    Take(Deselected, Drop);
+    if (Add.isEmpty() && Drop.isEmpty())
+        return;
+    FSelectHandlerOff = true;
+    QItemSelectionModel* Model = FileLS->selectionModel();
+    if (!Drop.isEmpty())
+        Model->select(Drop, QItemSelectionModel::Deselect | QItemSelectionModel::Rows);
+    if (!Add.isEmpty())
+        Model->select(Add, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    FSelectHandlerOff = false;
 }
 
 void TForm1::FileLSSelectionChanged(const QList<int>& NewlySelected) {

@@ -197,6 +197,23 @@ bool TDateJob::DryRun() const {
     return F->Options.DryRun;
 }
 
+TDateTexts RowTextsAfter(const TDatenOffset& Rec, const TDateTexts& Before, const TBatchFile* File,
+                         bool DryRun, const std::string& Zone) {
+    const bool Changes = File != nullptr && (File->ReadBack || (DryRun && !File->Fields.empty()));
+    if (!Changes)
+        return Before;
+    // A video's dates are its box times, as its clock shows them.
+    if (Rec.Video)
+        return VideoTextsAfter(Rec, Before, File->Fields, Zone);
+    if (Rec.Tiff)
+        return RawTextsAfter(Before, File->Fields);
+    if (Rec.Image)
+        return ImageTextsAfter(Before, File->Fields);
+    if (Rec.Sidecar)
+        return SidecarTextsAfter(Before, File->Fields);
+    return File->Texts;
+}
+
 // ---- Undo ------------------------------------------------------------------
 
 namespace {

@@ -113,6 +113,16 @@ private:
     std::unique_ptr<TState> F;
 };
 
+// The dates a row shows after the job (File: its outcome, null for a file
+// not handed to the batch): a JPEG's as read back through the writer's
+// handle; a video's, a RAW or TIFF file's, a HEIF, PNG or WebP picture's
+// and an XMP sidecar's from the copies written (in a dry run, that would
+// be); Before, the texts the scan read, for a file not written. Zone: a
+// set's fixed zone ("+hh:mm"), in which a UTC video's times are shown; ""
+// shows them in the computer's zone.
+TDateTexts RowTextsAfter(const TDatenOffset& Rec, const TDateTexts& Before, const TBatchFile* File,
+                         bool DryRun, const std::string& Zone = {});
+
 // One photo of an undo, as the caller reports it.
 struct TUndoPhoto {
     const TJournalPhoto* Photo = nullptr; // the record (in the batch passed)

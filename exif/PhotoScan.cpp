@@ -45,6 +45,7 @@ std::vector<std::string> FindPhotoFiles(const std::string& Folder, int Depth,
     std::erase_if(Paths, [&](const std::string& P) {
         return IsXmpPath(P) && Shots.find(ShotKeyOf(P)) == Shots.end();
     });
+    KeepShotsTogether(Paths);
     return Paths;
 }
 

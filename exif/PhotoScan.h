@@ -145,7 +145,8 @@ const std::vector<std::string>& MediaExtensions();
 // again. A Depth below 1 finds nothing. What the search could not look into
 // goes to Skipped when given.
 // With Media, the videos and the ".thm" files beside them, the RAW and TIFF
-// files and the sidecars beside a file of their shot too (TScanHooks).
+// files and the sidecars beside a file of their shot too (TScanHooks), the
+// files of each shot together (KeepShotsTogether, exif/Shots.h).
 std::vector<std::string> FindPhotoFiles(const std::string& Folder, int Depth,
                                         std::vector<TSearchSkip>* Skipped = nullptr,
                                         bool Media = false);

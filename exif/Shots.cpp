@@ -89,6 +89,25 @@ std::vector<std::size_t> ShotsOf(std::span<const std::string> Paths) {
     return Out;
 }
 
+void KeepShotsTogether(std::vector<std::string>& Paths) {
+    const std::vector<std::size_t> First = ShotsOf(Paths);
+    std::vector<std::vector<std::size_t>> Members(Paths.size());
+    bool Apart = false;
+    for (std::size_t I = 0; I < Paths.size(); ++I) {
+        std::vector<std::size_t>& Of = Members[First[I]];
+        Apart = Apart || (!Of.empty() && Of.back() + 1 != I);
+        Of.push_back(I);
+    }
+    if (!Apart)
+        return;
+    std::vector<std::string> Out;
+    Out.reserve(Paths.size());
+    for (std::size_t I = 0; I < Paths.size(); ++I)
+        for (const std::size_t M : Members[I])
+            Out.push_back(std::move(Paths[M]));
+    Paths = std::move(Out);
+}
+
 bool ShotDistance(const TDateTexts& A, const TDateTexts& B, std::int64_t& Seconds) {
     const std::string* From = ReferenceDate(A);
     const std::string* To = ReferenceDate(B);

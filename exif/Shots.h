@@ -55,6 +55,12 @@ std::vector<std::string> ShotMembersOf(const std::string& Path,
 // with the same key (its own index for the first of a shot).
 std::vector<std::size_t> ShotsOf(std::span<const std::string> Paths);
 
+// Paths reordered so that the files of each shot stand together, at the
+// place of the first of them; every other order is kept (a --media scan's
+// list, whose names sort the files of a shot together but for a name such
+// as IMG_0001.edit.jpg between them).
+void KeepShotsTogether(std::vector<std::string>& Paths);
+
 // Whether a member whose dates are Member moves with the file whose dates
 // are Named under Change (Place: that file's place in a set's run of steps).
 // Both need a reference date to be told apart; without one they agree. A

@@ -143,23 +143,10 @@ int RunSet(int argc, char** argv) {
             // What the file holds: read back through the writer's handle;
             // in a dry run what it would hold; for a file not written, the
             // dates the scan read.
-            const bool Changes =
-                File != nullptr && (File->ReadBack || (Options.DryRun && !File->Fields.empty()));
-            // A video's dates are its box times, as its clock shows them.
-            if (Changes && Row.Rec.Video)
-                Out.Row(Target.Path, VideoTextsAfter(Row.Rec, Row.Texts, File->Fields,
-                                                     Options.Zone.Kind == TZoneSpec::TKind::Fixed
-                                                         ? Options.Zone.Text
-                                                         : std::string()));
-            else if (Changes && Row.Rec.Tiff)
-                Out.Row(Target.Path, RawTextsAfter(Row.Texts, File->Fields));
-            // A HEIF, PNG or WebP photo's: its EXIF dates as written.
-            else if (Changes && Row.Rec.Image)
-                Out.Row(Target.Path, ImageTextsAfter(Row.Texts, File->Fields));
-            else if (Changes && Row.Rec.Sidecar)
-                Out.Row(Target.Path, SidecarTextsAfter(Row.Texts, File->Fields));
-            else
-                Out.Row(Target.Path, Changes ? File->Texts : Row.Texts);
+            Out.Row(Target.Path,
+                    RowTextsAfter(Row.Rec, Row.Texts, File, Options.DryRun,
+                                  Options.Zone.Kind == TZoneSpec::TKind::Fixed ? Options.Zone.Text
+                                                                               : std::string()));
         },
         Options.DryRun && PerRow, PerRow ? &Own : nullptr);
     DoneExifInfo(Info);
