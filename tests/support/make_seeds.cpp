@@ -359,6 +359,35 @@ std::vector<std::pair<std::string, std::vector<std::uint8_t>>> NameSeeds() {
     return Seeds;
 }
 
+// XMP sidecars as darktable, digiKam and Lightroom write them, and paths of
+// shots.
+std::vector<std::pair<std::string, std::vector<std::uint8_t>>> SidecarSeeds() {
+    std::vector<std::pair<std::string, std::vector<std::uint8_t>>> Seeds;
+    const char* Texts[] = {
+        "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<x:xmpmeta xmlns:x=\"adobe:ns:meta/\">"
+        "<rdf:RDF><rdf:Description xmlns:exif=\"http://ns.adobe.com/exif/1.0/\" "
+        "exif:DateTimeOriginal=\"2019:06:15 10:20:30\"/></rdf:RDF></x:xmpmeta>\n",
+        "<?xpacket begin=\"\xEF\xBB\xBF\" id=\"W5M0MpCehiHzreSzNTczkc9d\"?>\n<x:xmpmeta "
+        "xmlns:x=\"adobe:ns:meta/\"><rdf:RDF><rdf:Description "
+        "xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\" xmp:CreateDate=\"2019-06-15T10:20:30+02:00\" "
+        "xmp:MetadataDate=\"2019-06-15\"/></rdf:RDF></x:xmpmeta>\n<?xpacket end=\"w\"?>",
+        "<x:xmpmeta xmlns:x=\"adobe:ns:meta/\"><rdf:RDF><rdf:Description "
+        "xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\" "
+        "xmlns:photoshop=\"http://ns.adobe.com/photoshop/1.0/\"><xmp:ModifyDate>2019-06-15T10:"
+        "20:30.00+02:00</xmp:ModifyDate><photoshop:DateCreated>2019-06-15T10:20:30</"
+        "photoshop:DateCreated></rdf:Description></rdf:RDF></x:xmpmeta>",
+        "a/b/DSC_0001.NEF.xmp",
+        "IMG_0001.JPG",
+    };
+    int N = 0;
+    for (const char* T : Texts) {
+        const std::string S = T;
+        Seeds.emplace_back("sidecar" + std::to_string(N++),
+                           std::vector<std::uint8_t>(S.begin(), S.end()));
+    }
+    return Seeds;
+}
+
 int main(int Argc, char** Argv) {
     if (Argc != 3) {
         std::fprintf(stderr, "usage: make_seeds <target-name> <dir>\n");
@@ -384,6 +413,7 @@ int main(int Argc, char** Argv) {
                                      : Target == "fuzz_pictures"  ? PictureSeeds()
                                      : Target == "fuzz_raw"       ? RawSeeds()
                                      : Target == "fuzz_names"     ? NameSeeds()
+                                     : Target == "fuzz_sidecar"   ? SidecarSeeds()
                                                                   : ExifSeeds()) {
         if (!WriteBytes((Dir / Name).string(), Bytes)) {
             std::fprintf(stderr, "make_seeds: cannot write %s\n", (Dir / Name).c_str());
