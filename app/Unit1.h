@@ -334,6 +334,9 @@ private:
     // The line under the card names the photo FileName (its last part;
     // none: empty).
     void ShowFileName(const std::string& FileName);
+    // LoadThumbnail of a HEIC, HEIF, AVIF, PNG or WebP row (the scan lists
+    // them under --media): listed when its dates read as the scan read them.
+    bool LoadPictureCard(const std::string& FileName, bool Force);
     // A job's hooks: its progress on the scan's bar once it outlasts a
     // frame, messages let run once a frame (not inside a scan: the bar is
     // the scan's), "中断" ends it before the next file. EndJobProgress puts

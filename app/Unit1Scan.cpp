@@ -5,10 +5,13 @@
 #include "controls/qt/MacCustom.h"
 #include "controls/qt/MacFrame.h"
 #include "controls/qt/WinSpinEdit.h"
+#include "exif/ImageDates.h"
 #include "exif/PhotoScan.h"
 #include "platform/TJPEGImage.h"
 #include "util/FrameClock.h"
 #include "util/MyFileUty.h"
+#include "viewer/qt/PictLoad.h"
+#include "viewer/qt/PictureMark.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -211,7 +214,34 @@ std::string TForm1::RowFileName(int Row) const {
     return FFileList->Row(Row).Rec.FileName;
 }
 
+bool TForm1::LoadPictureCard(const std::string& FileName, bool Force) {
+    TDatenOffset Rec;
+    TDateTexts Texts;
+    std::string Camera, ErrorText;
+    TSkipReason Why = TSkipReason::None;
+    int Error = 0;
+    if (!ReadImageFile(FileName, Rec, Texts, Camera, Why, Error, ErrorText))
+        return false;
+    ShowFileName(FileName);
+    if (!Force && !ChShow->isChecked())
+        return true;
+    // Decoded upright and only as large as the card shows it; a picture that
+    // does not decode is still the current row, shown as the picture mark.
+    const TRect Box = MacFrame1->PictureBox;
+    int W = Box.Width(), H = Box.Height();
+    std::unique_ptr<TBitmap> Picture = W > 0 && H > 0 ? LoadPictureFile(FileName, W, H) : nullptr;
+    if (!Picture) {
+        const int Side = std::min(Box.Width(), Box.Height());
+        Picture = PictureMarkBitmap(Side * 4 / 3, Side);
+    }
+    if (Picture)
+        MacFrame1->ShowGraphic(Picture.get(), true);
+    return true;
+}
+
 bool TForm1::LoadThumbnail(const std::string& FileName, bool Force) {
+    if (IsImagePath(FileName))
+        return LoadPictureCard(FileName, Force);
     std::unique_ptr<TJPEGImage> Image = LoadExifThumbnail(FileName, FExifInfo, FScanMode);
     // In the thumbnail mode a file counts only with its thumbnail; reading
     // every EXIF JPEG, the reader says whether it counts.
