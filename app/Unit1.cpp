@@ -53,6 +53,22 @@
 
 namespace {
 
+// Draws its cells cut at their end, whatever the view's own elide mode.
+class TElideRightDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* Option, const QModelIndex& Index) const override {
+        QStyledItemDelegate::initStyleOption(Option, Index);
+        Option->textElideMode = Qt::ElideRight;
+    }
+};
+
+} // namespace
+
+namespace {
+
 // Column limits of FileLS: {minimum, maximum}; 0 = no maximum.
 constexpr int ColumnMin[4] = {60, 60, 0, 0};
 constexpr int ColumnMax[4] = {600, 300, 0, 0};
@@ -320,6 +336,9 @@ QLayout* TForm1::CreateStep2(QWidget* Central) {
         const int List = DesignWidth - 2 * MainMargin - 2 * FileLS->frameWidth() -
                          FileLS->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, FileLS);
         FileLS->setColumnWidth(0, std::clamp(List - Dates, ColumnMin[0], ColumnWidth[0]));
+        FDesignFileWidth = FileLS->columnWidth(0);
+        FDesignNewWidth = FileLS->columnWidth(TFileListModel::ColNewOriginal);
+        FMinFileWidth = ColumnMin[0];
     }
     FileLS->header()->setMinimumSectionSize(ColumnMin[0]);
     FileLS->header()->setStretchLastSection(false);
@@ -332,6 +351,11 @@ QLayout* TForm1::CreateStep2(QWidget* Central) {
     FileLS->setSelectionBehavior(QAbstractItemView::SelectRows);
     FileLS->setEditTriggers(QAbstractItemView::NoEditTriggers);
     FileLS->setTextElideMode(Qt::ElideLeft); // the file name is the end of the path
+    // A new date that goes on with a mark ("（日付が変わります）") keeps the
+    // date in sight: that column gives up its end instead (the tooltip
+    // holds the whole text).
+    FileLS->setItemDelegateForColumn(TFileListModel::ColNewOriginal,
+                                     new TElideRightDelegate(FileLS));
     FileLS->setFixedHeight(180);
     FileLS->setItemDelegate(new TFileListDelegate(FileLS));
     {

@@ -177,6 +177,12 @@ public:
     // The rows of FileLS: one per listed file, in scan order, each with its
     // record. Owned by the window.
     TFileListModel* FFileList = nullptr;
+    // The designed widths of the path column and of "新しい作成日": a new
+    // date with a mark after it widens the latter at the path's expense
+    // while any row shows one (UpdateNewDates).
+    int FDesignFileWidth = 0;
+    int FDesignNewWidth = 0;
+    int FMinFileWidth = 0;
     // The row whose thumbnail is shown and which the preview shows; invalid
     // when none (a new scan's rows invalidate it by themselves).
     QPersistentModelIndex FCurItem;

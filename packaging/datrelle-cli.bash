@@ -14,8 +14,8 @@ _datrelle_cli_options()
 {
     case $1 in
         list) echo "--all --depth --camera --help --why --media --video-time" ;;
-        set) echo "--media --video-time --all --date --step --tz --mtime --dry-run --exif-only --depth --camera --hard-links --help" ;;
-        shift) echo "--media --video-time --all --by --ref --to --sync --tz --mtime --dry-run --exif-only --depth --camera --hard-links --help" ;;
+        set) echo "--media --video-time --all --date --step --from-name --from-json --tz --mtime --dry-run --exif-only --depth --camera --hard-links --help" ;;
+        shift) echo "--media --video-time --all --by --ref --to --sync --from-zone --to-zone --tz --mtime --dry-run --exif-only --depth --camera --hard-links --help" ;;
         undo) echo "--list --camera --media --help" ;;
         info) echo "--all --lang --help" ;;
         cameras) echo "--all --depth --help --media --video-time" ;;
@@ -70,10 +70,22 @@ _datrelle_cli()
                 mapfile -t COMPREPLY < <(compgen -W "now keep photo" -- "$cur")
                 return
                 ;;
-            --tz)
-                # Offers this machine's present offset from UTC in the one
-                # accepted form.
-                [[ -z $cur ]] && COMPREPLY=("$(date '+%:z')")
+            --tz | --from-zone | --to-zone)
+                # The zone names of the system's database (as the folder
+                # names them), and for --tz this machine's present offset
+                # from UTC.
+                local zones=/usr/share/zoneinfo
+                if [[ -z $cur && $prev == --tz ]]; then
+                    COMPREPLY=("$(date '+%:z')")
+                elif [[ -d $zones ]]; then
+                    mapfile -t COMPREPLY < <(cd "$zones" && compgen -f -- "$cur" |
+                        while read -r z; do
+                            [[ -d $z ]] && echo "$z/" || { [[ $z == *.* || $z == posix* || $z == right* ]] || echo "$z"; }
+                        done)
+                    # A folder of zones goes on with its zones.
+                    [[ ${COMPREPLY[*]} == */* && ${#COMPREPLY[@]} -ge 1 && ${COMPREPLY[0]} == */ ]] &&
+                        compopt -o nospace 2>/dev/null
+                fi
                 return
                 ;;
             --by | --step | --camera)
