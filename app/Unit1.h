@@ -218,6 +218,11 @@ public:
     // listed so. A listed photo without a thumbnail shows on the card as the
     // photo itself, decoded only as large as the card needs.
     bool LoadThumbnail(const std::string& FileName, bool Force);
+    // LoadThumbnail of a HEIC, HEIF, AVIF, PNG or WebP row (the scan lists
+    // them under --media): listed when its dates read as the scan read them;
+    // the card shows the picture upright at the card's size, or the picture
+    // mark when it does not decode.
+    bool LoadImageCard(const std::string& FileName, bool Force);
     // Row: a row of FFileList; -1 or a row that does not exist is none.
     void SelectListItem(int Row, bool Force);
     void ShowItem(int Row);
@@ -340,9 +345,6 @@ private:
     // The line under the card names the photo FileName (its last part;
     // none: empty).
     void ShowFileName(const std::string& FileName);
-    // LoadThumbnail of a HEIC, HEIF, AVIF, PNG or WebP row (the scan lists
-    // them under --media): listed when its dates read as the scan read them.
-    bool LoadPictureCard(const std::string& FileName, bool Force);
     // A job's hooks: its progress on the scan's bar once it outlasts a
     // frame, messages let run once a frame (not inside a scan: the bar is
     // the scan's), "中断" ends it before the next file. EndJobProgress puts

@@ -214,7 +214,7 @@ std::string TForm1::RowFileName(int Row) const {
     return FFileList->Row(Row).Rec.FileName;
 }
 
-bool TForm1::LoadPictureCard(const std::string& FileName, bool Force) {
+bool TForm1::LoadImageCard(const std::string& FileName, bool Force) {
     TDatenOffset Rec;
     TDateTexts Texts;
     std::string Camera, ErrorText;
@@ -241,7 +241,7 @@ bool TForm1::LoadPictureCard(const std::string& FileName, bool Force) {
 
 bool TForm1::LoadThumbnail(const std::string& FileName, bool Force) {
     if (IsImagePath(FileName))
-        return LoadPictureCard(FileName, Force);
+        return LoadImageCard(FileName, Force);
     std::unique_ptr<TJPEGImage> Image = LoadExifThumbnail(FileName, FExifInfo, FScanMode);
     // In the thumbnail mode a file counts only with its thumbnail; reading
     // every EXIF JPEG, the reader says whether it counts.
