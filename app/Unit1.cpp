@@ -21,6 +21,7 @@
 #include "util/qt/SelectFolder.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -454,6 +455,25 @@ void TForm1::CreateMainMenu() {
     // images) with the EXIF fields; on: the EXIF fields alone.
     MnExifOnly = MnExif->addAction(QStringLiteral("EXIFの日付だけを書き換える(&E)"));
     MnExifOnly->setCheckable(true);
+    // Off: a scan lists the EXIF JPEGs alone; on: the videos, RAW and TIFF
+    // files too (--media), from the next scan on.
+    MnMedia = MnExif->addAction(QStringLiteral("動画とほかの形式の写真も表示(&V)"));
+    MnMedia->setCheckable(true);
+    // Which clock a video's box times are read in (the standard says UTC;
+    // many cameras write local time): automatic by the file, or either one.
+    MnVideoTime = MnExif->addMenu(QStringLiteral("動画の時刻(&T)"));
+    auto* Clocks = new QActionGroup(MnVideoTime);
+    const std::pair<const char*, TVideoClock> ClockItems[3] = {
+        {"自動（ファイルの記録から判断）", TVideoClock::Auto},
+        {"UTC", TVideoClock::Utc},
+        {"現地時刻", TVideoClock::Local}};
+    for (const auto& [Text, Clock] : ClockItems) {
+        QAction* A = MnVideoTime->addAction(QString::fromUtf8(Text));
+        A->setCheckable(true);
+        A->setData(int(Clock));
+        A->setChecked(Clock == TVideoClock::Auto);
+        Clocks->addAction(A);
+    }
     MnSelectCamera = MnExif->addAction(QStringLiteral("同じカメラの写真を選択"));
     MnSelectCamera->setEnabled(false);
     // Enabled while there is a current row, as the menu opens.

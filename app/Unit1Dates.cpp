@@ -320,6 +320,7 @@ void TForm1::WriteDates() {
     const std::string Command = CommandText(Change, Rows.size());
     TBatchOptions Options;
     Options.ExifOnly = MnExifOnly->isChecked();
+    Options.VideoTime = VideoClock();
     TDateJob Job(Change, Options, Command, FExifInfo);
     TJobResult Result;
     {

@@ -7,8 +7,10 @@
 #include "controls/qt/MacFrame.h"
 #include "tests/support/CorpusDir.h"
 #include "tests/support/ImageBuilder.h"
+#include "util/MyFileUty.h"
 #include "viewer/qt/MacEffect.h"
 
+#include <QAction>
 #include <QBuffer>
 #include <QByteArray>
 #include <QCheckBox>
@@ -49,33 +51,53 @@ std::vector<QColor> CardRow(TMacFrame& Frame) {
     return out;
 }
 
-TEST_F(MainWindowTest, APngRowsCardShowsThePhotoAtTheCardsSize) {
-    TForm1& F = MakeForm();
-    const std::string Path = Photos + "/halves.png";
-    WriteBytes(Path, HalvesPng(1600, 1200));
-    ASSERT_TRUE(F.LoadThumbnail(Path, true));
-    EXPECT_EQ(F.LbFileName->text(), "halves.png");
-    const std::vector<QColor> Row = CardRow(*F.MacFrame1);
-    ASSERT_GT(Row.size(), 20u);
-    // Red, then blue, in two halves of the fitted width.
-    EXPECT_GT(Row.front().red(), 180);
-    EXPECT_GT(Row.back().blue(), 180);
-    std::size_t Red = 0;
-    while (Red < Row.size() && Row[Red].red() > Row[Red].blue())
-        ++Red;
-    EXPECT_LE(std::abs(int(Red) - int(Row.size() - Red)), 2);
-    // No wider than the card's box.
-    EXPECT_LE(int(Row.size()), F.MacFrame1->PictureBox.Width());
+// The row of the file Name after a scan with 動画とほかの形式の写真も表示; -1 none.
+int MediaRow(TForm1& F, const std::string& Name) {
+    for (int I = 0; I < RowCount(F); ++I)
+        if (LastPathName(F.FFileList->Row(I).Rec.FileName) == Name)
+            return I;
+    return -1;
 }
 
-TEST_F(MainWindowTest, APictureThatDoesNotDecodeIsStillCurrentWithTheMark) {
+TEST_F(MainWindowTest, APngRowsCardShowsThePhotoAtTheCardsSize) {
+    WriteBytes(Photos + "/halves.png", HalvesPng(1600, 1200));
     TForm1& F = MakeForm();
+    F.MnMedia->trigger();
+    F.ScanFolder(Photos);
+    const int Row = MediaRow(F, "halves.png");
+    ASSERT_GE(Row, 0);
+    F.ShowItem(Row);
+    EXPECT_EQ(F.CurrentRow(), Row);
+    EXPECT_EQ(F.LbFileName->text(), "halves.png");
+    const std::vector<QColor> Middle = CardRow(*F.MacFrame1);
+    ASSERT_GT(Middle.size(), 20u);
+    // Red, then blue, in two halves of the fitted width.
+    EXPECT_GT(Middle.front().red(), 180);
+    EXPECT_GT(Middle.back().blue(), 180);
+    std::size_t Red = 0;
+    while (Red < Middle.size() && Middle[Red].red() > Middle[Red].blue())
+        ++Red;
+    EXPECT_LE(std::abs(int(Red) - int(Middle.size() - Red)), 2);
+    // No wider than the card's box.
+    EXPECT_LE(int(Middle.size()), F.MacFrame1->PictureBox.Width());
+}
+
+TEST_F(MainWindowTest, APictureThatDoesNotDecodeIsListedWithItsDatesAndTheMark) {
     // Its dates read (the eXIf chunk), its picture does not: IDAT is cut.
     std::vector<std::uint8_t> Bytes = HalvesPng(400, 300);
     Bytes.resize(Bytes.size() - 64);
-    const std::string Path = Photos + "/cut.png";
-    WriteBytes(Path, Bytes);
-    ASSERT_TRUE(F.LoadThumbnail(Path, true));
+    WriteBytes(Photos + "/cut.png", Bytes);
+    // A file whose dates do not read is not listed.
+    WriteBytes(Photos + "/noise.webp", std::vector<std::uint8_t>(4000, 0x5A));
+    TForm1& F = MakeForm();
+    F.MnMedia->trigger();
+    F.ScanFolder(Photos);
+    EXPECT_EQ(MediaRow(F, "noise.webp"), -1);
+    const int Row = MediaRow(F, "cut.png");
+    ASSERT_GE(Row, 0);
+    EXPECT_EQ(F.FFileList->Row(Row).Original, "2019:06:15 10:20:30");
+    F.ShowItem(Row);
+    EXPECT_EQ(F.CurrentRow(), Row);
     EXPECT_EQ(F.LbFileName->text(), "cut.png");
     // The mark's grey fills the card's middle, without a colour of the photo.
     const QImage Card = F.MacFrame1->grab().toImage();
@@ -83,10 +105,6 @@ TEST_F(MainWindowTest, APictureThatDoesNotDecodeIsStillCurrentWithTheMark) {
     EXPECT_NEAR(Middle.red(), 232, 12);
     EXPECT_EQ(Middle.red(), Middle.blue());
     EXPECT_TRUE(CardRow(*F.MacFrame1).empty());
-    // A file whose dates do not read is not listed so: no card at all.
-    WriteBytes(Photos + "/noise.webp", std::vector<std::uint8_t>(4000, 0x5A));
-    EXPECT_FALSE(F.LoadThumbnail(Photos + "/noise.webp", true));
-    EXPECT_FALSE(F.LoadThumbnail(Photos + "/gone.heic", true));
 }
 
 TEST_F(MainWindowTest, ThePreviewShowsARealHeicUprightNoLargerThanTheScreen) {
