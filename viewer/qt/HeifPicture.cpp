@@ -5,7 +5,7 @@
 
 #include <libheif/heif.h>
 
-#include <climits>
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <new>
