@@ -236,8 +236,10 @@ public:
     // THM, its cover picture or its first key frame (decoded at the size
     // that covers the card), else as the video mark.
     bool LoadThumbnail(const std::string& FileName, bool Force);
-    // LoadThumbnail of a video row, of a RAW or TIFF row and of a HEIF,
-    // PNG or WebP row.
+    // LoadThumbnail of a video row, of a RAW or TIFF row and of a HEIC,
+    // HEIF, AVIF, PNG or WebP row (listed when its dates read as the scan
+    // read them; the card shows the picture upright at the card's size, or
+    // the picture mark when it does not decode).
     bool LoadVideoCard(const std::string& FileName, bool Force);
     bool LoadRawCard(const std::string& FileName, bool Force);
     bool LoadImageCard(const std::string& FileName, bool Force);

@@ -14,6 +14,7 @@
 #include "util/FrameClock.h"
 #include "util/MyFileUty.h"
 #include "viewer/qt/PictLoad.h"
+#include "viewer/qt/PictureMark.h"
 #include "viewer/qt/VideoFrame.h"
 
 #include <QAction>
@@ -274,10 +275,16 @@ bool TForm1::LoadImageCard(const std::string& FileName, bool Force) {
     ShowFileName(FileName);
     if (!Force && !ChShow->isChecked())
         return true;
-    // The picture through its format's reader, fitted to the card; one that
-    // does not decode leaves the card as it is.
-    int W = MacFrame1->PictureBox.Width(), H = MacFrame1->PictureBox.Height();
-    if (std::unique_ptr<TBitmap> Picture = LoadPictureFile(FileName, W, H))
+    // Decoded upright and only as large as the card shows it; a picture that
+    // does not decode is still the current row, shown as the picture mark.
+    const TRect Box = MacFrame1->PictureBox;
+    int W = Box.Width(), H = Box.Height();
+    std::unique_ptr<TBitmap> Picture = W > 0 && H > 0 ? LoadPictureFile(FileName, W, H) : nullptr;
+    if (!Picture) {
+        const int Side = std::min(Box.Width(), Box.Height());
+        Picture = PictureMarkBitmap(Side * 4 / 3, Side);
+    }
+    if (Picture)
         MacFrame1->ShowGraphic(Picture.get(), true);
     return true;
 }

@@ -332,6 +332,24 @@ Bytes PngFile(const std::vector<TPngChunk>& Chunks) {
     return Out;
 }
 
+Bytes PngWithChunks(const Bytes& Png, const std::vector<TPngChunk>& Chunks) {
+    // The signature (8) and IHDR (4 + 4 + 13 + 4) come first in every PNG.
+    constexpr std::size_t AfterIhdr = 8 + 25;
+    if (Png.size() < AfterIhdr)
+        return {};
+    Bytes Out(Png.begin(), Png.begin() + AfterIhdr);
+    for (const TPngChunk& C : Chunks) {
+        const std::size_t At = Out.size();
+        Put32(Out, std::uint32_t(C.Data.size()));
+        PutText(Out, C.Type);
+        Out.insert(Out.end(), C.Data.begin(), C.Data.end());
+        const std::uint32_t Crc = TestCrc32(Out.data() + At + 4, C.Data.size() + 4);
+        Put32(Out, C.BadCrc ? ~Crc : Crc);
+    }
+    Out.insert(Out.end(), Png.begin() + AfterIhdr, Png.end());
+    return Out;
+}
+
 bool PngCrcsHold(const Bytes& F) {
     std::size_t P = 8;
     while (P + 12 <= F.size()) {
@@ -361,6 +379,33 @@ Bytes ITxt(const std::string& Keyword, const std::string& Text, bool Compressed)
 }
 
 // ---- WebP ---------------------------------------------------------------------
+
+Bytes WebpWithChunks(const Bytes& Simple, int W, int H, const std::vector<TWebpChunk>& Chunks) {
+    if (Simple.size() < 20 || !std::equal(Simple.begin(), Simple.begin() + 4, "RIFF") ||
+        !std::equal(Simple.begin() + 8, Simple.begin() + 15, "WEBPVP8"))
+        return {};
+    Bytes Body = BytesOf("WEBP");
+    Bytes Vp8x{0x0C, 0, 0, 0};
+    for (const int Side : {W - 1, H - 1})
+        for (int I = 0; I < 3; ++I)
+            Vp8x.push_back(std::uint8_t((Side >> (8 * I)) & 0xFF));
+    PutText(Body, "VP8X");
+    Put32(Body, std::uint32_t(Vp8x.size()), false);
+    Body.insert(Body.end(), Vp8x.begin(), Vp8x.end());
+    // The picture's chunk, as the encoder wrote it (padded already).
+    Body.insert(Body.end(), Simple.begin() + 12, Simple.end());
+    for (const TWebpChunk& C : Chunks) {
+        PutText(Body, C.Type);
+        Put32(Body, std::uint32_t(C.Data.size()), false);
+        Body.insert(Body.end(), C.Data.begin(), C.Data.end());
+        if (C.Data.size() % 2 != 0)
+            Body.push_back(0);
+    }
+    Bytes Out = BytesOf("RIFF");
+    Put32(Out, std::uint32_t(Body.size()), false);
+    Out.insert(Out.end(), Body.begin(), Body.end());
+    return Out;
+}
 
 Bytes WebpFile(const std::vector<TWebpChunk>& Chunks) {
     Bytes Body = BytesOf("WEBP");

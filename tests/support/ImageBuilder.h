@@ -86,6 +86,10 @@ struct TPngChunk {
 std::uint32_t TestCrc32(const std::uint8_t* Data, std::size_t Size);
 // The signature, IHDR of a 2x2 grey picture, Chunks, IDAT, IEND.
 std::vector<std::uint8_t> PngFile(const std::vector<TPngChunk>& Chunks);
+// A PNG file (an encoder's) with Chunks put right after its IHDR, each with
+// its CRC: a real picture that carries dates.
+std::vector<std::uint8_t> PngWithChunks(const std::vector<std::uint8_t>& Png,
+                                        const std::vector<TPngChunk>& Chunks);
 // Whether every chunk of File holds its CRC (by TestCrc32).
 bool PngCrcsHold(const std::vector<std::uint8_t>& File);
 // An iTXt chunk's data: keyword, flag, method, "", "", Text.
@@ -100,5 +104,10 @@ struct TWebpChunk {
 };
 // "RIFF" size "WEBP", VP8X, Chunks (each padded to even).
 std::vector<std::uint8_t> WebpFile(const std::vector<TWebpChunk>& Chunks);
+// A simple WebP file (an encoder's "VP8 " or "VP8L" picture, no VP8X) made
+// extended: VP8X with the EXIF and XMP flags and the W x H canvas, its
+// picture, then Chunks. Empty when Simple is no simple WebP file.
+std::vector<std::uint8_t> WebpWithChunks(const std::vector<std::uint8_t>& Simple, int W, int H,
+                                         const std::vector<TWebpChunk>& Chunks);
 
 std::vector<std::uint8_t> BytesOf(const std::string& S);

@@ -13,6 +13,8 @@
 //
 //   JPEG:  file (or the bytes read ahead) --decode at the covering scale,
 //          orientation--> SourceScan (reduced, upright)
+//   HEIF, PNG, WebP: file --LoadPictureFile into the screen--> upright,
+//          no larger than the preview can show --orientation--> SourceScan
 //   other: file --LoadPictureFile--> own size --orientation--> SourceScan
 //   then   --free rotation / view of the source--> ViewScan = PictBitmap
 //          --crop--> FitPicture (on the view's size at full scale) -->
@@ -422,6 +424,9 @@ private:
     TJpegScale FDecodedScale;
     TJpegScale FPendingScale{0, 1}; // Num 0: none
     TViewSize FFullView;
+    // The own size of a HEIF, PNG or WebP picture decoded smaller than it
+    // is (0 x 0: none), for FFullView as the JPEG's own size is.
+    TViewSize FReducedFrom;
     unsigned FLoadCount = 0; // counts opens and clears: stale decodes are dropped
     QFutureWatcher<TRedecoded>* FRedecodeWatcher = nullptr; // a child
     TReadAhead FReadAhead;

@@ -1,11 +1,13 @@
 // TMacPict: opening a file, fitting and composing the wall, painting.
 #include "viewer/qt/MacEffect.h"
 
+#include "exif/ImageDates.h"
 #include "platform/qt/SysColors.h"
 #include "util/MyFileUty.h"
 #include "viewer/Orientation.h"
 #include "viewer/Rotation.h"
 #include "viewer/qt/PictLoad.h"
+#include "viewer/qt/PictureMark.h"
 
 #include <QGuiApplication>
 #include <QPainter>
@@ -26,6 +28,9 @@ constexpr int PictShadowSize = 11;
 constexpr int PictShadowLightening = 10;
 // Zoom step of one wheel notch (mouse mode 2).
 constexpr double WheelZoomStep = 0.2;
+// The picture mark of a photo that does not decode.
+constexpr int PictureMarkWidth = 320;
+constexpr int PictureMarkHeight = 240;
 
 bool FileExists(const std::string& FileName) {
     std::error_code ec;
@@ -112,6 +117,24 @@ bool TMacPict::OpenPicture(const std::string& FileName) {
             }
         }
         // The compressed bytes go here: a larger scale reads the file again.
+    } else if (IsImagePath(FileName)) {
+        // A HEIF, PNG or WebP photo is decoded no larger than the screen in
+        // device pixels, the largest the preview grows to: never decoded
+        // again on a resize. One that does not decode shows the picture mark
+        // with its panel.
+        const QScreen* where = screen() ? screen() : QGuiApplication::primaryScreen();
+        const QSize screenSize = where ? where->size() : QSize(Width(), Height());
+        const TViewSize box =
+            DeviceSize(screenSize.width(), screenSize.height(), devicePixelRatioF());
+        w = box.Width;
+        h = box.Height;
+        loaded = LoadPictureFile(FileName, w, h);
+        if (loaded && (loaded->Width() < w || loaded->Height() < h))
+            FReducedFrom = {w, h};
+        if (!loaded) {
+            loaded = PictureMarkBitmap(PictureMarkWidth, PictureMarkHeight);
+            w = h = 0;
+        }
     } else {
         loaded = LoadPictureFile(FileName, w, h);
     }
@@ -120,7 +143,7 @@ bool TMacPict::OpenPicture(const std::string& FileName) {
     const int kind = PictInfo->Rec.Kind;
     if (kind >= 1 && kind <= 3 && !PictInfo->InfoRead)
         UpdatePictInfo(FileName, PictInfo, true, TExifMode::AllExif);
-    if (loaded && FlameOnlyMode == 0) {
+    if (loaded && w > 0 && h > 0 && FlameOnlyMode == 0) {
         // The picture's own size, not the size it was decoded at.
         const auto lw = std::uint16_t(w), lh = std::uint16_t(h);
         if (PictInfo->Rec.Width != lw || PictInfo->Rec.Height != lh) {
@@ -208,6 +231,8 @@ void TMacPict::NoteFullView() {
         FFullView = {};
     else if (FJpeg && !FDecodedScale.Full() && PictInfo)
         FFullView = ViewSizeOf(FJpeg->Width, FJpeg->Height, ViewEditsOf(*PictInfo));
+    else if (FReducedFrom.Width > 0 && PictInfo)
+        FFullView = ViewSizeOf(FReducedFrom.Width, FReducedFrom.Height, ViewEditsOf(*PictInfo));
     else
         FFullView = {PictBitmap->Width(), PictBitmap->Height()};
     PictSize = PictBitmap ? Rect(0, 0, FFullView.Width, FFullView.Height) : TRect{};
@@ -345,6 +370,7 @@ void TMacPict::ClearPicture(bool FreeDisplay) {
         FFullView = {};
     }
     FJpeg.reset();
+    FReducedFrom = {};
     FDecodedScale = {};
     FPendingScale = {0, 1};
     ++FLoadCount;

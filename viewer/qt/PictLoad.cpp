@@ -8,6 +8,7 @@
 #include "viewer/Orientation.h"
 #include "viewer/ReducedDecode.h"
 #include "viewer/Resample.h"
+#include "viewer/qt/HeifPicture.h"
 #include "viewer/qt/VideoFrame.h"
 
 #include <QBuffer>
@@ -46,7 +47,7 @@ constexpr TColor IconStripColor = RGBColor(0, 128, 128);
 // decoding; Qt's must let such a picture through.
 constexpr int QtAllocationLimitMB = 1536;
 
-enum class TReader { None, Jpeg, Qt, Gif, Icon, Html };
+enum class TReader { None, Jpeg, Qt, Gif, Icon, Html, Heif };
 
 struct TFormatEntry {
     std::string_view Ext;
@@ -58,22 +59,24 @@ struct TFormatEntry {
 // platform (metafiles, EPS, Autodesk and Kodak formats, PSP, ...) are not
 // listed and give nullptr.
 constexpr TFormatEntry FileFormats[] = {
-    {".jpg", TReader::Jpeg, nullptr}, {".jpeg", TReader::Jpeg, nullptr},
-    {".jpe", TReader::Jpeg, nullptr}, {".jfif", TReader::Jpeg, nullptr},
-    {".gif", TReader::Gif, "gif"},    {".ico", TReader::Icon, "ico"},
-    {".htm", TReader::Html, nullptr}, {".html", TReader::Html, nullptr},
-    {".png", TReader::Qt, "png"},     {".bmp", TReader::Qt, "bmp"},
-    {".rle", TReader::Qt, "bmp"},     {".dib", TReader::Qt, "bmp"},
-    {".tif", TReader::Qt, "tiff"},    {".tiff", TReader::Qt, "tiff"},
-    {".fax", TReader::Qt, "tiff"},    {".tga", TReader::Qt, "tga"},
-    {".win", TReader::Qt, "tga"},     {".vst", TReader::Qt, "tga"},
-    {".vda", TReader::Qt, "tga"},     {".icb", TReader::Qt, "tga"},
-    {".ppm", TReader::Qt, "ppm"},     {".pgm", TReader::Qt, "pgm"},
-    {".pbm", TReader::Qt, "pbm"},     {".psd", TReader::Qt, "psd"},
-    {".pdd", TReader::Qt, "psd"},     {".pcx", TReader::Qt, "pcx"},
-    {".pcc", TReader::Qt, "pcx"},     {".sgi", TReader::Qt, "rgb"},
-    {".rgba", TReader::Qt, "rgb"},    {".rgb", TReader::Qt, "rgb"},
-    {".bw", TReader::Qt, "rgb"},
+    {".jpg", TReader::Jpeg, nullptr},  {".jpeg", TReader::Jpeg, nullptr},
+    {".jpe", TReader::Jpeg, nullptr},  {".jfif", TReader::Jpeg, nullptr},
+    {".gif", TReader::Gif, "gif"},     {".ico", TReader::Icon, "ico"},
+    {".htm", TReader::Html, nullptr},  {".html", TReader::Html, nullptr},
+    {".png", TReader::Qt, "png"},      {".bmp", TReader::Qt, "bmp"},
+    {".rle", TReader::Qt, "bmp"},      {".dib", TReader::Qt, "bmp"},
+    {".tif", TReader::Qt, "tiff"},     {".tiff", TReader::Qt, "tiff"},
+    {".fax", TReader::Qt, "tiff"},     {".tga", TReader::Qt, "tga"},
+    {".win", TReader::Qt, "tga"},      {".vst", TReader::Qt, "tga"},
+    {".vda", TReader::Qt, "tga"},      {".icb", TReader::Qt, "tga"},
+    {".ppm", TReader::Qt, "ppm"},      {".pgm", TReader::Qt, "pgm"},
+    {".pbm", TReader::Qt, "pbm"},      {".psd", TReader::Qt, "psd"},
+    {".pdd", TReader::Qt, "psd"},      {".pcx", TReader::Qt, "pcx"},
+    {".pcc", TReader::Qt, "pcx"},      {".sgi", TReader::Qt, "rgb"},
+    {".rgba", TReader::Qt, "rgb"},     {".rgb", TReader::Qt, "rgb"},
+    {".bw", TReader::Qt, "rgb"},       {".webp", TReader::Qt, "webp"},
+    {".heic", TReader::Heif, nullptr}, {".heif", TReader::Heif, nullptr},
+    {".hif", TReader::Heif, nullptr},  {".avif", TReader::Heif, nullptr},
 };
 
 // The readers of streams by extension; first match wins.
@@ -291,6 +294,8 @@ std::unique_ptr<TBitmap> ReadFile(const std::string& FileName, const TFormatEntr
     }
     case TReader::Html:
         return HtmlSnapshot(FileName);
+    case TReader::Heif:
+        return ToBitmap24(ReadHeifPicture(FileName, 0, 0));
     case TReader::Qt:
     case TReader::Gif:
     case TReader::Icon: {
@@ -358,6 +363,52 @@ std::unique_ptr<TBitmap> ReadFileByExtension(const std::string& FileName, int Bo
     }
 }
 
+// A file of a single-picture Qt format or of HEIF decoded straight into a
+// box: no larger than the picture's fit into BoxW x BoxH (never enlarged).
+// Qt's reader scales as it reads (WebP's decoder inside its decoding);
+// libheif's picture is scaled once decoded, or its thumbnail serves.
+// Own receives the picture's own size.
+std::unique_ptr<TBitmap> ReadFileInBox(const std::string& FileName, const TFormatEntry& Format,
+                                       int BoxW, int BoxH, QSize& Own) {
+    Own = {};
+    if (Format.Reader == TReader::Heif)
+        return ToBitmap24(ReadHeifPicture(FileName, BoxW, BoxH, &Own));
+    if (!HasQtReader(Format.QtFormat))
+        return nullptr;
+    TFileHandle file;
+    if (!file.Open(FileName, TFileMode::Read))
+        return nullptr;
+    QFile device;
+    if (!device.open(file.Fd(), QIODevice::ReadOnly, QFileDevice::DontCloseHandle))
+        return nullptr;
+    QImageReader reader(&device, Format.QtFormat);
+    reader.setAutoDetectImageFormat(false);
+    if (!reader.canRead())
+        return nullptr;
+    const QSize size = reader.size();
+    if (!size.isValid()) {
+        // A reader that tells no size before decoding: decoded, then fitted.
+        QImage image = reader.read();
+        if (image.isNull() || !FitsLimit(image.width(), image.height()))
+            return nullptr;
+        Own = image.size();
+        const TRect fit = FitInBox(image.width(), image.height(), BoxW, BoxH);
+        if (fit.Width() < image.width() || fit.Height() < image.height())
+            image = image.scaled(fit.Width(), fit.Height(), Qt::IgnoreAspectRatio,
+                                 Qt::SmoothTransformation);
+        return ToBitmap24(image);
+    }
+    if (!FitsLimit(size.width(), size.height()))
+        return nullptr;
+    const TRect fit = FitInBox(size.width(), size.height(), BoxW, BoxH);
+    if (fit.Width() < size.width() || fit.Height() < size.height())
+        reader.setScaledSize(QSize(fit.Width(), fit.Height()));
+    auto out = ToBitmap24(reader.read());
+    if (out)
+        Own = size;
+    return out;
+}
+
 bool ReadResource(const std::string& ResName, QByteArray& Bytes) {
     QString path = QString::fromStdString(ResName);
     if (!path.startsWith(QLatin1Char(':')))
@@ -421,6 +472,21 @@ std::unique_ptr<TBitmap> LoadPictureFile(const std::string& FileName, int& Width
     LastGifFrameCount = 0;
     const int boxW = Width, boxH = Height;
     Width = Height = 0;
+    if (const TFormatEntry* format = FindFormat(FileFormats, ExtensionOf(FileName));
+        format && boxW > 0 && boxH > 0 &&
+        (format->Reader == TReader::Qt || format->Reader == TReader::Heif)) {
+        try {
+            QSize own;
+            auto picture = ReadFileInBox(FileName, *format, boxW, boxH, own);
+            if (picture) {
+                Width = own.width();
+                Height = own.height();
+            }
+            return picture;
+        } catch (const std::bad_alloc&) {
+            return nullptr;
+        }
+    }
     auto picture = ReadFileByExtension(FileName, boxW, boxH);
     if (!picture)
         return nullptr;

@@ -41,6 +41,10 @@ extern int LastGifFrameCount;
 // fit it (aspect kept, never enlarged); an HTML snapshot is never fitted.
 // On return Width and Height hold the picture's own size (not the size of
 // the result), or 0 and 0 when nothing was loaded.
+// Into a box, a HEIC, HEIF or AVIF file (libheif, viewer/qt/HeifPicture.h:
+// upright, from a thumbnail item that covers the fit when there is one) and
+// a file of a Qt reader (PNG, WebP, BMP, TIFF, ...; scaled as it is read)
+// are decoded no larger than the fit; others are decoded whole and shrunk.
 std::unique_ptr<TBitmap> LoadPictureFile(const std::string& FileName, int& Width, int& Height);
 // The picture of a file at its own size.
 std::unique_ptr<TBitmap> LoadFullPicture(const std::string& FileName);

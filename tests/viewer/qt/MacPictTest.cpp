@@ -167,6 +167,14 @@ protected:
         return path;
     }
 
+    // The same pixels as a BMP: a format the viewer decodes at its own size.
+    std::string Bmp(const char* Name, int W, int H) {
+        const QImage img(QString::fromStdString(Png("bmp-source.png", W, H)));
+        const std::string path = PathOf(Name);
+        EXPECT_TRUE(img.save(QString::fromStdString(path), "BMP"));
+        return path;
+    }
+
     void Save(const char* Name, const TRect& R) const {
         ImageOfRect(*Wall, R).save(ScreenshotDir() + "/" + Name);
     }
@@ -390,8 +398,9 @@ TEST_F(MacPictTest, PaintingIsACopyOfTheControlsPartOfTheWall) {
 
 TEST_F(MacPictTest, RepaintsAndUnchangedSizesNeverScaleAgain) {
     // Three times as large as the wall, and decoded at its own size (a
-    // JPEG would be decoded reduced already): a reduced copy is made once.
-    ASSERT_TRUE(Pict->OpenPicture(Png("big.png", 2400, 1600)));
+    // JPEG would be decoded reduced already, a PNG no larger than the
+    // screen): a reduced copy is made once.
+    ASSERT_TRUE(Pict->OpenPicture(Bmp("big.bmp", 2400, 1600)));
     const TDisplayScaler& scaler = Pict->DisplayScaler();
     ASSERT_NE(scaler.Reduced(), nullptr);
     EXPECT_EQ(scaler.Reduced()->Width(), 800);
