@@ -336,19 +336,28 @@ constexpr int RawMarkHeight = 240;
 constexpr int VideoMarkWidth = 320;
 constexpr int VideoMarkHeight = 240;
 
+// BoxW x BoxH: the box a RAW file's preview is decoded for (0: full size);
+// Own, when given, receives the size of the picture before it was reduced
+// (left alone for every other file).
 std::unique_ptr<TBitmap> ReadFileByExtension(const std::string& FileName, int BoxW = 0,
-                                             int BoxH = 0) {
+                                             int BoxH = 0, int* OwnW = nullptr,
+                                             int* OwnH = nullptr) {
     if (IsVideoPath(FileName)) {
         auto picture = LoadVideoPicture(FileName, 0, 0, false);
         return picture ? std::move(picture) : VideoMarkBitmap(VideoMarkWidth, VideoMarkHeight);
     }
     if (IsCameraRawPath(FileName)) {
         try {
-            auto picture = LoadRawPicture(FileName, BoxW, BoxH);
+            auto picture = LoadRawPicture(FileName, BoxW, BoxH, OwnW, OwnH);
             if (picture)
                 return picture;
             const bool box = BoxW > 0 && BoxH > 0;
-            return RawMarkBitmap(box ? BoxW : RawMarkWidth, box ? BoxH : RawMarkHeight);
+            picture = RawMarkBitmap(box ? BoxW : RawMarkWidth, box ? BoxH : RawMarkHeight);
+            if (picture && OwnW != nullptr && OwnH != nullptr) {
+                *OwnW = picture->Width();
+                *OwnH = picture->Height();
+            }
+            return picture;
         } catch (const std::bad_alloc&) {
             return nullptr;
         }
@@ -422,7 +431,8 @@ bool ReadResource(const std::string& ResName, QByteArray& Bytes) {
 
 } // namespace
 
-std::unique_ptr<TBitmap> LoadRawPicture(const std::string& FileName, int BoxWidth, int BoxHeight) {
+std::unique_ptr<TBitmap> LoadRawPicture(const std::string& FileName, int BoxWidth, int BoxHeight,
+                                        int* OwnWidth, int* OwnHeight) {
     int exifOrientation = 1;
     std::vector<std::uint8_t> preview = LoadRawPreview(FileName, exifOrientation);
     TJPEGImage jpeg;
@@ -435,7 +445,13 @@ std::unique_ptr<TBitmap> LoadRawPicture(const std::string& FileName, int BoxWidt
         BoxWidth > 0 && BoxHeight > 0
             ? CoveringScale(jpeg.Width(), jpeg.Height(), edits, BoxWidth, BoxHeight)
             : TJpegScale{};
-    return DecodeUpright(jpeg, scale, edits.Orientation);
+    auto picture = DecodeUpright(jpeg, scale, edits.Orientation);
+    if (picture && OwnWidth != nullptr && OwnHeight != nullptr) {
+        const TViewSize own = ViewSizeOf(jpeg.Width(), jpeg.Height(), edits);
+        *OwnWidth = own.Width;
+        *OwnHeight = own.Height;
+    }
+    return picture;
 }
 
 std::unique_ptr<TBitmap> RawMarkBitmap(int Width, int Height) {
@@ -487,17 +503,19 @@ std::unique_ptr<TBitmap> LoadPictureFile(const std::string& FileName, int& Width
             return nullptr;
         }
     }
-    auto picture = ReadFileByExtension(FileName, boxW, boxH);
+    int ownW = 0, ownH = 0;
+    auto picture = ReadFileByExtension(FileName, boxW, boxH, &ownW, &ownH);
     if (!picture)
         return nullptr;
-    Width = picture->Width();
-    Height = picture->Height();
+    // A RAW file's preview may be decoded reduced: its own size is told.
+    Width = ownW > 0 ? ownW : picture->Width();
+    Height = ownH > 0 ? ownH : picture->Height();
     // The snapshot of a page keeps its size; so does every picture asked
     // for at its own size.
     if (boxW == 0 || ExtensionOf(FileName) == ".htm" || ExtensionOf(FileName) == ".html")
         return picture;
-    const TRect fit = FitInBox(Width, Height, boxW, boxH);
-    if (fit.Width() == Width && fit.Height() == Height)
+    const TRect fit = FitInBox(picture->Width(), picture->Height(), boxW, boxH);
+    if (fit.Width() == picture->Width() && fit.Height() == picture->Height())
         return picture;
     auto resized = ResizeBitmap(picture.get(), fit.Width(), fit.Height());
     if (!resized)

@@ -60,9 +60,11 @@ std::unique_ptr<TBitmap> LoadPictureStream(std::span<const std::uint8_t> Bytes,
 
 // The largest embedded JPEG preview of the RAW file FileName, decoded at
 // the smallest scale whose upright picture covers BoxWidth x BoxHeight (at
-// full size for a box of 0) and turned upright by its IFD0 Orientation.
-// nullptr when it has none or it does not decode.
-std::unique_ptr<TBitmap> LoadRawPicture(const std::string& FileName, int BoxWidth, int BoxHeight);
+// full size for a box of 0) and turned upright by its IFD0 Orientation;
+// OwnWidth and OwnHeight, when given, receive the upright preview's own
+// size. nullptr when it has none or it does not decode.
+std::unique_ptr<TBitmap> LoadRawPicture(const std::string& FileName, int BoxWidth, int BoxHeight,
+                                        int* OwnWidth = nullptr, int* OwnHeight = nullptr);
 
 // The grey of the RAW mark.
 constexpr int RawMarkGrey = 96;

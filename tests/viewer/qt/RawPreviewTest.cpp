@@ -130,6 +130,9 @@ TEST_F(RawPreviewTest, ARawIsDecodedNoLargerThanTheBoxNeedsAndFittedToIt) {
     ASSERT_NE(Card, nullptr);
     EXPECT_LE(Card->Width(), 45);
     EXPECT_EQ(Card->Height(), 45);
+    // The size told is the upright preview's own.
+    EXPECT_EQ(W, 240);
+    EXPECT_EQ(H, 320);
     EXPECT_TRUE(Near(Card->Pixel(Card->Width() - 5, 22), Red));
     EXPECT_TRUE(Near(Card->Pixel(4, 22), Blue));
 }
