@@ -44,22 +44,8 @@ std::string WriteFailureText(const TWriteResult& R) {
     return WriteFailureWords(R, LangJapanese);
 }
 
-std::string NewOriginalCell(const TRowPlan& Plan, const TDatenOffset& Rec) {
-    if (!Plan.Ok()) {
-        // The change leaves the whole file as it is.
-        switch (Plan.Result.Status) {
-        case TWriteStatus::NotADate:
-            return "（ずらせません）";
-        case TWriteStatus::OutOfRange:
-            return "（範囲外）";
-        default:
-            return std::string();
-        }
-    }
-    if (const std::string* Text = Plan.NewText(TFieldKind::DateTimeOriginal))
-        return *Text;
-    // A DateTimeOriginal the reader refused keeps its date.
-    return Rec.RefOriginal.Why != TDateRefusal::None ? "（書き換えません）" : "";
+std::string NewOriginalCell(const TRowPlan& Plan) {
+    return PlanCellWords(Plan, LangJapanese);
 }
 
 namespace {
@@ -139,8 +125,7 @@ void TForm1::UpdateNewDates() {
     for (std::size_t K = 0; K < Rows.size(); ++K) {
         const TFileRow& Row = FFileList->Row(Rows[K]);
         const TDateTexts Seen = FFileList->Texts(Rows[K]);
-        Texts[std::size_t(Rows[K])] =
-            NewOriginalCell(PlanRow(Row.Rec, &Seen, Change, "", K), Row.Rec);
+        Texts[std::size_t(Rows[K])] = NewOriginalCell(PlanRow(Row.Rec, &Seen, Change, "", K));
     }
     FFileList->SetNewOriginals(Texts);
     // The count on the button: browsing adds rows to the selection, and a
@@ -246,7 +231,9 @@ void TForm1::WriteDates() {
         JobRows[K] = TJobRow{&Recs[K], &Seen[K]};
     const bool OkFocused = BtOk->hasFocus();
     const std::string Command = CommandText(Change, Rows.size());
-    TDateJob Job(Change, TBatchOptions{}, Command, FExifInfo);
+    TBatchOptions Options;
+    Options.Mtime = DateStep->Mtime();
+    TDateJob Job(Change, Options, Command, FExifInfo);
     TJobResult Result;
     {
         struct TEnd {

@@ -8,6 +8,13 @@
 //   PictFolder=/home/user/Pictures/2024/
 //   SearchLevel=1
 //   ShowAll=0
+//   CameraColumn=0
+//   FileTime=now
+//
+// FileTime is what a write leaves as each photo's file time (now, keep or
+// photo, as datrelle-cli's --mtime); CameraColumn whether the list shows
+// its camera column. The file is saved whenever a setting changes, not
+// only when the window closes.
 //
 // It lives in the per-user configuration folder, never in the shared
 // temporary folder where any user could plant or read it. The depth is
@@ -19,11 +26,13 @@
 // page; the program reads it and never writes it.
 #include "app/Unit1.h"
 
+#include "app/DateStep.h"
 #include "controls/qt/WinSpinEdit.h"
 #include "util/MacIni.h"
 #include "util/MyFileUty.h"
 
 #include <QTimer>
+#include <QTreeView>
 
 #include <cerrno>
 #include <cstdlib>
@@ -66,6 +75,12 @@ void TForm1::LoadSettings() {
     SearchLevel->SetValue(SearchLevel->ClampValue(Ini.ReadInteger("Setting", "SearchLevel", 1)));
     // Any value but 1 lists photos with a thumbnail only.
     MnShowAll->setChecked(Ini.ReadInteger("Setting", "ShowAll", 0) == 1);
+    FileLS->setColumnHidden(TFileListModel::ColCamera,
+                            Ini.ReadInteger("Setting", "CameraColumn", 0) != 1);
+    TMtimePolicy Mtime = TMtimePolicy::Now;
+    if (!ParseMtimePolicy(Ini.ReadString("Setting", "FileTime", "now"), Mtime))
+        Mtime = TMtimePolicy::Now;
+    DateStep->SetMtime(Mtime);
     FWebPage = Ini.ReadString("Setting", "WebPage", "");
     FSettingsUnreadable = Ini.LoadFailed();
     if (!FSettingsUnreadable)
@@ -82,6 +97,14 @@ void TForm1::LoadSettings() {
     QTimer::singleShot(0, this, [this, Text] { ShowMessage(DisplayText(Text)); });
 }
 
+void TForm1::SettingsChanged() {
+    std::string Error;
+    if (SaveSettings(Error) || FSettingsErrorShown)
+        return;
+    FSettingsErrorShown = true;
+    ShowMessage(DisplayText(Error));
+}
+
 bool TForm1::SaveSettings(std::string& Error) {
     // Reported at start already; a file that could not be read keeps its
     // contents, and saying so again on close would only repeat it.
@@ -95,6 +118,8 @@ bool TForm1::SaveSettings(std::string& Error) {
     Ini.WriteString("Setting", "PictFolder", FPictFolder);
     Ini.WriteInteger("Setting", "SearchLevel", SearchDepth());
     Ini.WriteInteger("Setting", "ShowAll", MnShowAll->isChecked() ? 1 : 0);
+    Ini.WriteInteger("Setting", "CameraColumn", CameraColumnShown() ? 1 : 0);
+    Ini.WriteString("Setting", "FileTime", MtimePolicyName(DateStep->Mtime()));
     // A new file goes to a temporary name in the same folder and replaces
     // the old one by rename, so a crash never leaves half a settings file.
     errno = 0;
