@@ -40,6 +40,8 @@ bool ParseZone(std::string_view Z) {
         return true;
     if (Z.size() == 6 && (Z[0] == '+' || Z[0] == '-') && Z[3] == ':')
         return Digits(Z, 1, 2, H) && Digits(Z, 4, 2, M) && H <= 23 && M <= 59;
+    if (Z.size() == 5 && (Z[0] == '+' || Z[0] == '-') && Z[2] == ':')
+        return Digits(Z, 1, 1, H) && Digits(Z, 3, 2, M) && M <= 59; // "+1:00", as some write
     if (Z.size() == 5 && (Z[0] == '+' || Z[0] == '-'))
         return Digits(Z, 1, 2, H) && Digits(Z, 3, 2, M) && H <= 23 && M <= 59;
     return false;
@@ -70,8 +72,11 @@ bool ZoneSeconds(std::string_view Z, std::int64_t& Seconds) {
         Seconds = 0;
         return true;
     }
-    if (Z.size() == 6 ? !(Digits(Z, 1, 2, H) && Digits(Z, 4, 2, M))
-                      : !(Z.size() == 5 && Digits(Z, 1, 2, H) && Digits(Z, 3, 2, M)))
+    const bool Ok = Z.size() == 6   ? Digits(Z, 1, 2, H) && Digits(Z, 4, 2, M)
+                    : Z.size() != 5 ? false
+                    : Z[2] == ':'   ? Digits(Z, 1, 1, H) && Digits(Z, 3, 2, M)
+                                    : Digits(Z, 1, 2, H) && Digits(Z, 3, 2, M);
+    if (!Ok)
         return false;
     Seconds = (std::int64_t(H) * 3600 + M * 60) * (Z[0] == '-' ? -1 : 1);
     return true;
@@ -101,7 +106,7 @@ std::string ZoneLike(const std::string& Old, const std::string& Zone) {
         return {};
     if (Old.size() == 6)
         return Zone;
-    if (Old.size() == 5)
+    if (Old.size() == 5 && Old[2] != ':')
         return Zone.substr(0, 3) + Zone.substr(4, 2);
     return {};
 }
@@ -123,12 +128,13 @@ bool ParseIsoDate(std::string_view S, TIsoDate& Out) {
         return false;
     D.Precision = TIsoDate::TPrecision::Year;
     std::size_t P = 4;
-    if (P < S.size() && S[P] == '-') {
+    if (P < S.size() && (S[P] == '-' || S[P] == ':')) {
+        D.DateMark = S[P];
         if (!Digits(S, P + 1, 2, D.Month) || D.Month < 1 || D.Month > 12)
             return false;
         D.Precision = TIsoDate::TPrecision::Month;
         P += 3;
-        if (P < S.size() && S[P] == '-') {
+        if (P < S.size() && S[P] == D.DateMark) {
             if (!Digits(S, P + 1, 2, D.Day) || D.Day < 1 || D.Day > DaysIn(D.Year, D.Month))
                 return false;
             D.Precision = TIsoDate::TPrecision::Day;
@@ -202,9 +208,9 @@ std::string IsoDateText(const TIsoDate& D) {
     int N = std::snprintf(B, sizeof B, "%04d", D.Year);
     using P = TIsoDate::TPrecision;
     if (D.Precision >= P::Month)
-        N += std::snprintf(B + N, sizeof B - std::size_t(N), "-%02d", D.Month);
+        N += std::snprintf(B + N, sizeof B - std::size_t(N), "%c%02d", D.DateMark, D.Month);
     if (D.Precision >= P::Day)
-        N += std::snprintf(B + N, sizeof B - std::size_t(N), "-%02d", D.Day);
+        N += std::snprintf(B + N, sizeof B - std::size_t(N), "%c%02d", D.DateMark, D.Day);
     if (D.Precision >= P::Minute)
         N += std::snprintf(B + N, sizeof B - std::size_t(N), "%c%02d:%02d", D.TimeMark, D.Hour,
                            D.Minute);

@@ -11,7 +11,9 @@
 //   IsoDate   Y Y Y Y - M M - D D T h h : m m : s s . f f f + h h : m m
 //             at any precision from the year down (a date alone, minutes,
 //             seconds, a fraction), with or without a zone ("Z", "+hh:mm",
-//             "+hhmm"); a space in place of the T is kept as it is.
+//             "+hhmm"); a space in place of the T, and colons in place of
+//             the hyphens (EXIF's form, as some programs write it), are
+//             kept as they are.
 //   IptcDate  C C Y Y M M D D
 //   IptcTime  h h m m s s ± h h m m   (or h h m m s s)
 //
@@ -93,6 +95,7 @@ struct TIsoDate {
     std::string Fraction; // the digits after the point
     std::string Zone;     // "", "Z", "+09:00", "+0900"
     char TimeMark = 'T';  // 'T' or ' '
+    char DateMark = '-';  // '-', or ':' as some programs write EXIF's form in XMP
 };
 // Parse a whole text of the form; false for anything else (also a date
 // that is no calendar date).

@@ -58,6 +58,8 @@ const TFieldInfo FieldTable[FieldKindCount] = {
      true, true},
     {TFieldKind::MpfOffsetTimeDigitized, "OffsetTimeDigitized", TDateRole::Digitized, true,
      TFieldEncoding::ExifZone, true, true},
+    {TFieldKind::Ifd1DateTime, "IFD1 DateTime", TDateRole::Modified, false,
+     TFieldEncoding::ExifDate, true, true},
 };
 
 const TFieldInfo* FieldInfoOf(TFieldKind Kind) {

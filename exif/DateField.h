@@ -61,9 +61,11 @@ enum class TFieldKind : std::uint8_t {
     MpfOffsetTimeOriginal = 21,
     MpfOffsetTime = 22,
     MpfOffsetTimeDigitized = 23,
+    // DateTime of IFD1, the thumbnail's directory (some cameras write it).
+    Ifd1DateTime = 24,
     None = 0xFF, // no field (a result that concerns none)
 };
-constexpr int FieldKindCount = 24;
+constexpr int FieldKindCount = 25;
 
 // The container a field lies in (for the words a user reads and for the
 // journal's check that a record points where a reader finds a field).

@@ -97,7 +97,9 @@ TJobResult TDateJob::Run(std::span<const TJobRow> Rows, const TJobHooks& Hooks) 
     }
     if (Rows.empty())
         return Out;
-    if (!ChangeMovesDates(F->Change) || !Anything) {
+    // Without the copies the plan knows it all; with them a file whose EXIF
+    // dates hold the change may still hold other copies, seen under the lock.
+    if (!ChangeMovesDates(F->Change) || (!Anything && F->Options.ExifOnly)) {
         Out.Status = TJobStatus::NothingToChange;
         return Out;
     }
@@ -145,6 +147,9 @@ TJobResult TDateJob::Run(std::span<const TJobRow> Rows, const TJobHooks& Hooks) 
         else
             ++Out.Failed;
     }
+    // Every file held the change already (a dry run says what it would do).
+    if (Out.Written == 0 && Out.Failed == 0 && !Out.Stopped && !F->Options.DryRun)
+        Out.Status = TJobStatus::NothingToChange;
     return Out;
 }
 
@@ -160,6 +165,10 @@ bool TDateJob::SameAsEarlier(std::size_t Row) const {
 
 const TRowPlan& TDateJob::PlanOf(std::size_t Row) const {
     return F->Plans[Row];
+}
+
+bool TDateJob::DryRun() const {
+    return F->Options.DryRun;
 }
 
 // ---- Undo ------------------------------------------------------------------

@@ -97,6 +97,8 @@ public:
     bool SameAsEarlier(std::size_t Row) const;
     // The plan of row I (valid after Run).
     const TRowPlan& PlanOf(std::size_t Row) const;
+    // The job checks and writes nothing.
+    bool DryRun() const;
 
 private:
     struct TState;

@@ -321,7 +321,9 @@ bool DecodePhoto(std::span<const std::uint8_t> Payload, std::uint8_t FileVersion
         F.New = (Flags & 2) != 0 ? P.Fields.back().New : R.Bytes(Len);
         if (!R.Ok)
             return false;
-        Trusted = Trusted && FieldTrusted(F, Encoding, !V1, Offset, Len);
+        // The first version knew the six EXIF kinds alone.
+        Trusted = Trusted && FieldTrusted(F, Encoding, !V1, Offset, Len) &&
+                  (!V1 || Kind <= std::uint8_t(TFieldKind::OffsetTimeDigitized));
         P.Fields.push_back(std::move(F));
     }
     if (R.P != Payload.size())

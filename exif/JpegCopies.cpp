@@ -25,6 +25,7 @@
 #include "platform/ByteReader.h"
 
 #include <algorithm>
+#include <optional>
 #include <set>
 #include <string_view>
 #include <vector>
@@ -341,7 +342,8 @@ std::vector<TEntry> ReadIfd(const ByteReader& R, std::uint64_t Offset) {
 struct TTiffDates {
     // Tag, TIFF-relative value offset and count of each ASCII date or zone.
     std::vector<TEntry> Dates;
-    std::vector<TEntry> Gps; // GPSDateStamp, GPSTimeStamp
+    std::vector<TEntry> Gps;  // GPSDateStamp, GPSTimeStamp
+    std::vector<TEntry> Ifd1; // the thumbnail directory's DateTime
 };
 
 // The date and zone entries of IFD0 and its Exif and GPS directories.
@@ -355,8 +357,16 @@ TTiffDates WalkTiff(const ByteReader& R) {
         Todo.pop_back();
         if (!Seen.insert(Ifd).second)
             continue;
-        for (const TEntry& E : ReadIfd(R, Ifd)) {
-            if (Which == 0 && E.Tag == 0x8769)
+        const std::vector<TEntry> Entries = ReadIfd(R, Ifd);
+        // IFD1 follows IFD0's entries: its offset is the word after them.
+        if (Which == 0 && !Entries.empty())
+            if (const std::uint64_t Next = R.U32(Ifd + 2 + 12 * std::uint64_t(Entries.size()));
+                Next != 0)
+                Todo.emplace_back(Next, 3);
+        for (const TEntry& E : Entries) {
+            if (Which == 3 && E.Tag == 0x0132)
+                Out.Ifd1.push_back(E);
+            else if (Which == 0 && E.Tag == 0x8769)
                 Todo.emplace_back(R.U32(E.Value), 1);
             else if (Which == 0 && E.Tag == 0x8825)
                 Todo.emplace_back(R.U32(E.Value), 2);
@@ -420,33 +430,46 @@ void GpsCopies(const ByteReader& R, std::uint64_t Base, const TTiffDates& D, TDa
     }
 }
 
+// The copy of an EXIF date or zone entry E: as the main block's fields, an
+// ASCII value wholly inside the block, 20 bytes a date (its zero byte
+// last), 7 a zone; none when its value does not lie inside the block.
+std::optional<TDateCopy> ExifDateCopy(const ByteReader& R, std::uint64_t Base, const TEntry& E,
+                                      TFieldKind Kind, std::string Place) {
+    const bool Zone = IsZoneKind(Kind);
+    const std::uint32_t Need = Zone ? 7 : 20;
+    if (!R.Has(E.Value, Need))
+        return std::nullopt;
+    TDateCopy C;
+    C.Kind = Kind;
+    C.Container =
+        Kind == TFieldKind::Ifd1DateTime ? TFieldContainer::ExifSegment : TFieldContainer::MpfImage;
+    C.Place = std::move(Place);
+    const bool Fits =
+        E.Type == 2 && (Zone ? E.Count == 7 : E.Count >= 20) && R.U8(E.Value + Need - 1) == 0;
+    const std::span<const std::uint8_t> B = R.Bytes(E.Value, Need - 1);
+    C.Value = std::string(reinterpret_cast<const char*>(B.data()), B.size());
+    C.Offset = std::int64_t(Base + E.Value);
+    C.Length = Need - 1;
+    if (!Fits ||
+        !FieldTextValid(Zone ? TFieldEncoding::ExifZone : TFieldEncoding::ExifDate, C.Value))
+        C.Kept = TCopyKept::NotAText;
+    return C;
+}
+
 // The dates and zones of a further image's EXIF block.
 void MpfImageCopies(const ByteReader& R, std::uint64_t Base, int Image, TDateCopies& Out) {
     const TTiffDates D = WalkTiff(R);
     for (const TEntry& E : D.Dates) {
-        const bool Zone = E.Tag >= 0x9010 && E.Tag <= 0x9012;
-        TDateCopy C;
-        C.Kind = E.Tag == 0x9003   ? TFieldKind::MpfDateTimeOriginal
-                 : E.Tag == 0x0132 ? TFieldKind::MpfDateTime
-                 : E.Tag == 0x9004 ? TFieldKind::MpfDateTimeDigitized
-                 : E.Tag == 0x9011 ? TFieldKind::MpfOffsetTimeOriginal
-                 : E.Tag == 0x9010 ? TFieldKind::MpfOffsetTime
-                                   : TFieldKind::MpfOffsetTimeDigitized;
-        C.Container = TFieldContainer::MpfImage;
-        C.Place = "MPF image " + std::to_string(Image) + " EXIF " + FieldName(C.Kind);
-        // As the main block's: an ASCII value wholly inside the block, 20
-        // bytes a date (its zero byte last), 7 a zone.
-        const std::uint32_t Need = Zone ? 7 : 20;
-        const bool Fits = E.Type == 2 && (Zone ? E.Count == 7 : E.Count >= 20) &&
-                          R.Has(E.Value, Need) && R.U8(E.Value + Need - 1) == 0;
-        const std::span<const std::uint8_t> B = R.Bytes(E.Value, Need - 1);
-        C.Value = std::string(reinterpret_cast<const char*>(B.data()), B.size());
-        C.Offset = std::int64_t(Base + E.Value);
-        C.Length = Need - 1;
-        if (!Fits ||
-            !FieldTextValid(Zone ? TFieldEncoding::ExifZone : TFieldEncoding::ExifDate, C.Value))
-            C.Kept = TCopyKept::NotAText;
-        Out.Copies.push_back(std::move(C));
+        const TFieldKind Kind = E.Tag == 0x9003   ? TFieldKind::MpfDateTimeOriginal
+                                : E.Tag == 0x0132 ? TFieldKind::MpfDateTime
+                                : E.Tag == 0x9004 ? TFieldKind::MpfDateTimeDigitized
+                                : E.Tag == 0x9011 ? TFieldKind::MpfOffsetTimeOriginal
+                                : E.Tag == 0x9010 ? TFieldKind::MpfOffsetTime
+                                                  : TFieldKind::MpfOffsetTimeDigitized;
+        if (std::optional<TDateCopy> C =
+                ExifDateCopy(R, Base, E, Kind,
+                             "MPF image " + std::to_string(Image) + " EXIF " + FieldName(Kind)))
+            Out.Copies.push_back(std::move(*C));
     }
 }
 
@@ -503,7 +526,12 @@ bool FindJpegDateCopies(TExifSource& Source, TDateCopies& Out) {
             std::uint64_t Base = 0;
             if (ExifBlock(S, Block, Base)) {
                 MainExif = true;
-                GpsCopies(Block, Base, WalkTiff(Block), Out);
+                const TTiffDates D = WalkTiff(Block);
+                GpsCopies(Block, Base, D, Out);
+                for (const TEntry& E : D.Ifd1)
+                    if (std::optional<TDateCopy> C = ExifDateCopy(
+                            Block, Base, E, TFieldKind::Ifd1DateTime, "EXIF IFD1 DateTime"))
+                        Out.Copies.push_back(std::move(*C));
             }
         }
     }

@@ -416,7 +416,10 @@ TWriteResult Prepare(const std::string& FileName, TFields Fields,
     Out.ReadBack = false;
     if (!Info.Buf)
         return Fail(TWriteStatus::IoError);
-    if (Fields.empty() && Was == nullptr && !ExifUnchanged) {
+    // No EXIF date to write: without the copies there is nothing to do; with
+    // them the file is looked at for its copies first.
+    const bool NoExifDate = Fields.empty() && Was == nullptr && !ExifUnchanged;
+    if (NoExifDate && Copies == nullptr) {
         TWriteResult R = Fail(TWriteStatus::NoDateField);
         R.Refused = std::move(Refused);
         return R;
@@ -511,6 +514,12 @@ TWriteResult Prepare(const std::string& FileName, TFields Fields,
     // The copies beyond the EXIF fields, once those passed their checks.
     if (Copies != nullptr)
         AddCopies(File, P.Stamp.Size, *Copies, Options.Zone, Fields, Old, Done.LeftCopies);
+    if (NoExifDate && Fields.empty()) {
+        TWriteResult R = Fail(TWriteStatus::NoDateField);
+        R.Refused = std::move(Done.Refused);
+        R.LeftCopies = std::move(Done.LeftCopies);
+        return R;
+    }
     // Nothing left to write for a set or shift: the file holds the change.
     if (Was == nullptr && Fields.empty())
         return Fail(TWriteStatus::Unchanged);

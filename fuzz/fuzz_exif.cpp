@@ -2,9 +2,12 @@
 // picture information take once the bytes are read, in both reading modes:
 // the parse (header check or marker-chain walk, segment, directory walk),
 // the dates converted as the scan converts them, the thumbnail copy, and
-// the viewer's settings record in a MakerNote. Decoding the thumbnail is
+// the viewer's settings record in a MakerNote; and the copies of the
+// dates in XMP, IPTC and further images with their codecs. Decoding the thumbnail is
 // fuzz_jpeg's part.
+#include "exif/DateCopies.h"
 #include "exif/MyExif.h"
+#include "exif/WriteBatch.h"
 #include "exif/PictInfo.h"
 
 #include <cstddef>
@@ -18,6 +21,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
         return I;
     }();
     const std::span<const std::uint8_t> File(Data, Size);
+    // The copies of the dates beyond the EXIF block (XMP, IPTC, MPF
+    // images): every copy found lies inside the bytes, and its codec takes
+    // it without a fault.
+    {
+        TMemorySource Source(File);
+        TDateCopies Copies;
+        (void)FindJpegDateCopies(Source, Copies);
+        for (const TDateCopy& C : Copies.Copies) {
+            if (C.Offset < 0 || std::uint64_t(C.Offset) + C.Length > Size)
+                __builtin_trap();
+            if (C.Kind == TFieldKind::None || C.Kept != TCopyKept::No)
+                continue;
+            const std::string Old(reinterpret_cast<const char*>(Data) + C.Offset, C.Length);
+            std::string NewDate, NewTime;
+            (void)PlanCopy(C, Old, "", ShiftDates(3723), "+09:00", NewDate, NewTime);
+            (void)PlanCopy(C, Old, "", SetDates("2024:05:06 07:08:09"), "+09:00", NewDate,
+                           NewTime);
+        }
+    }
     // The thumbnail mode's reading, then the walk of every marker chain.
     ClearExifInfo(Info);
     (void)ParseExifBuffer(File, Info, TExifMode::Thumbnail);

@@ -3,6 +3,7 @@
 // fuzz_exif, JPEG streams of varied sampling and coding for fuzz_jpeg,
 // undo journals of either format version for fuzz_journal.
 #include "exif/Journal.h"
+#include "tests/support/CopySegments.h"
 #include "tests/support/ExifJpegBuilder.h"
 
 #include <turbojpeg.h>
@@ -30,6 +31,20 @@ std::vector<std::pair<std::string, std::vector<std::uint8_t>>> ExifSeeds() {
     Base.MainHeight = 16;
 
     Add("mm_default.jpg", Base);
+    {
+        // The copies of the dates: XMP, IPTC with its digest, a second image.
+        ExifJpegBuilder B = Base;
+        std::vector<std::uint8_t> After = XmpSegment(
+            "<rdf:Description xmlns:xmp=\"http://ns.adobe.com/xap/1.0/\" "
+            "xmp:CreateDate=\"2019-06-15T10:20:30+09:00\"><xmp:ModifyDate>2019-06-15T10:20:30"
+            "</xmp:ModifyDate></rdf:Description>");
+        const std::vector<std::uint8_t> Iptc = IptcSegment({{55, "20190615"}, {60, "102030+0900"}});
+        After.insert(After.end(), Iptc.begin(), Iptc.end());
+        const std::vector<std::uint8_t> Mpf = MpfPlaceholder();
+        After.insert(After.end(), Mpf.begin(), Mpf.end());
+        B.AfterApp1 = After;
+        Seeds.emplace_back("copies.jpg", WithMpfImage(B.Build(), Base.Build()));
+    }
     {
         ExifJpegBuilder B = Base;
         B.BigEndian = false;

@@ -1,6 +1,7 @@
 #include "tools/cli/CliCommon.h"
 
 #include "exif/CameraClock.h"
+#include "exif/DateCopies.h"
 #include "exif/DateShift.h"
 #include "exif/DateWords.h"
 #include "exif/Journal.h"
@@ -73,6 +74,10 @@ bool ParseCliArgs(int argc, char** argv, TCliCommand Command, TCliArgs& Args) {
             Args.DryRun = true;
             continue;
         }
+        if (Writes && Arg == "--exif-only") {
+            Args.ExifOnly = true;
+            continue;
+        }
         if (Command == TCliCommand::Shift && Arg.rfind("--sync", 0) == 0 &&
             (Arg.size() == 6 || Arg[6] == '=')) {
             if (Arg.size() > 6 || I + 2 >= argc) {
@@ -105,7 +110,7 @@ bool ParseCliArgs(int argc, char** argv, TCliCommand Command, TCliArgs& Args) {
         bool HasDepth = false;
         std::string Depth;
         const TValued Valued[] = {
-            {"--depth", !Undo, &HasDepth, &Depth},
+            {"--depth", !Undo && Command != TCliCommand::Dates, &HasDepth, &Depth},
             {"--date", Command == TCliCommand::Set, &Args.HasDate, &Args.Date},
             {"--step", Command == TCliCommand::Set, &Args.HasStep, &Args.Step},
             {"--by", Command == TCliCommand::Shift, &Args.HasBy, &Args.By},
@@ -113,7 +118,8 @@ bool ParseCliArgs(int argc, char** argv, TCliCommand Command, TCliArgs& Args) {
             {"--mtime", Writes, &Args.HasMtime, &Args.Mtime},
             {"--ref", Command == TCliCommand::Shift, &Args.HasRef, &Args.Ref},
             {"--to", Command == TCliCommand::Shift, &Args.HasTo, &Args.To},
-            {"--camera", Command != TCliCommand::Cameras, &Args.HasCamera, &Args.Camera},
+            {"--camera", Command != TCliCommand::Cameras && Command != TCliCommand::Dates,
+             &Args.HasCamera, &Args.Camera},
         };
         const TValued* Option = nullptr;
         for (const TValued& V : Valued)
@@ -177,6 +183,7 @@ std::string CommandWords(const char* Verb, int argc, char** argv) {
 bool BatchOptionsOf(const TCliArgs& Args, TBatchOptions& Options) {
     Options.HardLinks = Args.HardLinks;
     Options.DryRun = Args.DryRun;
+    Options.ExifOnly = Args.ExifOnly;
     if (Args.HasTz) {
         if (!ParseZoneOffset(Args.Tz)) {
             UsageError("--tz must be +HH:MM or -HH:MM (hours 00-23, minutes 00-59), not '" +
@@ -332,6 +339,14 @@ void TLineOutput::Camera(std::size_t Count, const std::string& First, const std:
         Flush();
 }
 
+void TLineOutput::Text(const std::string& Lines) {
+    if (FError != 0)
+        return;
+    FBuf += Lines;
+    if (FBuf.size() >= (std::size_t(1) << 16))
+        Flush();
+}
+
 void TLineOutput::Restored(const std::string& Path, const std::string& Date) {
     FBuf += EscapePath(Path);
     AppendDate(FBuf, Date);
@@ -406,6 +421,31 @@ std::string WriteFailureText(const TWriteResult& R, const std::string& T) {
 std::string SkipReasonText(TSkipReason Reason, std::string_view ErrorText) {
     return SkipReasonWords(Reason, LangEnglish, ErrorText);
 }
+
+namespace {
+
+// What a dry run says of a file's copies beyond its EXIF fields: how many
+// it would write and the first it would leave alone, and why.
+std::string CopiesNote(const TBatchFile& File) {
+    std::size_t Copies = 0;
+    for (const TFieldWrite& F : File.Fields)
+        if (std::uint8_t(F.Field) > std::uint8_t(TFieldKind::OffsetTimeDigitized) &&
+            F.Field != TFieldKind::IptcTimeCreated &&
+            F.Field != TFieldKind::IptcDigitalCreationTime && F.Field != TFieldKind::IptcDigest)
+            ++Copies;
+    const std::vector<TWriteResult::TCopyLeft>& Left = File.Result.LeftCopies;
+    if (Copies == 0 && Left.empty())
+        return {};
+    std::string Note = "would write " + std::to_string(Copies) +
+                       (Copies == 1 ? " copy" : " copies") + " of its dates beyond EXIF";
+    if (!Left.empty())
+        Note += "; leaves " + Left.front().Place + " as it is (" +
+                CopyOutcomeWords(TCopyOutcome(Left.front().Outcome)) + ")" +
+                (Left.size() > 1 ? " and " + std::to_string(Left.size() - 1) + " more" : "");
+    return Note;
+}
+
+} // namespace
 
 int WriteAndReport(
     const char* Verb, TDateJob& Job, const std::string& Asked,
@@ -483,6 +523,9 @@ int WriteAndReport(
             ReportFile(Quiet, Out, Target.Path, WriteFailureText(R, Asked));
             ++Failed;
         }
+        if (File != nullptr && Job.DryRun())
+            if (const std::string Note = CopiesNote(*File); !Note.empty())
+                ReportFile(Quiet, Out, Target.Path, Note);
         Line(Target, Row, File);
     }
     return Failed;

@@ -16,7 +16,7 @@
 #include <vector>
 
 // The subcommands that take options.
-enum class TCliCommand { List, Set, Shift, Cameras, Undo };
+enum class TCliCommand { List, Set, Shift, Cameras, Undo, Dates };
 
 // The arguments of a subcommand: options by name, then the operands. The
 // values are kept as given; each command checks them before it touches a
@@ -37,8 +37,9 @@ struct TCliArgs {
     std::string Tz;
     bool HasMtime = false; // set, shift: --mtime now|keep|photo
     std::string Mtime;
-    bool DryRun = false; // set, shift
-    bool HasRef = false; // shift: --ref PATH --to DATE
+    bool DryRun = false;   // set, shift
+    bool ExifOnly = false; // set, shift: the EXIF fields alone, no copies
+    bool HasRef = false;   // shift: --ref PATH --to DATE
     std::string Ref;
     bool HasTo = false;
     std::string To;
@@ -125,6 +126,8 @@ public:
                 const std::string& Key);
     // PATH<TAB>DATE, escaped and cleaned as Row does: a line of undo.
     void Restored(const std::string& Path, const std::string& Date);
+    // Lines made by the caller, as they are.
+    void Text(const std::string& Lines);
     void Flush();
     bool Failed() const { return FError != 0; }
     int Error() const { return FError; }

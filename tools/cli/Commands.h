@@ -10,6 +10,7 @@ int RunShift(int argc, char** argv);
 int RunInfo(int argc, char** argv);
 int RunCameras(int argc, char** argv);
 int RunUndo(int argc, char** argv);
+int RunDates(int argc, char** argv);
 
 // The whole help text, and the line that ends every usage error.
 extern const char* const HelpText;

@@ -28,13 +28,24 @@ const char* const HelpText =
     "       datrelle-cli undo --list [--camera \"MAKE MODEL\"]\n"
     "       datrelle-cli cameras [--depth N] [--all] FOLDER\n"
     "       datrelle-cli info [--lang ja|en] [--all] FILE...\n"
+    "       datrelle-cli dates [--all] FILE...\n"
     "       datrelle-cli --help | --version\n"
     "\n"
     "Lists and rewrites the EXIF dates of camera photos in place, as the\n"
     "Datrelle window does: only \".jpg\" files with an EXIF block and a JPEG\n"
     "thumbnail count (with --all, every \".jpg\" with an EXIF block), and a\n"
-    "rewrite changes the 19 bytes of each of the three date fields and nothing\n"
-    "else.\n"
+    "rewrite changes the bytes of the date texts and nothing else: the 19 bytes\n"
+    "of each of the three EXIF date fields, and every other copy of those dates\n"
+    "the photo holds, each in its own form and length: the XMP properties\n"
+    "(xmp:CreateDate, xmp:ModifyDate, xmp:MetadataDate, exif:DateTimeOriginal,\n"
+    "exif:DateTimeDigitized, tiff:DateTime, photoshop:DateCreated), the IPTC\n"
+    "records 2:55/2:60 and 2:62/2:63 (with the IPTC digest, when it matched\n"
+    "them), the DateTime of the thumbnail's directory, and the EXIF dates of the\n"
+    "further images of a multi-picture (MPF) file. GPS date and time stamps\n"
+    "(UTC) and maker notes are kept. A copy whose precision or length cannot\n"
+    "hold the new value (a date without a time shifted by hours) is left as it\n"
+    "is; a dry run names it. --exif-only keeps to the three EXIF fields and\n"
+    "their zones.\n"
     "\n"
     "Commands:\n"
     "  list   Searches FOLDER for EXIF JPEGs and prints one line per file:\n"
@@ -101,6 +112,12 @@ const char* const HelpText =
     "         STATE being committed, unfinished (cut short) or undone. With\n"
     "         --camera only the batches that wrote photos of that camera (as\n"
     "         each file reads now), PHOTOS counting those.\n"
+    "  dates  Prints every copy of a date or time zone each FILE holds:\n"
+    "           PATH<TAB>PLACE<TAB>OFFSET<TAB>VALUE<TAB>WHAT\n"
+    "         PLACE as \"EXIF DateTimeOriginal\", \"XMP exif:DateTimeOriginal\",\n"
+    "         \"IPTC 2:55 DateCreated + 2:60 TimeCreated\", \"MPF image 2 EXIF\n"
+    "         DateTimeOriginal\"; OFFSET its file offset (\"-\" when it has\n"
+    "         none); WHAT \"written by set and shift\" or \"kept (...)\" and why.\n"
     "  info   Prints the fifteen lines of the preview's EXIF summary of each\n"
     "         FILE (label: value), files separated by a blank line. --lang\n"
     "         chooses Japanese or English; without it the locale decides.\n"
@@ -124,7 +141,11 @@ const char* const HelpText =
     "              the file had before), photo (the new DateTimeOriginal as\n"
     "              local time)\n"
     "  --dry-run   (set, shift) checks and prints as a write would, but writes\n"
-    "              nothing and opens nothing for writing\n"
+    "              nothing and opens nothing for writing; names on standard\n"
+    "              error how many copies of its dates beyond EXIF each file\n"
+    "              would get and the first it would leave alone\n"
+    "  --exif-only (set, shift) writes the three EXIF date fields (and zones)\n"
+    "              alone, leaving the XMP, IPTC and further images' copies\n"
     "  --ref PATH  (shift) the reference photo whose date is to become --to\n"
     "  --to T      (shift) the date and time the reference was really taken,\n"
     "              exactly YYYY:MM:DD HH:MM:SS\n"
@@ -213,6 +234,8 @@ int main(int argc, char** argv) {
         return RunUndo(argc - 2, argv + 2);
     if (Command == "cameras")
         return RunCameras(argc - 2, argv + 2);
+    if (Command == "dates")
+        return RunDates(argc - 2, argv + 2);
     std::fprintf(stderr, "datrelle-cli: unknown command '%s'\n%s\n", Command.c_str(), UsageHint);
     return 2;
 }

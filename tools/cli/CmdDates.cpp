@@ -1,0 +1,135 @@
+// datrelle-cli dates [--all] FILE...: every copy of a date or zone each
+// photo holds, one line each,
+//
+//   PATH<TAB>PLACE<TAB>OFFSET<TAB>VALUE<TAB>WHAT
+//
+// PLACE as "EXIF DateTimeOriginal", "XMP exif:DateTimeOriginal", "IPTC 2:55
+// DateCreated + 2:60 TimeCreated", "MPF image 2 EXIF DateTimeOriginal";
+// OFFSET the file offset of the value's first byte ("-" when the reader
+// gave it none); WHAT "written by set and shift", or "kept (...)" with why.
+// A file that is not an EXIF JPEG the reading mode takes is named on
+// standard error as "PATH: reason".
+#include "exif/DateCopies.h"
+#include "exif/DateWords.h"
+#include "exif/PhotoDates.h"
+#include "exif/UnitMsg.h"
+#include "platform/TFileHandle.h"
+#include "tools/cli/CliCommon.h"
+#include "tools/cli/Commands.h"
+
+#include <csignal>
+#include <cstdio>
+
+namespace {
+
+// A value as one field of the line: control bytes become '?'.
+std::string Clean(std::string S) {
+    for (char& C : S)
+        if (static_cast<unsigned char>(C) < 0x20 || C == 0x7F)
+            C = '?';
+    return S;
+}
+
+std::string Line(const std::string& Path, const std::string& Place, std::int64_t Offset,
+                 const std::string& Value, const std::string& What) {
+    return EscapePath(Path) + "\t" + Place + "\t" + (Offset >= 0 ? std::to_string(Offset) : "-") +
+           "\t" + Clean(Value) + "\t" + What + "\n";
+}
+
+// The lines of the main EXIF fields of the file read into Info.
+std::string ExifLines(const std::string& Path, const ExifInfo& Info) {
+    const TDatenOffset Rec = MakeDatenOffset(Path, Info);
+    TDateTexts Texts;
+    SegmentDates(Info, Texts);
+    struct TDate {
+        const char* Name;
+        std::int32_t Offset;
+        const std::string* Text;
+        TDateTagRefusal Refusal;
+    };
+    const TDate Dates[3] = {
+        {"DateTimeOriginal", Rec.OfsOriginal, &Texts.Original, Rec.RefOriginal},
+        {"DateTime", Rec.OfsDateTime, &Texts.DateTime, Rec.RefDateTime},
+        {"DateTimeDigitized", Rec.OfsDigitized, &Texts.Digitized, Rec.RefDigitized}};
+    std::string Out;
+    for (const TDate& D : Dates) {
+        if (D.Offset >= 0)
+            Out += Line(Path, std::string("EXIF ") + D.Name, D.Offset, *D.Text,
+                        "written by set and shift");
+        else if (D.Refusal.Why != TDateRefusal::None)
+            Out += Line(Path, std::string("EXIF ") + D.Name, -1, "",
+                        "kept (" + RefusalWords(D.Refusal, LangEnglish) + ")");
+    }
+    const std::pair<const char*, std::int32_t> Zones[3] = {
+        {"OffsetTimeOriginal", Rec.OfsZoneOriginal},
+        {"OffsetTime", Rec.OfsZoneDateTime},
+        {"OffsetTimeDigitized", Rec.OfsZoneDigitized}};
+    const std::span<std::uint8_t> Buf = Info.Buffer();
+    for (const auto& [Name, Offset] : Zones) {
+        if (Offset < 0)
+            continue;
+        const std::int64_t At = std::int64_t(Offset) - std::int64_t(Info.TiffPos);
+        std::string Value;
+        if (At >= 0 && std::size_t(At) + 6 <= Buf.size())
+            Value.assign(reinterpret_cast<const char*>(Buf.data() + At), 6);
+        Out += Line(Path, std::string("EXIF ") + Name, Offset, Value,
+                    "written by set and shift with --tz");
+    }
+    return Out;
+}
+
+} // namespace
+
+int RunDates(int argc, char** argv) {
+    TCliArgs Args;
+    if (!ParseCliArgs(argc, argv, TCliCommand::Dates, Args))
+        return 2;
+    if (Args.Help) {
+        std::fputs(HelpText, stdout);
+        return 0;
+    }
+    if (Args.Operands.empty())
+        return UsageError("dates needs at least one FILE");
+    std::signal(SIGPIPE, SIG_IGN);
+    TLineOutput Out;
+    TProgress Quiet("dates", 0);
+    ExifInfo Info;
+    InitExifInfo(Info);
+    int Failed = 0;
+    for (const std::string& Path : Args.Operands) {
+        if (!ReadExifHeader(Path, Info, ReadingMode(Args)) ||
+            (ReadingMode(Args) == TExifMode::Thumbnail && Info.Skip != TSkipReason::None)) {
+            ReportFile(
+                Quiet, Out, Path,
+                Info.Skip != TSkipReason::None
+                    ? SkipReasonWords(Info.Skip, LangEnglish, Info.ReadErrorText, Info.ReadError)
+                    : std::string("not an EXIF JPEG"));
+            ++Failed;
+            continue;
+        }
+        std::string Lines = ExifLines(Path, Info);
+        TFileHandle File;
+        TDateCopies Copies;
+        bool Read = false;
+        if (File.Open(Path, TFileMode::Read)) {
+            const std::int64_t Size = File.Size();
+            TFileSource Source(File, std::uint64_t(Size < 0 ? 0 : Size));
+            Read = Size >= 0 && FindJpegDateCopies(Source, Copies);
+        }
+        if (!Read) {
+            ReportFile(Quiet, Out, Path,
+                       "cannot be read (" + ErrnoWords(File.LastError(), LangEnglish) + ")");
+            ++Failed;
+        }
+        for (const TDateCopy& C : Copies.Copies)
+            Lines += Line(Path, C.Place, C.Offset, C.Value, CopyKeptWords(C.Kept));
+        for (const TCopyDigest& D : Copies.Digests)
+            Lines += Line(Path, "IPTC digest (8BIM 0x0425)", D.Offset, "",
+                          "renewed with the IPTC dates when it matched them");
+        Out.Text(Lines);
+    }
+    DoneExifInfo(Info);
+    if (ReportOutputError(Out))
+        ++Failed;
+    return Failed == 0 ? 0 : 1;
+}
