@@ -195,8 +195,19 @@ void TFrmPict::LayoutLabels() {
     const TFont Font = FitLabelFont();
     for (TShadowLabel* L : {LbExifHeader, VLbExifText})
         L->SetFont(Font);
-    LbExifHeader->SetBounds(LbExifHeaderLeft, LbExifTop, LbExifHeaderWidth, LbExifHeight);
-    VLbExifText->SetBounds(VLbExifTextLeft, LbExifTop, VLbExifTextWidth, LbExifHeight);
+    // The names' column as designed, or as wide as its longest name in the
+    // language shown ("Exposure Program"); the values' column gives way,
+    // ending where it was designed to.
+    const QFontMetrics M(ToQFont(Font));
+    int Names = LbExifHeaderWidth;
+    for (const std::string& Name : InfoLabels())
+        Names = std::max(Names, M.horizontalAdvance(QString::fromStdString(Name)) +
+                                    LbExifHeader->ShadowOfX);
+    const int Gap = VLbExifTextLeft - LbExifHeaderLeft - LbExifHeaderWidth;
+    const int ValuesLeft = LbExifHeaderLeft + Names + Gap;
+    LbExifHeader->SetBounds(LbExifHeaderLeft, LbExifTop, Names, LbExifHeight);
+    VLbExifText->SetBounds(ValuesLeft, LbExifTop, VLbExifTextLeft + VLbExifTextWidth - ValuesLeft,
+                           LbExifHeight);
 }
 
 QRect TFrmPict::ScreenRect() const {

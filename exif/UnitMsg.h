@@ -9,6 +9,7 @@
 #pragma once
 
 #include "exif/MyExif.h"
+#include "util/MyCommon.h"
 
 #include <array>
 #include <cstdint>
@@ -85,6 +86,10 @@ std::string FileSizeText(std::int32_t FileSize);
 // midnight).
 // Empty when the value is no valid date.
 std::string DateTimeText(std::uint32_t FileDate, int SubSec = 0);
+// The same from a date to the second (the DOS form keeps only even
+// seconds); empty when it is no valid date.
+std::string DateTimeText(const ExifDateTime& Date, int SubSec = 0);
+std::string DateTimeText(const TDateTimeFields& Date, int SubSec = 0);
 // The rotation item number (1-8) that names the correction of an EXIF
 // Orientation value: 5 -> 7, 6 -> 8, 7 -> 5, 8 -> 6, others unchanged,
 // anything outside 1..8 -> 1.

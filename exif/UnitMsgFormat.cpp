@@ -186,6 +186,24 @@ std::string DateTimeText(std::uint32_t FileDate, int SubSec) {
     TDateTimeFields F;
     if (!TryFileDateToDateTime(FileDate, When) || !DecodeDateTime(When, F))
         return std::string();
+    return DateTimeText(F, SubSec);
+}
+
+std::string DateTimeText(const ExifDateTime& Date, int SubSec) {
+    TDateTimeFields F;
+    F.Year = Date.Year;
+    F.Month = Date.Month;
+    F.Day = Date.Day;
+    F.Hour = Date.Hour;
+    F.Minute = Date.Minute;
+    F.Second = Date.Second;
+    double When = 0;
+    if (!TryEncodeDateTime(F, When))
+        return std::string();
+    return DateTimeText(F, SubSec);
+}
+
+std::string DateTimeText(const TDateTimeFields& F, int SubSec) {
     std::tm T{};
     T.tm_year = F.Year - 1900;
     T.tm_mon = F.Month - 1;
