@@ -391,6 +391,8 @@ private:
     // ".jpg" files it left out as no EXIF JPEG.
     TExifMode FScanMode = TExifMode::Thumbnail;
     int FNotExif = 0;
+    // ... and the EXIF JPEGs it could not list all the same.
+    int FUnlisted = 0;
     // The settings file exists but could not be read: never rewritten.
     bool FSettingsUnreadable = false;
     // A failure to save them has been said (it is said once).

@@ -88,7 +88,8 @@ void TForm1::ScanFolder(const std::string& Folder) {
     MacProgress1->hide();
     LbFileName->show();
     LbNum->setText(DisplayText(ScanSummaryText(FFileList->Count(), int(Found), FUnreadable,
-                                               FScanMode == TExifMode::AllExif ? FNotExif : -1)));
+                                               FScanMode == TExifMode::AllExif ? FNotExif : -1,
+                                               FUnlisted)));
     if (FFileList->Count() > 0) {
         SelectListItem(0, true);
         // The next thing to do is choosing rows; the depth box keeps no
@@ -122,6 +123,7 @@ void TForm1::ScanLoop(const std::string& Folder, std::size_t& Found) {
     // scan. The summary counts them, so nothing is left out in silence.
     FUnreadable = 0;
     FNotExif = 0;
+    FUnlisted = 0;
     // The menu item counts from the scan it was set before; the rows of a
     // scan are read again (LoadThumbnail) as the scan read them.
     FScanMode = MnShowAll->isChecked() ? TExifMode::AllExif : TExifMode::Thumbnail;
@@ -171,7 +173,9 @@ void TForm1::ScanLoop(const std::string& Folder, std::size_t& Found) {
         R.Camera = std::move(Row.Camera);
         FScannedRows.push_back(std::move(R));
     };
-    FNotExif = int(ScanPhotoFolder(Folder, SearchDepth(), FExifInfo, Hooks, FScanMode).NotExif);
+    const TScanResult Result = ScanPhotoFolder(Folder, SearchDepth(), FExifInfo, Hooks, FScanMode);
+    FNotExif = int(Result.NotExif);
+    FUnlisted = int(Result.Unlisted);
 }
 
 void TForm1::ShowScannedRows() {

@@ -77,7 +77,7 @@ std::string ScanSummaryLine(int Listed, int Found) {
     return Line;
 }
 
-std::string ScanSummaryText(int Listed, int Found, int Unreadable, int NotExif) {
+std::string ScanSummaryText(int Listed, int Found, int Unreadable, int NotExif, int Unlisted) {
     std::string Text = ScanSummaryLine(Listed, Found) + "\r\r";
     if (Listed > 0)
         Text += "サムネイルクリックで写真を表示.";
@@ -85,6 +85,8 @@ std::string ScanSummaryText(int Listed, int Found, int Unreadable, int NotExif) 
         Text += "EXIF JPEGがないので処理できません。\r\n別のフォルダを指定してください。";
     if (NotExif >= 0)
         Text += "\rEXIF JPEGでないファイル: " + std::to_string(NotExif);
+    if (NotExif >= 0 && Unlisted > 0)
+        Text += "\rEXIFを読めないファイル: " + std::to_string(Unlisted);
     if (Unreadable > 0)
         Text += "\r読み込めなかったファイル: " + std::to_string(Unreadable);
     return Text;

@@ -99,8 +99,12 @@ std::string ScanSummaryLine(int Listed, int Found);
 // CR "読み込めなかったファイル: N". A scan that read every EXIF JPEG
 // passes NotExif, the ".jpg" files left out because they are no EXIF JPEG,
 // and the text says it before that: CR "EXIF JPEGでないファイル: N"; -1
-// (a scan in the thumbnail mode) leaves the line out.
-std::string ScanSummaryText(int Listed, int Found, int Unreadable = 0, int NotExif = -1);
+// (a scan in the thumbnail mode) leaves the line out. Such a scan passes
+// also Unlisted, the EXIF JPEGs it could not list all the same (their EXIF
+// segment cannot be read), said when there are any: CR
+// "EXIFを読めないファイル: N". Every file found is then counted once.
+std::string ScanSummaryText(int Listed, int Found, int Unreadable = 0, int NotExif = -1,
+                            int Unlisted = 0);
 
 // ---- The date text ----------------------------------------------------
 

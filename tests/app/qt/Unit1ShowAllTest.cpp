@@ -129,3 +129,29 @@ TEST_F(MainWindowTest, ShowAllRescansTheOpenFolderAndDrawsAPhotoWithoutAThumbnai
     F.MnShowAll->trigger();
     EXPECT_EQ(F.FFileList->Count(), 1);
 }
+
+TEST_F(MainWindowTest, ShowingEveryExifJpegCountsEveryFileFoundOnce) {
+    AddPhoto("a.jpg", 1);
+    ExifJpegBuilder NoThumb;
+    NoThumb.WithThumbnail = false;
+    AddPhoto("b.jpg", 2, NoThumb);
+    WriteBytes(Photos + "/c.jpg", MakePlainJpeg()); // no EXIF at all
+    // Two EXIF JPEGs whose EXIF segment cannot be read: its IFD0 outside
+    // it, and a segment that runs past the file's end.
+    ExifJpegBuilder LostIfd;
+    LostIfd.Ifd0OffsetOverride = 0x7FFFFFF0;
+    AddPhoto("d.jpg", 3, LostIfd);
+    ExifJpegBuilder Long;
+    Long.App1LengthOverride = 0xFFF0;
+    AddPhoto("e.jpg", 4, Long);
+
+    TForm1& F = MakeForm();
+    F.MnShowAll->trigger();
+    F.ScanFolder(Photos);
+    ASSERT_EQ(RowCount(F), 2);
+    // 2 listed + 1 no EXIF JPEG + 2 unreadable EXIF = the 5 files found.
+    EXPECT_EQ(F.LbNum->text(), QStringLiteral("EXIF JPEG数/ファイル数 = 2/5\n\n"
+                                              "サムネイルクリックで写真を表示.\n"
+                                              "EXIF JPEGでないファイル: 1\n"
+                                              "EXIFを読めないファイル: 2"));
+}
