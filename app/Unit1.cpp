@@ -531,7 +531,8 @@ void TForm1::showEvent(QShowEvent* Event) {
         connect(windowHandle(), &QWindow::screenChanged, this, [this] { FitToScreen(); });
     }
     FitToScreen();
-    // Once the window manager has framed the window its frame is known.
+    // Once the window manager has framed the window its frame is known
+    // (moveEvent fits it again whenever the frame changes).
     QTimer::singleShot(0, this, [this] { FitToScreen(); });
     if (!FUnfinishedAsked) {
         FUnfinishedAsked = true;
@@ -544,12 +545,21 @@ void TForm1::FitToScreen() {
         FitToScreen(S->availableGeometry());
 }
 
+void TForm1::moveEvent(QMoveEvent* Event) {
+    QMainWindow::moveEvent(Event);
+    // The window manager framed the window (or framed it anew): the frame
+    // must fit the screen too, title bar and all.
+    if (isVisible() && frameGeometry().size() - size() != FFittedFrame)
+        FitToScreen();
+}
+
 void TForm1::FitToScreen(const QRect& Available) {
     if (Available.isEmpty())
         return;
     // Room for the window's client area and, under the menu bar, for the
-    // scroll box.
+    // scroll box: the whole frame lies in the available area.
     const QSize Frame = frameGeometry().size() - size();
+    FFittedFrame = Frame;
     const QSize Client = Available.size() - Frame;
     const QSize Room(Client.width(), Client.height() - menuBar()->sizeHint().height());
 

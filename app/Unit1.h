@@ -43,6 +43,7 @@ class QCheckBox;
 class QFrame;
 class QLabel;
 class QLayout;
+class QMoveEvent;
 class QMenu;
 class QPushButton;
 class QScrollArea;
@@ -280,9 +281,10 @@ public:
 
     // Fits the window to Available (a screen's available rectangle): on a
     // screen smaller than the design the controls scroll, the window's
-    // minimum is what the screen allows and the window lies wholly on the
-    // screen; on a larger one nothing changes. Runs when the window is
-    // shown and when it moves to another screen.
+    // minimum is what the screen allows and the whole frame (title bar and
+    // borders too) lies on the screen's available area; on a larger one
+    // nothing changes. Runs when the window is shown, when it moves to
+    // another screen and when the window manager gives it another frame.
     void FitToScreen(const QRect& Available);
     void FitToScreen();
 
@@ -311,6 +313,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* Event) override;
+    void moveEvent(QMoveEvent* Event) override;
     void closeEvent(QCloseEvent* Event) override;
     void dragEnterEvent(QDragEnterEvent* Event) override;
     void dragMoveEvent(QDragMoveEvent* Event) override;
@@ -401,6 +404,8 @@ private:
     std::string FScannedFolder;
     bool FSelectHandlerOff = false;
     bool FScreenWatched = false;
+    // The frame (frame size less client size) the last fit took.
+    QSize FFittedFrame;
     bool FUnfinishedAsked = false;
     // +1 or -1: the way the user last moved through the list.
     int FStepDirection = 1;

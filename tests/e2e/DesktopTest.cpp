@@ -34,7 +34,9 @@
 #include <QTextLayout>
 #include <QTreeView>
 
+#include <cstdlib>
 #include <filesystem>
+#include <string>
 
 namespace {
 
@@ -183,8 +185,40 @@ TEST_F(E2eTest, NothingIsCutOffAndTheWindowsFitTheScreen) {
     Screenshot("layout");
 
     const QRect Screen = F.screen()->availableGeometry();
-    EXPECT_TRUE(Screen.contains(F.frameGeometry()));
+    // Under a window manager the frame is real (a title bar above the
+    // client area), and a desktop panel's reserve is off the available area.
+    if (const char* Wm = std::getenv("DATRELLE_E2E_WM"); Wm != nullptr && std::string(Wm) == "1") {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return F.frameGeometry().top() < F.geometry().top(); }))
+            << "no frame";
+        QCoreApplication::processEvents();
+        if (const char* Reserve = std::getenv("DATRELLE_PANEL_RESERVE")) {
+            EXPECT_LE(Screen.bottom(), F.screen()->geometry().bottom() - std::atoi(Reserve))
+                << "the panel's reserve is not off the available area";
+        }
+    }
+    const auto Fits = [&](const QWidget* W) {
+        return Screen.contains(QRect(W->mapToGlobal(QPoint(0, 0)), W->size()));
+    };
+    EXPECT_TRUE(Screen.contains(F.frameGeometry()))
+        << F.frameGeometry().x() << "," << F.frameGeometry().y() << " "
+        << F.frameGeometry().width() << "x" << F.frameGeometry().height() << " in " << Screen.x()
+        << "," << Screen.y() << " " << Screen.width() << "x" << Screen.height();
     EXPECT_TRUE(Screen.contains(P->frameGeometry()));
+    // What the user reaches lies on the available area: the visible part of
+    // the controls, the scroll bars with their arrows, and the two buttons
+    // once scrolled to (as Tab or the scroll bar takes them there).
+    EXPECT_TRUE(Fits(F.ScrollBox->viewport()));
+    for (const QScrollBar* Bar :
+         {F.ScrollBox->verticalScrollBar(), F.ScrollBox->horizontalScrollBar()})
+        if (Bar->isVisible()) {
+            EXPECT_TRUE(Fits(Bar));
+        }
+    for (QPushButton* B : {F.BtOk, F.BtCancel}) {
+        F.ScrollBox->ensureWidgetVisible(B);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(Fits(B)) << B->text().toStdString();
+    }
+    F.ScrollBox->ensureWidgetVisible(F.Label6);
 
     // Where the screen holds the designed window (680 x 730 and a frame)
     // nothing scrolls and every control lies inside the window; on a
@@ -272,7 +306,7 @@ TEST_F(E2eTest, KeyboardReachesEveryControlAndCommand) {
         {"BtFolder", F.BtFolder}, {"SearchLevel", F.SearchLevel}, {"ChShow", F.ChShow},
         {"FileLS", F.FileLS},     {"RbSetDate", S.RbSetDate},     {"SpinHour", S.SpinHour},
         {"SpinMin", S.SpinMin},   {"SpinSec", S.SpinSec},         {"MonthCal1", S.MonthCal1},
-        {"BtOk", F.BtOk},         {"BtCancel", F.BtCancel}};
+        {"CbMtime", S.CbMtime},   {"BtOk", F.BtOk},               {"BtCancel", F.BtCancel}};
     auto ControlOf = [&](QWidget* W) -> std::string {
         for (const auto& [Name, Control] : Order)
             if (W == Control || Control->isAncestorOf(W))
@@ -296,8 +330,9 @@ TEST_F(E2eTest, KeyboardReachesEveryControlAndCommand) {
 
     // The arrow keys choose "ずらす"; Tab then goes through its sign and
     // offset, the calendar and, beside it, the time boxes and
-    // "基準写真に合わせる" that take the reference photo's true time.
-    // "日付を変更" is off while the offset is zero: Tab passes it by.
+    // "基準写真に合わせる" that take the reference photo's true time, and the
+    // file time. "日付を変更" is off while the offset is zero: Tab passes it
+    // by.
     S.RbSetDate->setFocus();
     QTest::keyClick(S.RbSetDate, Qt::Key_Right);
     ASSERT_TRUE(S.RbShift->isChecked());
@@ -315,12 +350,12 @@ TEST_F(E2eTest, KeyboardReachesEveryControlAndCommand) {
     EXPECT_EQ(ShiftStops,
               (std::vector<QWidget*>{S.CbShiftSign, S.SpinShiftDay, S.SpinShiftHour, S.SpinShiftMin,
                                      S.SpinShiftSec, S.MonthCal1, S.SpinHour, S.SpinMin, S.SpinSec,
-                                     S.BtRefPhoto, F.BtCancel}));
-    // With an offset it is the stop after "基準写真に合わせる".
+                                     S.BtRefPhoto, S.CbMtime, F.BtCancel}));
+    // With an offset it is the stop after the file time.
     TypeNumber(S.SpinShiftMin, 1);
     ASSERT_TRUE(F.BtOk->isEnabled());
-    S.BtRefPhoto->setFocus();
-    QTest::keyClick(S.BtRefPhoto, Qt::Key_Tab);
+    S.CbMtime->setFocus();
+    QTest::keyClick(S.CbMtime, Qt::Key_Tab);
     EXPECT_EQ(QApplication::focusWidget(), F.BtOk);
     TypeNumber(S.SpinShiftMin, 0);
     S.ChooseSetDate();
