@@ -3,7 +3,7 @@
 
 # Packages that building and running the program needs.
 DATRELLE_RUN_PACKAGES=(cmake g++ make qt6-base-dev qt6-image-formats-plugins libturbojpeg0-dev
-    fonts-ipafont-gothic qt6-translations-l10n)
+    libfontconfig-dev fonts-ipafont-gothic qt6-translations-l10n)
 # What the tests need on top: GoogleTest, clang for the fuzz targets,
 # clang-format for the format check, an X server for the end-to-end run,
 # exiftool as the judge of which JPEGs carry an EXIF segment.

@@ -5,6 +5,7 @@
 // the focused button, Ctrl+G and Ctrl+I reach the menu commands.
 #include "tests/e2e/E2eFixture.h"
 
+#include "app/icon/DesktopSetup.h"
 #include "controls/qt/MacFrame.h"
 #include "controls/qt/MacPanel.h"
 #include "controls/qt/ShadoLbl.h"
@@ -140,6 +141,13 @@ TEST_F(E2eTest, TitleIconAndJapaneseTextsOnTheDesktop) {
             EXPECT_TRUE(Family == QStringLiteral("IPAPGothic") ||
                         Family == QStringLiteral("IPA Pゴシック"))
                 << Family.toStdString();
+            // And it is drawn from IPAPGothic's own file.
+            QString File;
+            ASSERT_FALSE(FamilyOfFontconfigName(QStringLiteral("IPAPGothic"), &File).isEmpty());
+            const QRawFont Drawn = QRawFont::fromFont(W->font());
+            const QRawFont Own(File, Drawn.pixelSize());
+            EXPECT_EQ(Drawn.fontTable("hmtx"), Own.fontTable("hmtx")) << File.toStdString();
+            EXPECT_EQ(Drawn.fontTable("name"), Own.fontTable("name")) << File.toStdString();
             EXPECT_LT(W->fontMetrics().horizontalAdvance(QStringLiteral("iiii")),
                       W->fontMetrics().horizontalAdvance(QStringLiteral("MMMM")));
         }
@@ -200,9 +208,9 @@ TEST_F(E2eTest, NothingIsCutOffAndTheWindowsFitTheScreen) {
         return Screen.contains(QRect(W->mapToGlobal(QPoint(0, 0)), W->size()));
     };
     EXPECT_TRUE(Screen.contains(F.frameGeometry()))
-        << F.frameGeometry().x() << "," << F.frameGeometry().y() << " "
-        << F.frameGeometry().width() << "x" << F.frameGeometry().height() << " in " << Screen.x()
-        << "," << Screen.y() << " " << Screen.width() << "x" << Screen.height();
+        << F.frameGeometry().x() << "," << F.frameGeometry().y() << " " << F.frameGeometry().width()
+        << "x" << F.frameGeometry().height() << " in " << Screen.x() << "," << Screen.y() << " "
+        << Screen.width() << "x" << Screen.height();
     EXPECT_TRUE(Screen.contains(P->frameGeometry()));
     // What the user reaches lies on the available area: the visible part of
     // the controls, the scroll bars with their arrows, and the two buttons
@@ -303,10 +311,12 @@ TEST_F(E2eTest, KeyboardReachesEveryControlAndCommand) {
     // Tab goes through the controls in reading order and back to the start.
     // The two ways of step 3 are one stop, the chosen one.
     const std::vector<std::pair<const char*, QWidget*>> Order = {
-        {"BtFolder", F.BtFolder}, {"SearchLevel", F.SearchLevel}, {"ChShow", F.ChShow},
-        {"FileLS", F.FileLS},     {"RbSetDate", S.RbSetDate},     {"SpinHour", S.SpinHour},
-        {"SpinMin", S.SpinMin},   {"SpinSec", S.SpinSec},         {"MonthCal1", S.MonthCal1},
-        {"CbMtime", S.CbMtime},   {"BtOk", F.BtOk},               {"BtCancel", F.BtCancel}};
+        {"BtFolder", F.BtFolder},   {"SearchLevel", F.SearchLevel},
+        {"ChShow", F.ChShow},       {"FileLS", F.FileLS},
+        {"RbSetDate", S.RbSetDate}, {"SpinHour", S.SpinHour},
+        {"SpinMin", S.SpinMin},     {"SpinSec", S.SpinSec},
+        {"MonthCal1", S.MonthCal1}, {"CbMtime", S.CbMtime},
+        {"BtOk", F.BtOk},           {"BtCancel", F.BtCancel}};
     auto ControlOf = [&](QWidget* W) -> std::string {
         for (const auto& [Name, Control] : Order)
             if (W == Control || Control->isAncestorOf(W))
