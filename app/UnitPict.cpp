@@ -10,6 +10,7 @@
 #include "viewer/qt/MacEffect.h"
 
 #include <QCloseEvent>
+#include <QKeyEvent>
 #include <QFontMetrics>
 #include <QGuiApplication>
 #include <QResizeEvent>
@@ -112,6 +113,8 @@ TFrmPict::TFrmPict(QWidget* Owner, TStepItem StepItem)
     : QWidget(Owner, Qt::Window), FStepItem(std::move(StepItem)) {
     SubstituteDesignFont();
     setWindowTitle(QStringLiteral("FrmPict"));
+    // The viewer's keys reach the window wherever the focus is in it.
+    setFocusPolicy(Qt::StrongFocus);
     TFont Font;
     Font.Name = FrmPictFontName;
     Font.Height = -FrmPictFontHeight;
@@ -317,12 +320,59 @@ void TFrmPict::closeEvent(QCloseEvent* Event) {
     hide();
 }
 
+void TFrmPict::keyPressEvent(QKeyEvent* Event) {
+    const auto Step = [this](int Direction) {
+        if (FStepItem)
+            Guarded([&] { FStepItem(Direction); });
+    };
+    switch (Event->key()) {
+    case Qt::Key_Left:
+    case Qt::Key_PageUp:
+        Step(-1);
+        break;
+    case Qt::Key_Right:
+    case Qt::Key_PageDown:
+        Step(1);
+        break;
+    case Qt::Key_Home:
+        Step(StepFirst);
+        break;
+    case Qt::Key_End:
+        Step(StepLast);
+        break;
+    case Qt::Key_Escape:
+        close();
+        break;
+    case Qt::Key_F11:
+        if (isFullScreen())
+            showNormal();
+        else
+            showFullScreen();
+        break;
+    case Qt::Key_Space:
+        // At once, even while it slides in or holds.
+        if (PnlAlphaMsg->Visible())
+            PnlAlphaMsg->HideNow();
+        else
+            PnlAlphaMsg->ShowPanel(true);
+        break;
+    default:
+        QWidget::keyPressEvent(Event);
+        return;
+    }
+    Event->accept();
+}
+
 void TFrmPict::resizeEvent(QResizeEvent* Event) {
     QWidget::resizeEvent(Event);
     Guarded([this] { MacPict1->SetBounds(0, 0, width(), height()); });
 }
 
 std::unique_ptr<TPreviewWindow> CreateFrmPict(TForm1& Owner) {
-    return std::make_unique<TFrmPict>(&Owner,
-                                      [&Owner](int Direction) { Owner.StepItem(Direction); });
+    return std::make_unique<TFrmPict>(&Owner, [&Owner](int Direction) {
+        if (Direction == TFrmPict::StepFirst || Direction == TFrmPict::StepLast)
+            Owner.StepToEnd(Direction == TFrmPict::StepLast);
+        else
+            Owner.StepItem(Direction);
+    });
 }
