@@ -87,9 +87,9 @@ void TForm1::ScanFolder(const std::string& Folder) {
     BtStop->hide();
     MacProgress1->hide();
     LbFileName->show();
-    LbNum->setText(DisplayText(ScanSummaryText(FFileList->Count(), int(Found), FUnreadable,
-                                               FScanMode == TExifMode::AllExif ? FNotExif : -1,
-                                               FUnlisted)));
+    LbNum->setText(
+        DisplayText(ScanSummaryText(FFileList->Count(), int(Found), FUnreadable,
+                                    FScanMode == TExifMode::AllExif ? FNotExif : -1, FUnlisted)));
     if (FFileList->Count() > 0) {
         SelectListItem(0, true);
         // The next thing to do is choosing rows; the depth box keeps no

@@ -10,9 +10,9 @@
 #include "viewer/qt/MacEffect.h"
 
 #include <QCloseEvent>
-#include <QKeyEvent>
 #include <QFontMetrics>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QResizeEvent>
 #include <QScreen>
 

@@ -89,9 +89,9 @@ TEST_F(MainWindowTest, ThePreviewTakesTheKeysOfAViewer) {
         int Row;
     };
     const Case Steps[] = {
-        {Qt::Key_Right, 1}, {Qt::Key_PageDown, 2}, {Qt::Key_Left, 1}, {Qt::Key_PageUp, 0},
-        {Qt::Key_PageUp, 3}, // wraps, as the mouse does
-        {Qt::Key_Home, 0},   {Qt::Key_End, 3},    {Qt::Key_Home, 0},
+        {Qt::Key_Right, 1},  {Qt::Key_PageDown, 2}, {Qt::Key_Left, 1},
+        {Qt::Key_PageUp, 0}, {Qt::Key_PageUp, 3}, // wraps, as the mouse does
+        {Qt::Key_Home, 0},   {Qt::Key_End, 3},      {Qt::Key_Home, 0},
     };
     for (const Case& C : Steps) {
         SCOPED_TRACE(QTest::toString(QKeySequence(C.Key)));
