@@ -1,5 +1,6 @@
 #include "app/FileListModel.h"
 
+#include "exif/DateCopies.h"
 #include "exif/DateWords.h"
 #include "exif/UnitMsg.h"
 
@@ -145,9 +146,15 @@ QVariant TFileListModel::data(const QModelIndex& Index, int Role) const {
         return R.Failure.isEmpty() ? QVariant() : QVariant(QBrush(WarningText));
     case Qt::ToolTipRole:
         if (Index.column() == ColFile) {
-            const QString Camera =
+            QString Camera =
                 QStringLiteral("カメラ: ") +
                 (R.Camera.empty() ? QStringLiteral("（記録なし）") : QString::fromUtf8(R.Camera));
+            // The copies of the dates beyond EXIF (XMP, IPTC, further
+            // images) that a write changes with them, counted when the
+            // tooltip is asked for: the scan reads none of them.
+            if (const std::size_t Copies = CountDateCopies(R.Rec.FileName); Copies > 0)
+                Camera = QStringLiteral("EXIFのほかの日付: %1個").arg(Copies) + QLatin1Char('\n') +
+                         Camera;
             return R.Failure.isEmpty() ? Camera : R.Failure + QLatin1Char('\n') + Camera;
         }
         return R.Failure.isEmpty() ? QVariant() : QVariant(R.Failure);

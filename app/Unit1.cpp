@@ -458,6 +458,10 @@ void TForm1::CreateMainMenu() {
     MnShowAll->setCheckable(true);
     connect(MnShowAll, &QAction::triggered, this,
             [this] { Guarded([this] { MnShowAllClick(); }); });
+    // Off: 日付を変更 writes every copy of the dates (XMP, IPTC, further
+    // images) with the EXIF fields; on: the EXIF fields alone.
+    MnExifOnly = MnExif->addAction(QStringLiteral("EXIFの日付だけを書き換える(&E)"));
+    MnExifOnly->setCheckable(true);
     MnSelectCamera = MnExif->addAction(QStringLiteral("同じカメラの写真を選択"));
     MnSelectCamera->setEnabled(false);
     // Enabled while there is a current row, as the menu opens.

@@ -156,6 +156,11 @@ public:
     // a click on it scans the open folder again (during a scan or a write
     // the status line says the next scan uses it).
     QAction* MnShowAll = nullptr;
+    // "EXIFの日付だけを書き換える(&E)": checked, a write keeps to the EXIF
+    // date fields and zones and leaves the copies of the dates in XMP, IPTC
+    // and further images as they are. Off at first; kept in the settings
+    // ("ExifOnly").
+    QAction* MnExifOnly = nullptr;
     // "同じカメラの写真を選択" (also in the list's context menu); enabled
     // while there is a current row.
     QAction* MnSelectCamera = nullptr;

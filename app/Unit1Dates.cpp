@@ -233,6 +233,7 @@ void TForm1::WriteDates() {
     const std::string Command = CommandText(Change, Rows.size());
     TBatchOptions Options;
     Options.Mtime = DateStep->Mtime();
+    Options.ExifOnly = MnExifOnly->isChecked();
     TDateJob Job(Change, Options, Command, FExifInfo);
     TJobResult Result;
     {

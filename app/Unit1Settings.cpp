@@ -8,13 +8,14 @@
 //   PictFolder=/home/user/Pictures/2024/
 //   SearchLevel=1
 //   ShowAll=0
-//   CameraColumn=0
-//   FileTime=now
+//   CameraColumn=1
+//   FileTime=keep
 //
 // FileTime is what a write leaves as each photo's file time (now, keep or
 // photo, as datrelle-cli's --mtime); CameraColumn whether the list shows
-// its camera column. The file is saved whenever a setting changes, not
-// only when the window closes.
+// its camera column; both (and ExifOnly) are written once they were set
+// otherwise than by default. The file is saved whenever a setting
+// changes, not only when the window closes.
 //
 // It lives in the per-user configuration folder, never in the shared
 // temporary folder where any user could plant or read it. The depth is
@@ -40,24 +41,8 @@
 #include <filesystem>
 #include <system_error>
 
-namespace {
-
-// $XDG_CONFIG_HOME when it is an absolute path, else ~/.config; empty when
-// neither can be named.
-std::string ConfigHome() {
-    const char* Xdg = std::getenv("XDG_CONFIG_HOME");
-    if (Xdg != nullptr && Xdg[0] == '/')
-        return Xdg;
-    const char* Home = std::getenv("HOME");
-    if (Home != nullptr && Home[0] == '/')
-        return IncludeTrailingPathDelimiter(Home) + ".config";
-    return std::string();
-}
-
-} // namespace
-
 std::string TForm1::IniFileName() const {
-    const std::string Home = ConfigHome();
+    const std::string Home = UserConfigHome();
     if (Home.empty())
         return IncludeTrailingPathDelimiter(ProgramFolder) + SettingsFileName;
     return AppendSubDir(Home, SettingsFolderName) + SettingsFileName;
@@ -81,6 +66,7 @@ void TForm1::LoadSettings() {
     if (!ParseMtimePolicy(Ini.ReadString("Setting", "FileTime", "now"), Mtime))
         Mtime = TMtimePolicy::Now;
     DateStep->SetMtime(Mtime);
+    MnExifOnly->setChecked(Ini.ReadInteger("Setting", "ExifOnly", 0) == 1);
     FWebPage = Ini.ReadString("Setting", "WebPage", "");
     FSettingsUnreadable = Ini.LoadFailed();
     if (!FSettingsUnreadable)
@@ -118,8 +104,14 @@ bool TForm1::SaveSettings(std::string& Error) {
     Ini.WriteString("Setting", "PictFolder", FPictFolder);
     Ini.WriteInteger("Setting", "SearchLevel", SearchDepth());
     Ini.WriteInteger("Setting", "ShowAll", MnShowAll->isChecked() ? 1 : 0);
-    Ini.WriteInteger("Setting", "CameraColumn", CameraColumnShown() ? 1 : 0);
-    Ini.WriteString("Setting", "FileTime", MtimePolicyName(DateStep->Mtime()));
+    // These are written once they were ever set: a settings file of the
+    // defaults keeps its lines as they were.
+    if (CameraColumnShown() || Ini.FindEntry("Setting", "CameraColumn") != nullptr)
+        Ini.WriteInteger("Setting", "CameraColumn", CameraColumnShown() ? 1 : 0);
+    if (DateStep->Mtime() != TMtimePolicy::Now || Ini.FindEntry("Setting", "FileTime") != nullptr)
+        Ini.WriteString("Setting", "FileTime", MtimePolicyName(DateStep->Mtime()));
+    if (MnExifOnly->isChecked() || Ini.FindEntry("Setting", "ExifOnly") != nullptr)
+        Ini.WriteInteger("Setting", "ExifOnly", MnExifOnly->isChecked() ? 1 : 0);
     // A new file goes to a temporary name in the same folder and replaces
     // the old one by rename, so a crash never leaves half a settings file.
     errno = 0;

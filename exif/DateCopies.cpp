@@ -4,6 +4,7 @@
 
 #include "exif/DateShift.h"
 #include "exif/PhotoDates.h"
+#include "exif/QuickTimeDates.h"
 #include "exif/WriteBatch.h"
 
 #include <array>
@@ -320,6 +321,8 @@ TCopyOutcome PlanCopy(const TDateCopy& Copy, std::string_view OldDate, std::stri
     case TFieldEncoding::Md5Digest:
         // A time goes with its date; a digest with its block.
         return TCopyOutcome::Same;
+    case TFieldEncoding::QtCount:
+        return PlanCountCopy(Copy, OldDate, Change, Zone, NewDate);
     }
     if (NewDate.size() != OldDate.size() || NewTime.size() != OldTime.size())
         return TCopyOutcome::CannotHold;
@@ -337,6 +340,9 @@ const char* CopyOutcomeWords(TCopyOutcome Outcome) {
         return "it holds no date";
     case TCopyOutcome::UtcUnknown:
         return "it is in UTC and the zone of the new time is not known (give --tz)";
+    case TCopyOutcome::BeyondBox:
+        return "a QuickTime box of version 0 holds no time after 2040-02-06 06:28:15 or before "
+               "1904";
     }
     return "";
 }

@@ -60,6 +60,8 @@ struct TDateCopy {
     TCopyKept Kept = TCopyKept::No;
     // The text as read (a kept copy's shown value).
     std::string Value;
+    // A QuickTime box time: read as UTC (else as local time).
+    bool Utc = false;
 };
 
 // A digest over bytes that hold copies (the IPTC digest, 8BIM 0x0425): when
@@ -84,6 +86,14 @@ struct TDateCopies {
 // listed here. Every read goes through Source and is bounded; a malformed
 // part is left out, never guessed at. False when the source cannot be read.
 bool FindJpegDateCopies(TExifSource& Source, TDateCopies& Out);
+
+// The date properties of the XMP packet X, whose first byte lies at Base in
+// the file (a JPEG's APP1 packet, a video's XMP 'uuid' box).
+void FindXmpPacketCopies(std::string_view X, std::uint64_t Base, TDateCopies& Out);
+
+// The number of copies of the dates in FileName that set and shift write
+// (FindJpegDateCopies, kept copies not counted); 0 when it cannot be read.
+std::size_t CountDateCopies(const std::string& FileName);
 
 // ---- Codecs ----------------------------------------------------------------
 
@@ -111,6 +121,8 @@ enum class TCopyOutcome : std::uint8_t {
     CannotHold, // the change does not fit the copy's precision or length
     NotADate,   // the copy holds no date to move
     UtcUnknown, // a set of a copy in UTC while the zone of the new time is unknown
+    BeyondBox,  // a box time of version 0 (4 bytes) cannot hold the new time: the
+                // file is refused whole
 };
 
 // The new texts of Copy, whose date part holds OldDate and time part OldTime

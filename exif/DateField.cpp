@@ -4,6 +4,7 @@
 #include "exif/DateCopies.h"
 #include "exif/DateShift.h"
 #include "exif/PhotoDates.h"
+#include "exif/QuickTimeDates.h"
 
 const TFieldInfo FieldTable[FieldKindCount] = {
     {TFieldKind::DateTimeOriginal, "DateTimeOriginal", TDateRole::Original, false,
@@ -60,11 +61,33 @@ const TFieldInfo FieldTable[FieldKindCount] = {
      TFieldEncoding::ExifZone, true, true},
     {TFieldKind::Ifd1DateTime, "IFD1 DateTime", TDateRole::Modified, false,
      TFieldEncoding::ExifDate, true, true},
+    {TFieldKind::QtCreateDate, "CreateDate", TDateRole::Original, false, TFieldEncoding::QtCount,
+     true, true},
+    {TFieldKind::QtModifyDate, "ModifyDate", TDateRole::Modified, false, TFieldEncoding::QtCount,
+     true, true},
+    {TFieldKind::QtTrackCreateDate, "TrackCreateDate", TDateRole::Original, false,
+     TFieldEncoding::QtCount, true, true},
+    {TFieldKind::QtTrackModifyDate, "TrackModifyDate", TDateRole::Modified, false,
+     TFieldEncoding::QtCount, true, true},
+    {TFieldKind::QtMediaCreateDate, "MediaCreateDate", TDateRole::Original, false,
+     TFieldEncoding::QtCount, true, true},
+    {TFieldKind::QtMediaModifyDate, "MediaModifyDate", TDateRole::Modified, false,
+     TFieldEncoding::QtCount, true, true},
+    {TFieldKind::QtCreationDate, "CreationDate", TDateRole::Original, false,
+     TFieldEncoding::IsoDate, true, true},
+    {TFieldKind::QtContentCreateDate, "ContentCreateDate", TDateRole::Original, false,
+     TFieldEncoding::IsoDate, true, true},
 };
 
 const TFieldInfo* FieldInfoOf(TFieldKind Kind) {
     const auto N = static_cast<std::uint8_t>(Kind);
-    return N < FieldKindCount ? &FieldTable[N] : nullptr;
+    if (N < FieldKindCount && FieldTable[N].Kind == Kind)
+        return &FieldTable[N];
+    // The kinds past the consecutive ones (the video boxes from 40 on).
+    for (const TFieldInfo& Row : FieldTable)
+        if (Row.Kind == Kind)
+            return &Row;
+    return nullptr;
 }
 
 const char* FieldName(TFieldKind Kind) {
@@ -78,7 +101,8 @@ bool IsZoneKind(TFieldKind Kind) {
 }
 
 TFieldKind FieldKindOf(std::uint8_t Number) {
-    return Number < FieldKindCount ? static_cast<TFieldKind>(Number) : TFieldKind::None;
+    const auto Kind = static_cast<TFieldKind>(Number);
+    return Kind != TFieldKind::None && FieldInfoOf(Kind) != nullptr ? Kind : TFieldKind::None;
 }
 
 int EncodedLength(TFieldEncoding Encoding) {
@@ -95,6 +119,8 @@ int EncodedLength(TFieldEncoding Encoding) {
         return 0;
     case TFieldEncoding::Md5Digest:
         return 16;
+    case TFieldEncoding::QtCount:
+        return 0;
     }
     return 0;
 }
@@ -106,6 +132,8 @@ bool EncodedLengthFits(TFieldEncoding Encoding, std::size_t Length) {
         return Length >= 4 && Length <= std::size_t(MaxEncodedLength);
     case TFieldEncoding::IptcTime:
         return Length == 6 || Length == 11;
+    case TFieldEncoding::QtCount:
+        return Length == 4 || Length == 8;
     default:
         return Length == std::size_t(EncodedLength(Encoding));
     }
@@ -135,6 +163,8 @@ bool FieldTextValid(TFieldEncoding Encoding, std::span<const std::uint8_t> Text)
     }
     case TFieldEncoding::Md5Digest:
         return true;
+    case TFieldEncoding::QtCount:
+        return QtCountValid(Text);
     case TFieldEncoding::ExifDate:
         return IsDateFieldText(Text);
     case TFieldEncoding::ExifZone: {

@@ -29,6 +29,10 @@ enum class TFieldEncoding : std::uint8_t {
     IptcDate = 3,  // IPTC CCYYMMDD (8)
     IptcTime = 4,  // IPTC HHMMSS±HHMM (11), or HHMMSS (6)
     Md5Digest = 5, // 16 bytes of an MD5 over a block it covers (derived)
+    // A QuickTime box time: seconds since 1904-01-01 00:00:00, unsigned
+    // big-endian, 4 bytes in a box of version 0 and 8 in one of version 1
+    // (the length tells which); 0 is a time never set.
+    QtCount = 16,
 };
 
 // Every field kind the program may write; the values are stored in the
@@ -63,18 +67,37 @@ enum class TFieldKind : std::uint8_t {
     MpfOffsetTimeDigitized = 23,
     // DateTime of IFD1, the thumbnail's directory (some cameras write it).
     Ifd1DateTime = 24,
-    None = 0xFF, // no field (a result that concerns none)
+    // The dates of a QuickTime / ISO base media file (MP4, MOV, M4V, 3GP),
+    // by the names exiftool gives them: the movie header, each track's
+    // header and each track's media header, then the metadata texts.
+    QtCreateDate = 40,        // mvhd creation time
+    QtModifyDate = 41,        // mvhd modification time
+    QtTrackCreateDate = 42,   // tkhd creation time
+    QtTrackModifyDate = 43,   // tkhd modification time
+    QtMediaCreateDate = 44,   // mdhd creation time
+    QtMediaModifyDate = 45,   // mdhd modification time
+    QtCreationDate = 46,      // meta/keys com.apple.quicktime.creationdate (ISO 8601)
+    QtContentCreateDate = 47, // udta or ilst ©day (ISO 8601)
+    None = 0xFF,              // no field (a result that concerns none)
 };
-constexpr int FieldKindCount = 25;
+// The rows of FieldTable (the kinds are not all consecutive numbers).
+constexpr int FieldKindCount = 33;
 
 // The container a field lies in (for the words a user reads and for the
 // journal's check that a record points where a reader finds a field).
 enum class TFieldContainer : std::uint8_t {
-    ExifSegment = 0, // the APP1 "Exif" segment of a JPEG
-    XmpPacket = 1,   // an XMP packet
-    IptcRecord = 2,  // the IPTC IIM block of APP13
-    MpfImage = 3,    // a further image of a multi-picture file
+    ExifSegment = 0,  // the APP1 "Exif" segment of a JPEG
+    XmpPacket = 1,    // an XMP packet
+    IptcRecord = 2,   // the IPTC IIM block of APP13
+    MpfImage = 3,     // a further image of a multi-picture file
+    QuickTimeBox = 4, // a box of a QuickTime / ISO base media file
 };
+
+// Which clock a video's box times are read in, to show them and to set
+// them (a shift moves them by its offset in either): the standard's UTC,
+// or the local time many cameras write. Auto decides by the file
+// (exif/QuickTimeDates.h draws the rule).
+enum class TVideoClock : std::uint8_t { Auto, Utc, Local };
 
 struct TFieldInfo {
     TFieldKind Kind;

@@ -3,6 +3,7 @@
 
 #include "exif/DateCopies.h"
 #include "exif/DateField.h"
+#include "exif/QuickTimeDates.h"
 #include "platform/TFileHandle.h"
 
 #include <algorithm>
@@ -93,7 +94,10 @@ TJobResult TDateJob::Run(std::span<const TJobRow> Rows, const TJobHooks& Hooks) 
         const bool Refused = Rec.RefOriginal.Why != TDateRefusal::None ||
                              Rec.RefDateTime.Why != TDateRefusal::None ||
                              Rec.RefDigitized.Why != TDateRefusal::None;
-        Anything = Anything || !F->Plans.back().Ok() || F->Plans.back().Changes() || Refused;
+        // A video's dates are all copies, looked at under the lock.
+        const bool Video = Rec.Video && !F->Options.ExifOnly;
+        Anything =
+            Anything || !F->Plans.back().Ok() || F->Plans.back().Changes() || Refused || Video;
     }
     if (Rows.empty())
         return Out;
@@ -192,11 +196,17 @@ bool Trusted(const TJournalPhoto& Photo, ExifInfo& Info) {
     if (!File.OpenNoFollow(Photo.Path, TFileMode::ReadUnlocked) || !File.Stamp(Stamp) ||
         Stamp.Device != Photo.Device || Stamp.Inode != Photo.Inode || Stamp.Size != Photo.Size)
         return true; // another file now: the restore refuses it by itself
+    // A video has no EXIF fields: its places are all copies.
+    bool Video = false;
+    {
+        TFileSource Head(File, std::uint64_t(Photo.Size));
+        Video = LooksLikeQuickTime(Head);
+    }
     File.Close();
-    if (!ReadExifHeader(Photo.Path, Info, TExifMode::AllExif) &&
+    if (!Video && !ReadExifHeader(Photo.Path, Info, TExifMode::AllExif) &&
         Info.Skip != TSkipReason::NoThumbnail && Info.Skip != TSkipReason::ThumbUndecodable)
         return false;
-    const TDatenOffset Rec = MakeDatenOffset(Photo.Path, Info);
+    const TDatenOffset Rec = Video ? TDatenOffset{} : MakeDatenOffset(Photo.Path, Info);
     const std::pair<TFieldKind, std::int32_t> Places[FieldKindCount] = {
         {TFieldKind::DateTimeOriginal, Rec.OfsOriginal},
         {TFieldKind::DateTime, Rec.OfsDateTime},
@@ -210,7 +220,7 @@ bool Trusted(const TJournalPhoto& Photo, ExifInfo& Info) {
         TDateCopies Found;
         if (Again.OpenNoFollow(Photo.Path, TFileMode::ReadUnlocked)) {
             TFileSource Source(Again, std::uint64_t(Photo.Size));
-            if (FindJpegDateCopies(Source, Found)) {
+            if (FindDateCopies(Source, TVideoClock::Auto, Found)) {
                 for (const TDateCopy& C : Found.Copies) {
                     Copies.emplace_back(C.Kind, C.Offset);
                     if (C.TimeOffset >= 0)

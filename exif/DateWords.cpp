@@ -192,6 +192,11 @@ std::string SkipReasonWords(TSkipReason Reason, int Language, std::string_view E
     }
     case TSkipReason::NotJpeg:
         return Ja ? "JPEGではありません" : "not a JPEG";
+    case TSkipReason::NotQuickTime:
+        return Ja ? "MP4/MOVの箱の構造がありません" : "no MP4/QuickTime box structure";
+    case TSkipReason::NoVideoDates:
+        return Ja ? "書き換えられる日付（moovボックス）がありません"
+                  : "no moov box with dates that can be rewritten";
     case TSkipReason::NoExif:
         return Ja ? "EXIFセグメントがありません" : "no EXIF segment";
     case TSkipReason::ExifPast64:
@@ -270,6 +275,14 @@ std::string WriteFailureWords(const TWriteResult& R, int Language, const std::st
                         "）。ファイルは元のままです"
                   : Field(R.Field) + " holds no date to shift (at offset " + Offset + ")";
     case TWriteStatus::OutOfRange:
+        // A video's box time of version 0: four bytes of seconds from 1904.
+        if (EncodingOf(R.Field) == TFieldEncoding::QtCount && FieldInfoOf(R.Field) != nullptr)
+            return Ja ? Field(R.Field) +
+                            "（バージョン0の箱）は 1904:01:01 00:00:00 〜 2040:02:06 06:28:15 "
+                            "の日時しか持てません。ファイルは元のままです"
+                      : Field(R.Field) +
+                            " (a box of version 0) holds no time after 2040:02:06 06:28:15 or "
+                            "before 1904:01:01 00:00:00; the file keeps its dates";
         if (Ja)
             return (R.Field == TFieldKind::None ? std::string("書き込む日付")
                                                 : "ずらした" + Field(R.Field)) +
@@ -283,6 +296,13 @@ std::string WriteFailureWords(const TWriteResult& R, int Language, const std::st
                   : Field(R.Field) + " changed since it was read (at offset " + Offset +
                         "); not shifted";
     case TWriteStatus::CannotSetTimes:
+        if (R.RollbackFailed)
+            return Ja ? "ファイルの日時を設定できず（" + ErrnoWords(R.Error, Language) +
+                            "）、書き込んだ日付を元に戻せませんでした。一覧の日付がいまの内容です"
+                      : "the file's times cannot be set as --mtime asks (" +
+                            ErrnoWords(R.Error, Language) +
+                            "), and the fields already written could not be put back: the file "
+                            "holds the dates its line shows";
         return Ja ? "ファイルの日時を設定できません（" + ErrnoWords(R.Error, Language) +
                         "）。ファイルは元のままです"
                   : "the file's times cannot be set as --mtime asks (" +
@@ -303,6 +323,12 @@ std::string WriteFailureWords(const TWriteResult& R, int Language, const std::st
         // Neither a field nor an errno: there was no work buffer.
         if (R.Field == TFieldKind::None && R.Error == 0)
             return Ja ? "作業用のメモリがありません" : "I/O error (no work buffer)";
+        if (R.RollbackFailed)
+            return Ja ? "書き込みに失敗し（" + ErrnoWords(R.Error, Language) +
+                            "）、書き込んだ日付を元に戻せませんでした。一覧の日付がいまの内容です"
+                      : "I/O error (" + ErrnoWords(R.Error, Language) +
+                            "); the fields already written could not be put back: the file holds "
+                            "the dates its line shows";
         return Ja ? "書き込みに失敗しました（" + ErrnoWords(R.Error, Language) +
                         "）。ファイルは元のままです"
                   : "I/O error (" + ErrnoWords(R.Error, Language) + ")";

@@ -89,5 +89,10 @@ std::uint8_t GetFileKind(const std::string& FileName) {
     const std::size_t Dot = FileName.find_last_of('.');
     if (Dot == std::string::npos || (Slash != std::string::npos && Dot < Slash))
         return GetExtKind(std::string());
-    return GetExtKind(FileName.substr(Dot));
+    std::string Ext = FileName.substr(Dot);
+    // The ".THM" a camera writes beside a video is a small EXIF JPEG.
+    if (Ext.size() == 4 && (Ext[1] | 0x20) == 't' && (Ext[2] | 0x20) == 'h' &&
+        (Ext[3] | 0x20) == 'm')
+        Ext = ".jpg";
+    return GetExtKind(Ext);
 }

@@ -274,7 +274,10 @@ bool FieldsApart(const std::vector<TFieldWrite>& Fields) {
                 return false;
             Kinds |= Bit;
         }
-        Spans.emplace_back(F.Offset, F.Offset + std::int64_t(F.Old.size()));
+        // A video's box time has no byte of its own after it: the next
+        // time may follow at once.
+        const std::int64_t After = EncodingOf(F.Field) == TFieldEncoding::QtCount ? 0 : 1;
+        Spans.emplace_back(F.Offset, F.Offset + std::int64_t(F.Old.size()) - 1 + After);
     }
     std::sort(Spans.begin(), Spans.end());
     for (std::size_t I = 1; I < Spans.size(); ++I)

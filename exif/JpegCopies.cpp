@@ -22,7 +22,9 @@
 // zone).
 #include "exif/DateCopies.h"
 
+#include "exif/QuickTimeDates.h"
 #include "platform/ByteReader.h"
+#include "platform/TFileHandle.h"
 
 #include <algorithm>
 #include <optional>
@@ -47,8 +49,16 @@ constexpr std::string_view ExifSignature("Exif\0\0", 6);
 struct TSegment {
     std::uint8_t Marker = 0;
     std::uint64_t Payload = 0; // file offset of the payload (after the length)
+    std::uint32_t Length = 0;  // of the whole payload
+    // The payload, or for an EXIF block only its head (the directories lie
+    // there, the thumbnail after them): read whole when a walk needs more.
     std::vector<std::uint8_t> Bytes;
 };
+
+// What is read of an EXIF block at first, and of any segment to tell its
+// kind by its signature.
+constexpr std::size_t ExifHead = 8192;
+constexpr std::size_t Probe = 32;
 
 // The APPn and COM segments of the JPEG at Start, up to SOS or EOI.
 bool ReadSegments(TExifSource& Source, std::uint64_t Start, std::vector<TSegment>& Out) {
@@ -78,14 +88,30 @@ bool ReadSegments(TExifSource& Source, std::uint64_t Start, std::vector<TSegment
         const std::uint16_t Len = std::uint16_t((Head[2] << 8) | Head[3]);
         if (Len < 2 || Pos + 2 + Len > Source.Length())
             break;
-        if ((Marker >= 0xE0 && Marker <= 0xEF)) {
+        // Only the segments that may hold dates are read: APP1 (EXIF, XMP),
+        // APP2 (MPF; an ICC profile is left unread) and APP13 (IPTC).
+        if (Marker == 0xE1 || Marker == 0xE2 || Marker == 0xED) {
             TSegment S;
             S.Marker = Marker;
             S.Payload = Pos + 4;
-            S.Bytes.resize(std::size_t(Len - 2));
-            if (!Source.ReadAt(S.Payload, S.Bytes.data(), S.Bytes.size()))
+            S.Length = std::uint32_t(Len - 2);
+            std::uint8_t Sig[Probe] = {};
+            const std::size_t Seen = std::min<std::size_t>(Probe, S.Length);
+            if (!Source.ReadAt(S.Payload, Sig, Seen))
                 break;
-            Out.push_back(std::move(S));
+            const std::string_view Kind(reinterpret_cast<const char*>(Sig), Seen);
+            const bool Exif =
+                Marker == 0xE1 && Kind.substr(0, ExifSignature.size()) == ExifSignature;
+            const bool Wanted =
+                Exif || (Marker == 0xE1 && Kind.substr(0, XmpSignature.size()) == XmpSignature) ||
+                (Marker == 0xE2 && Kind.substr(0, MpfSignature.size()) == MpfSignature) ||
+                (Marker == 0xED && Kind.substr(0, PhotoshopSignature.size()) == PhotoshopSignature);
+            if (Wanted) {
+                S.Bytes.resize(Exif ? std::min<std::size_t>(ExifHead, S.Length) : S.Length);
+                if (!Source.ReadAt(S.Payload, S.Bytes.data(), S.Bytes.size()))
+                    break;
+                Out.push_back(std::move(S));
+            }
         }
         Pos += 2 + std::uint64_t(Len);
     }
@@ -191,12 +217,9 @@ void FindXmpValues(std::string_view X, const std::string& Name,
     }
 }
 
-void XmpCopies(const TSegment& S, TDateCopies& Out) {
-    const ByteReader R(S.Bytes);
-    const std::span<const std::uint8_t> Packet =
-        R.Bytes(XmpSignature.size(), S.Bytes.size() - XmpSignature.size());
-    const std::string_view X(reinterpret_cast<const char*>(Packet.data()), Packet.size());
-    const std::uint64_t Base = S.Payload + XmpSignature.size();
+} // namespace
+
+void FindXmpPacketCopies(std::string_view X, std::uint64_t Base, TDateCopies& Out) {
     for (const TXmpName& N : XmpNames) {
         for (const std::string& Prefix : PrefixesOf(X, N.Namespace)) {
             const std::string Name = Prefix + ":" + N.Local;
@@ -216,6 +239,16 @@ void XmpCopies(const TSegment& S, TDateCopies& Out) {
             }
         }
     }
+}
+
+namespace {
+
+void XmpCopies(const TSegment& S, TDateCopies& Out) {
+    const ByteReader R(S.Bytes);
+    const std::span<const std::uint8_t> Packet =
+        R.Bytes(XmpSignature.size(), S.Bytes.size() - XmpSignature.size());
+    const std::string_view X(reinterpret_cast<const char*>(Packet.data()), Packet.size());
+    FindXmpPacketCopies(X, S.Payload + XmpSignature.size(), Out);
 }
 
 // ---- IPTC ------------------------------------------------------------------
@@ -316,12 +349,15 @@ struct TEntry {
 };
 
 // The entries of the IFD at Offset of the TIFF block R; none when it does
-// not lie inside.
-std::vector<TEntry> ReadIfd(const ByteReader& R, std::uint64_t Offset) {
+// not lie inside. Needed grows to the end of what the directory takes, so
+// a caller holding a block's head alone can tell it must read on.
+std::vector<TEntry> ReadIfd(const ByteReader& R, std::uint64_t Offset, std::uint64_t& Needed) {
     std::vector<TEntry> Out;
+    Needed = std::max(Needed, Offset + 2);
     if (!R.Has(Offset, 2))
         return Out;
     const std::uint16_t N = R.U16(Offset);
+    Needed = std::max(Needed, Offset + 2 + std::uint64_t(N) * 12 + 4);
     if (N > MaxEntries || !R.Has(Offset + 2, std::uint64_t(N) * 12))
         return Out;
     static constexpr std::uint8_t TypeSize[13] = {0, 1, 1, 2, 4, 8, 1, 1, 2, 4, 8, 4, 8};
@@ -344,6 +380,8 @@ struct TTiffDates {
     std::vector<TEntry> Dates;
     std::vector<TEntry> Gps;  // GPSDateStamp, GPSTimeStamp
     std::vector<TEntry> Ifd1; // the thumbnail directory's DateTime
+    // The end of the directories and values the walk looked at.
+    std::uint64_t Needed = 0;
 };
 
 // The date and zone entries of IFD0 and its Exif and GPS directories.
@@ -357,13 +395,17 @@ TTiffDates WalkTiff(const ByteReader& R) {
         Todo.pop_back();
         if (!Seen.insert(Ifd).second)
             continue;
-        const std::vector<TEntry> Entries = ReadIfd(R, Ifd);
+        const std::vector<TEntry> Entries = ReadIfd(R, Ifd, Out.Needed);
         // IFD1 follows IFD0's entries: its offset is the word after them.
         if (Which == 0 && !Entries.empty())
             if (const std::uint64_t Next = R.U32(Ifd + 2 + 12 * std::uint64_t(Entries.size()));
                 Next != 0)
                 Todo.emplace_back(Next, 3);
         for (const TEntry& E : Entries) {
+            const bool Value = (Which == 3 && E.Tag == 0x0132) || (Which == 2) ||
+                               (Which == 0 && E.Tag == 0x0132) || Which == 1;
+            if (Value && E.Count < 64)
+                Out.Needed = std::max(Out.Needed, E.Value + std::max<std::uint64_t>(E.Count, 24));
             if (Which == 3 && E.Tag == 0x0132)
                 Out.Ifd1.push_back(E);
             else if (Which == 0 && E.Tag == 0x8769)
@@ -457,8 +499,25 @@ std::optional<TDateCopy> ExifDateCopy(const ByteReader& R, std::uint64_t Base, c
 }
 
 // The dates and zones of a further image's EXIF block.
-void MpfImageCopies(const ByteReader& R, std::uint64_t Base, int Image, TDateCopies& Out) {
-    const TTiffDates D = WalkTiff(R);
+// The walk of an EXIF segment's TIFF block, read whole when the head read
+// at first does not hold every directory and value the walk looks at.
+// False when the segment is no EXIF block.
+bool WalkExif(TExifSource& Source, TSegment& S, ByteReader& Block, std::uint64_t& Base,
+              TTiffDates& D) {
+    if (!ExifBlock(S, Block, Base))
+        return false;
+    D = WalkTiff(Block);
+    if (D.Needed > Block.Size() && S.Bytes.size() < S.Length) {
+        S.Bytes.resize(S.Length);
+        if (!Source.ReadAt(S.Payload, S.Bytes.data(), S.Bytes.size()) || !ExifBlock(S, Block, Base))
+            return false;
+        D = WalkTiff(Block);
+    }
+    return true;
+}
+
+void MpfImageCopies(const ByteReader& R, std::uint64_t Base, int Image, const TTiffDates& D,
+                    TDateCopies& Out) {
     for (const TEntry& E : D.Dates) {
         const TFieldKind Kind = E.Tag == 0x9003   ? TFieldKind::MpfDateTimeOriginal
                                 : E.Tag == 0x0132 ? TFieldKind::MpfDateTime
@@ -482,7 +541,8 @@ void MpfCopies(TExifSource& Source, const TSegment& S, TDateCopies& Out) {
     else if (!ByteReader(Tiff).Equals(0, "II*\0"))
         return;
     const std::uint64_t TiffAt = S.Payload + 4; // offsets count from here
-    for (const TEntry& E : ReadIfd(R, R.U32(4))) {
+    std::uint64_t Needed = 0;
+    for (const TEntry& E : ReadIfd(R, R.U32(4), Needed)) {
         if (E.Tag != 0xB002 || E.Type != 7 || E.Count % 16 != 0)
             continue;
         const std::uint32_t Images = std::min<std::uint32_t>(E.Count / 16, MaxMpfImages);
@@ -494,11 +554,12 @@ void MpfCopies(TExifSource& Source, const TSegment& S, TDateCopies& Out) {
             std::vector<TSegment> Segments;
             if (!ReadSegments(Source, TiffAt + Offset, Segments))
                 return;
-            for (const TSegment& Seg : Segments) {
+            for (TSegment& Seg : Segments) {
                 ByteReader Block;
                 std::uint64_t Base = 0;
-                if (Seg.Marker == 0xE1 && ExifBlock(Seg, Block, Base)) {
-                    MpfImageCopies(Block, Base, int(I) + 1, Out);
+                TTiffDates D;
+                if (Seg.Marker == 0xE1 && WalkExif(Source, Seg, Block, Base, D)) {
+                    MpfImageCopies(Block, Base, int(I) + 1, D, Out);
                     break;
                 }
             }
@@ -514,7 +575,7 @@ bool FindJpegDateCopies(TExifSource& Source, TDateCopies& Out) {
     if (!ReadSegments(Source, 0, Segments))
         return false;
     bool MainExif = false;
-    for (const TSegment& S : Segments) {
+    for (TSegment& S : Segments) {
         if (S.Marker == 0xE1 && StartsWith(S.Bytes, XmpSignature)) {
             XmpCopies(S, Out);
         } else if (S.Marker == 0xED && StartsWith(S.Bytes, PhotoshopSignature)) {
@@ -524,9 +585,9 @@ bool FindJpegDateCopies(TExifSource& Source, TDateCopies& Out) {
         } else if (S.Marker == 0xE1 && !MainExif) {
             ByteReader Block;
             std::uint64_t Base = 0;
-            if (ExifBlock(S, Block, Base)) {
+            TTiffDates D;
+            if (WalkExif(Source, S, Block, Base, D)) {
                 MainExif = true;
-                const TTiffDates D = WalkTiff(Block);
                 GpsCopies(Block, Base, D, Out);
                 for (const TEntry& E : D.Ifd1)
                     if (std::optional<TDateCopy> C = ExifDateCopy(
@@ -536,4 +597,19 @@ bool FindJpegDateCopies(TExifSource& Source, TDateCopies& Out) {
         }
     }
     return !Source.Failed();
+}
+
+std::size_t CountDateCopies(const std::string& FileName) {
+    TFileHandle File;
+    if (!File.Open(FileName, TFileMode::ReadUnlocked))
+        return 0;
+    const std::int64_t Size = File.Size();
+    if (Size < 0)
+        return 0;
+    TFileSource Source(File, std::uint64_t(Size));
+    TDateCopies Found;
+    if (!FindDateCopies(Source, TVideoClock::Auto, Found))
+        return 0;
+    return std::size_t(std::count_if(Found.Copies.begin(), Found.Copies.end(),
+                                     [](const TDateCopy& C) { return C.Kept == TCopyKept::No; }));
 }

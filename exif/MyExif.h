@@ -78,6 +78,8 @@ enum class TSkipReason : std::uint8_t {
     Unreadable,       // the EXIF segment runs past the file's end (or the file is too
                       // short for the 256-byte head), its byte order is neither "MM"
                       // nor "II", or its IFD0 lies outside it
+    NotQuickTime,     // a video by its extension that starts with no box of the format
+    NoVideoDates,     // a video with no moov box, or none whose dates can be rewritten
 };
 
 // ExifData.Flags bits: set when the tag was met in the last read.

@@ -53,6 +53,11 @@ struct TDatenOffset {
     std::uint64_t Device = 0;
     std::uint64_t Inode = 0;
     std::int64_t Length = -1;
+    // A video (exif/QuickTimeDates.h): no EXIF fields, every date of it a
+    // copy the write batch finds under the lock; VideoUtc: its box times
+    // are read as UTC.
+    bool Video = false;
+    bool VideoUtc = false;
 };
 
 // The dates of one listed file as a list cell shows them: the bytes at the

@@ -1,20 +1,30 @@
 #include "exif/PhotoScan.h"
 
 #include "exif/CameraClock.h"
+#include "exif/QuickTimeDates.h"
 #include "platform/HeadReadAhead.h"
 #include "platform/TJPEGImage.h"
 
 std::vector<std::string> FindPhotoFiles(const std::string& Folder, int Depth,
-                                        std::vector<TSearchSkip>* Skipped) {
+                                        std::vector<TSearchSkip>* Skipped, bool Media) {
     std::vector<std::string> Paths;
-    SearchFiles(Paths, Folder, {".jpg"}, Depth, Skipped);
+    std::vector<std::string> Exts{".jpg"};
+    if (Media) {
+        Exts.insert(Exts.end(), VideoExtensions.begin(), VideoExtensions.end());
+        Exts.push_back(".thm");
+    }
+    SearchFiles(Paths, Folder, Exts, Depth, Skipped);
+    // A ".thm" file belongs to the video beside it; alone it is no photo.
+    if (Media)
+        std::erase_if(Paths,
+                      [](const std::string& P) { return IsThmPath(P) && VideoOfThm(P).empty(); });
     return Paths;
 }
 
 TScanResult ScanPhotoFolder(const std::string& Folder, int Depth, ExifInfo& Info,
                             const TScanHooks& Hooks, TExifMode Mode) {
     std::vector<TSearchSkip> Unsearched;
-    const std::vector<std::string> Paths = FindPhotoFiles(Folder, Depth, &Unsearched);
+    const std::vector<std::string> Paths = FindPhotoFiles(Folder, Depth, &Unsearched, Hooks.Media);
     if (Hooks.Unsearched)
         for (const TSearchSkip& Skip : Unsearched)
             Hooks.Unsearched(Skip);
@@ -42,7 +52,33 @@ TScanResult ScanPhotoFiles(std::span<const std::string> Paths, ExifInfo& Info,
         Ahead.Reached(K);
         TScanRow Row;
         Row.Index = K;
-        if (!ReadPhotoFile(Paths[K], Info, Row.Rec, Row.Texts, &Row.Thumb, Mode)) {
+        if (Hooks.Media && IsVideoPath(Paths[K])) {
+            TScanSkip Skip;
+            int Error = 0;
+            std::string ErrorText;
+            if (ReadVideoFile(Paths[K], Hooks.VideoClock, Row.Rec, Row.Texts, Row.Camera,
+                              Skip.Reason, Error, ErrorText)) {
+                ++Result.Listed;
+                if (Hooks.Row)
+                    Hooks.Row(Row);
+                continue;
+            }
+            Skip.Index = K;
+            Skip.Path = Paths[K];
+            if (Error != 0) {
+                Skip.Outcome = TScanOutcome::Unreadable;
+                Skip.Error = Error;
+                Skip.ErrorText = ErrorText;
+                ++Result.Unreadable;
+            }
+            if (Hooks.Skipped)
+                Hooks.Skipped(Skip);
+            continue;
+        }
+        // A video's ".thm" is a small EXIF JPEG, most often without a
+        // thumbnail of its own.
+        const TExifMode FileMode = Hooks.Media && IsThmPath(Paths[K]) ? TExifMode::AllExif : Mode;
+        if (!ReadPhotoFile(Paths[K], Info, Row.Rec, Row.Texts, &Row.Thumb, FileMode)) {
             TScanSkip Skip;
             Skip.Index = K;
             Skip.Path = Paths[K];

@@ -20,6 +20,7 @@
 // a row and its record in Row keeps them together at every pump.
 #pragma once
 
+#include "exif/DateField.h"
 #include "exif/PhotoDates.h"
 #include "util/MyFileUty.h"
 
@@ -102,6 +103,14 @@ struct TScanHooks {
     // cache (it looks every ReadAhead files): on a warm cache reading ahead
     // gains nothing and would cost a little.
     bool ReadAheadAlways = false;
+    // Videos too (--media): beside the ".jpg" files, every ".mp4", ".mov",
+    // ".m4v" and ".3gp" file (any letter case) is read by its box tree
+    // (ReadVideoFile, its box times in the clock VideoClock gives) and
+    // listed when it holds dates that can be rewritten, and every ".thm"
+    // file beside a video of the same base name is read as an EXIF JPEG
+    // (with or without a thumbnail: it is one) and listed as its own file.
+    bool Media = false;
+    TVideoClock VideoClock = TVideoClock::Auto;
 };
 
 struct TScanResult {
@@ -124,8 +133,10 @@ struct TScanResult {
 // then its own files; a folder already on the path down is not entered
 // again. A Depth below 1 finds nothing. What the search could not look into
 // goes to Skipped when given.
+// With Media, the videos and the ".thm" files beside them too (TScanHooks).
 std::vector<std::string> FindPhotoFiles(const std::string& Folder, int Depth,
-                                        std::vector<TSearchSkip>* Skipped = nullptr);
+                                        std::vector<TSearchSkip>* Skipped = nullptr,
+                                        bool Media = false);
 
 // FindPhotoFiles, then ScanPhotoFiles over what it found.
 TScanResult ScanPhotoFolder(const std::string& Folder, int Depth, ExifInfo& Info,

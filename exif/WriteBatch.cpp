@@ -6,6 +6,7 @@
 #include "exif/DatePlan.h"
 #include "exif/DateShift.h"
 #include "exif/Journal.h"
+#include "exif/QuickTimeDates.h"
 #include "platform/TFileHandle.h"
 
 #include <algorithm>
@@ -135,25 +136,35 @@ int TimesError(const TFileHandle& File, bool DryRun, const TFileUtimes& Times) {
 // the failing field's index in Bad, when a field cannot be read whole.
 constexpr std::int64_t MaxSpan = 4096;
 
+// The bytes after a field that are read with it: an EXIF text's zero byte;
+// none for the other forms (a video's box time may end its box and the
+// file).
+int Trail(const TField& F) {
+    const TFieldEncoding Enc = EncodingOf(F.Kind);
+    return Enc == TFieldEncoding::ExifDate || Enc == TFieldEncoding::ExifZone ? 1 : 0;
+}
+
 bool ReadFields(TFileHandle& File, const TFields& Fields, ExifInfo& Info,
                 std::vector<TFieldBytes>& Out, std::size_t& Bad) {
     const std::span<std::uint8_t> Buf = Info.Buffer();
     const std::size_t N = Fields.size();
     Out.assign(N, TFieldBytes{});
-    std::int64_t Lo = Fields[0].Offset, Hi = Fields[0].Offset + Fields[0].Len + 1;
+    std::int64_t Lo = Fields[0].Offset, Hi = Fields[0].Offset + Fields[0].Len + Trail(Fields[0]);
     for (std::size_t I = 1; I < N; ++I) {
         Lo = std::min<std::int64_t>(Lo, Fields[I].Offset);
-        Hi = std::max<std::int64_t>(Hi, Fields[I].Offset + Fields[I].Len + 1);
+        Hi = std::max<std::int64_t>(Hi, Fields[I].Offset + Fields[I].Len + Trail(Fields[I]));
     }
     const std::int64_t Span = Hi - Lo;
     if (Span <= MaxSpan && std::size_t(Span) <= Buf.size() &&
         File.ReadAt(Lo, Buf.data(), std::size_t(Span))) {
         for (std::size_t I = 0; I < N; ++I)
-            std::copy_n(Buf.begin() + (Fields[I].Offset - Lo), Fields[I].Len + 1, Out[I].begin());
+            std::copy_n(Buf.begin() + (Fields[I].Offset - Lo), Fields[I].Len + Trail(Fields[I]),
+                        Out[I].begin());
         return true;
     }
     for (std::size_t I = 0; I < N; ++I) {
-        if (!File.ReadAt(Fields[I].Offset, Out[I].data(), std::size_t(Fields[I].Len) + 1)) {
+        if (!File.ReadAt(Fields[I].Offset, Out[I].data(),
+                         std::size_t(Fields[I].Len + Trail(Fields[I])))) {
             Bad = I;
             return false;
         }
@@ -189,6 +200,24 @@ bool FieldHolds(const TField& F, const TFieldBytes& Bytes, TWriteStatus& Why) {
     return true;
 }
 
+// Every write of a field's bytes into a photo. A test's way to make the
+// disk fail as it may in the middle of a file: with
+// DATRELLE_TEST_WRITE_ERROR_FROM=N in the environment, the N-th write from
+// then on and every one after it fails with EIO (the writes that put a
+// file's old bytes back too).
+bool WriteAt(TFileHandle& File, std::int64_t Offset, const void* Data, std::size_t Count) {
+    if (const char* Env = std::getenv("DATRELLE_TEST_WRITE_ERROR_FROM")) {
+        const long Left = std::atol(Env);
+        if (Left == 1) {
+            errno = EIO;
+            return false;
+        }
+        if (Left > 1)
+            ::setenv("DATRELLE_TEST_WRITE_ERROR_FROM", std::to_string(Left - 1).c_str(), 1);
+    }
+    return File.WriteAt(Offset, Data, Count);
+}
+
 // Writes the field's new bytes through Info's work buffer: copied to the
 // buffer's start, then written from there. False when Info has no buffer
 // or the write fails.
@@ -197,7 +226,7 @@ bool WriteField(TFileHandle& File, const TField& F, ExifInfo& Info) {
     if (F.Offset < 0 || F.New.size() != std::size_t(F.Len) || Buf.size() < F.New.size())
         return false;
     std::copy(F.New.begin(), F.New.end(), Buf.begin());
-    return File.WriteAt(F.Offset, Buf.data(), F.New.size());
+    return WriteAt(File, F.Offset, Buf.data(), F.New.size());
 }
 
 // The refused fields of Rec, in writing order.
@@ -236,6 +265,11 @@ bool PlanFields(const TDatenOffset& Rec, const TDateTexts* Seen, const TDateChan
         F.Cell = DateCellOf(P.Kind);
         Fields.push_back(std::move(F));
     }
+    // A video has no EXIF fields: its dates are all copies.
+    if (Fields.empty() && Rec.Video && !Options.ExifOnly) {
+        ExifUnchanged = true;
+        return true;
+    }
     if (Fields.empty() && !Plan.Unchanged.empty()) {
         // The copies may still hold other dates: they are looked at under
         // the lock.
@@ -253,10 +287,12 @@ bool PlanFields(const TDatenOffset& Rec, const TDateTexts* Seen, const TDateChan
 // not lie inside the file of Size bytes or cannot be read.
 bool ReadCopyBytes(TFileHandle& File, std::int64_t Size, std::int64_t Offset, std::uint32_t Count,
                    TFieldBytes& Bytes) {
-    if (Offset < 0 || Count + 1 > Bytes.size() || Offset + std::int64_t(Count) + 1 > Size)
+    if (Offset < 0 || Count + 1 > Bytes.size() || Offset + std::int64_t(Count) > Size)
         return false;
     Bytes.fill(0);
-    return File.ReadAt(Offset, Bytes.data(), std::size_t(Count) + 1);
+    // The byte after it too, where the file has one.
+    const std::size_t After = Offset + std::int64_t(Count) < Size ? 1 : 0;
+    return File.ReadAt(Offset, Bytes.data(), std::size_t(Count) + After);
 }
 
 std::string Text(const TFieldBytes& Bytes, std::uint32_t Count) {
@@ -269,11 +305,12 @@ std::string Text(const TFieldBytes& Bytes, std::uint32_t Count) {
 // take the change is named in Left. A digest that matched its block is
 // renewed with it; one that was stale already stays as it was.
 void AddCopies(TFileHandle& File, std::int64_t Size, const TDateChange& Change,
-               const std::string& Zone, TFields& Fields, std::vector<TFieldBytes>& Old,
-               std::vector<TWriteResult::TCopyLeft>& Left) {
+               const std::string& Zone, TVideoClock Clock, TFields& Fields,
+               std::vector<TFieldBytes>& Old, std::vector<TWriteResult::TCopyLeft>& Left) {
     TFileSource Source(File, std::uint64_t(Size));
     TDateCopies Found;
-    if (!FindJpegDateCopies(Source, Found))
+    // By what the file holds: a JPEG's copies or a video's dates.
+    if (!FindDateCopies(Source, Clock, Found))
         return;
     const bool Shift = Change.Kind == TDateChange::TKind::Shift;
     const std::size_t First = Fields.size();
@@ -466,7 +503,7 @@ TWriteResult Prepare(const std::string& FileName, TFields Fields,
     // Nothing is ever written at or past the file's end: every field and
     // its zero byte lie inside the file as it is under the lock.
     for (const TField& F : Fields)
-        if (F.Offset < 0 || F.Offset + F.Len + 1 > P.Stamp.Size)
+        if (F.Offset < 0 || F.Offset + F.Len + Trail(F) > P.Stamp.Size)
             return FieldFailure(TWriteStatus::FieldCheck, F);
     // Under the lock, so the count is the one the write would meet.
     if (const std::uint64_t Links = File.LinkCount(); Links > 1 && !Options.HardLinks) {
@@ -520,7 +557,16 @@ TWriteResult Prepare(const std::string& FileName, TFields Fields,
     }
     // The copies beyond the EXIF fields, once those passed their checks.
     if (Copies != nullptr)
-        AddCopies(File, P.Stamp.Size, *Copies, Options.Zone, Fields, Old, Done.LeftCopies);
+        AddCopies(File, P.Stamp.Size, *Copies, Options.Zone, Options.VideoTime, Fields, Old,
+                  Done.LeftCopies);
+    // A box time that cannot hold the new date refuses the whole video: its
+    // dates are never left apart.
+    for (const TWriteResult::TCopyLeft& L : Done.LeftCopies)
+        if (L.Outcome == std::uint8_t(TCopyOutcome::BeyondBox)) {
+            TWriteResult R = Fail(TWriteStatus::OutOfRange);
+            R.Field = L.Kind;
+            return R;
+        }
     if (NoExifDate && Fields.empty()) {
         TWriteResult R = Fail(TWriteStatus::NoDateField);
         R.Refused = std::move(Done.Refused);
@@ -578,7 +624,7 @@ TWriteResult Apply(TPendingFile& P, const TBatchOptions& Options, ExifInfo& Info
     const auto Undo = [&](std::size_t Count, TWriteResult& R) {
         bool Ok = true;
         for (std::size_t J = 0; J < Count; ++J)
-            Ok = File.WriteAt(Fields[J].Offset, Old[J].data(), std::size_t(Fields[J].Len)) && Ok;
+            Ok = WriteAt(File, Fields[J].Offset, Old[J].data(), std::size_t(Fields[J].Len)) && Ok;
         Ok = File.Sync() && Ok;
         if (!Ok) {
             R.RollbackFailed = true;
@@ -587,11 +633,13 @@ TWriteResult Apply(TPendingFile& P, const TBatchOptions& Options, ExifInfo& Info
         }
     };
     for (std::size_t I = 0; I < Fields.size(); ++I) {
+        errno = 0;
         if (WriteField(File, Fields[I], Info)) {
             FaultPoint();
             continue;
         }
-        TWriteResult R = FieldFailure(TWriteStatus::IoError, Fields[I], File.LastError());
+        const int Error = errno != 0 ? errno : File.LastError();
+        TWriteResult R = FieldFailure(TWriteStatus::IoError, Fields[I], Error);
         Undo(I + 1, R);
         return R;
     }

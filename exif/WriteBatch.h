@@ -222,6 +222,8 @@ struct TBatchOptions {
     // The EXIF fields alone: the copies of the dates in XMP, IPTC and the
     // further images of the file are left as they are.
     bool ExifOnly = false;
+    // The clock of a video's box times for a set (exif/QuickTimeDates.h).
+    TVideoClock VideoTime = TVideoClock::Auto;
     // The undo journal of the batch; none: not journaled. Journaled files
     // are checked under their locks and held open in groups; each group's
     // records go to disk (one fdatasync) before the first byte of any of

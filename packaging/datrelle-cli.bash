@@ -7,18 +7,19 @@
 # A new command is a word in _datrelle_cli_commands and one entry in each
 # of the two case statements below: its options, and what its operands are.
 
-_datrelle_cli_commands="list set shift undo info cameras"
+_datrelle_cli_commands="list set shift undo info cameras dates"
 
 # The options of a command.
 _datrelle_cli_options()
 {
     case $1 in
-        list) echo "--all --depth --camera --help --why" ;;
-        set) echo "--all --date --step --tz --mtime --dry-run --depth --camera --hard-links --help" ;;
-        shift) echo "--all --by --ref --to --sync --tz --mtime --dry-run --depth --camera --hard-links --help" ;;
-        undo) echo "--list --camera --help" ;;
+        list) echo "--all --depth --camera --help --why --media --video-time" ;;
+        set) echo "--media --video-time --all --date --step --tz --mtime --dry-run --exif-only --depth --camera --hard-links --help" ;;
+        shift) echo "--media --video-time --all --by --ref --to --sync --tz --mtime --dry-run --exif-only --depth --camera --hard-links --help" ;;
+        undo) echo "--list --camera --media --help" ;;
         info) echo "--all --lang --help" ;;
-        cameras) echo "--all --depth --help" ;;
+        cameras) echo "--all --depth --help --media --video-time" ;;
+        dates) echo "--all --media --video-time --help" ;;
     esac
 }
 
@@ -27,8 +28,9 @@ _datrelle_cli_operand()
 {
     case $1 in
         list | cameras) _filedir -d ;; # one folder
-        set | shift) _filedir '@(jpg|jpeg)' ;; # photos and folders
+        set | shift) _filedir '@(jpg|jpeg|mp4|mov|m4v|3gp|thm|JPG|JPEG|MP4|MOV|M4V|3GP|THM)' ;; # photos, videos and folders
         info) _filedir '@(jpg|jpeg)' ;;
+        dates) _filedir '@(jpg|jpeg|mp4|mov|m4v|3gp|thm|JPG|JPEG|MP4|MOV|M4V|3GP|THM)' ;;
         undo) # the batches the journal keeps
             mapfile -t COMPREPLY < <(compgen -W "$(datrelle-cli undo --list 2>/dev/null | cut -f1)" -- "$cur") ;;
     esac

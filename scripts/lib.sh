@@ -6,8 +6,11 @@ DATRELLE_RUN_PACKAGES=(cmake g++ make qt6-base-dev qt6-image-formats-plugins lib
     libfontconfig-dev fonts-ipafont-gothic qt6-translations-l10n)
 # What the tests need on top: GoogleTest, clang for the fuzz targets,
 # clang-format for the format check, an X server for the end-to-end run,
-# exiftool as the judge of which JPEGs carry an EXIF segment.
-DATRELLE_TEST_PACKAGES=(libgtest-dev libgmock-dev clang clang-format xvfb xauth openbox x11-utils libimage-exiftool-perl)
+# exiftool as the judge of which JPEGs carry an EXIF segment, ffmpeg to make
+# the videos the --media tests write, a window manager (openbox, with xprop
+# to see it is up) for the end-to-end runs on small screens.
+DATRELLE_TEST_PACKAGES=(libgtest-dev libgmock-dev clang clang-format xvfb xauth openbox x11-utils
+    libimage-exiftool-perl ffmpeg)
 # Making the .deb (./scripts/package): dpkg-buildflags and dpkg-shlibdeps,
 # and file, with which CPack finds the programs to hand to dpkg-shlibdeps.
 DATRELLE_PACKAGE_PACKAGES=(dpkg-dev file)

@@ -5,6 +5,7 @@
 #include "exif/Journal.h"
 #include "tests/support/CopySegments.h"
 #include "tests/support/ExifJpegBuilder.h"
+#include "tests/support/QuickTimeBuilder.h"
 
 #include <turbojpeg.h>
 
@@ -270,6 +271,28 @@ bool JournalSeeds(const std::filesystem::path& Dir, int& Written) {
 
 } // namespace
 
+// Videos built box by box: both versions, moov after mdat, keys, udta and
+// the XMP box.
+std::vector<std::pair<std::string, std::vector<std::uint8_t>>> VideoSeeds() {
+    const std::uint64_t T = QtCount(2019, 6, 15, 10, 20, 30);
+    return {
+        {"v0.mp4",
+         QtFile({QtBox::Ftyp(), QtBox("moov", {QtBox::Mvhd(0, T, T), QtBox::Trak(0, T, T)}),
+                 QtBox::Mdat(32)})},
+        {"v1-late.mov",
+         QtFile({QtBox::Ftyp("qt  "), QtBox::Mdat(32),
+                 QtBox("moov",
+                       {QtBox::Mvhd(1, T, T), QtBox::Trak(1, T, T), QtBox::Trak(1, T, T, "soun"),
+                        QtBox("udta", {QtBox::UdtaText("\xA9"
+                                                       "day",
+                                                       "2019-06-15T10:20:30+0900")}),
+                        QtBox::Keys(
+                            {{"com.apple.quicktime.creationdate", "2019-06-15T10:20:30+09:00"}})}),
+                 QtBox::XmpUuid("<x:xmpmeta xmlns:xmp='http://ns.adobe.com/xap/1.0/' "
+                                "xmp:CreateDate='2019-06-15T10:20:30'/>")})},
+    };
+}
+
 int main(int Argc, char** Argv) {
     if (Argc != 3) {
         std::fprintf(stderr, "usage: make_seeds <target-name> <dir>\n");
@@ -288,8 +311,11 @@ int main(int Argc, char** Argv) {
         std::printf("%s: %d seeds in %s\n", Target.c_str(), Written, Dir.c_str());
         return 0;
     }
-    // fuzz_jpeg takes JPEG streams; every other target reads photo files.
-    for (const auto& [Name, Bytes] : Target == "fuzz_jpeg" ? JpegSeeds() : ExifSeeds()) {
+    // fuzz_jpeg takes JPEG streams, fuzz_quicktime videos; every other
+    // target reads photo files.
+    for (const auto& [Name, Bytes] : Target == "fuzz_jpeg"        ? JpegSeeds()
+                                     : Target == "fuzz_quicktime" ? VideoSeeds()
+                                                                  : ExifSeeds()) {
         if (!WriteBytes((Dir / Name).string(), Bytes)) {
             std::fprintf(stderr, "make_seeds: cannot write %s\n", (Dir / Name).c_str());
             return 1;

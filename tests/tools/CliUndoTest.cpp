@@ -360,3 +360,18 @@ TEST_F(CliUndoTest, AnUndoOfABatchWithADamagedRecordRestoresWhatItCanAndFails) {
     EXPECT_EQ(Bytes("p/b.jpg"), Original[1]);
     EXPECT_NE(Bytes("p/c.jpg"), Original[2]);
 }
+
+TEST_F(CliUndoTest, AWriteThatFailsAndCannotBePutBackSaysWhatTheDatesHoldNow) {
+    // The second field's write fails, and so does every write after it: the
+    // first field keeps its new date, as the line and the reason say.
+    ::setenv("DATRELLE_TEST_WRITE_ERROR_FROM", "2", 1);
+    const TRun R = Run({"set", "--exif-only", "--date", NewDate, "p/a.jpg"});
+    ::unsetenv("DATRELLE_TEST_WRITE_ERROR_FROM");
+    EXPECT_EQ(R.Status, 1);
+    EXPECT_NE(R.Err.find("could not be put back"), std::string::npos) << R.Err;
+    // The line shows what the file holds: DateTimeOriginal new, DateTime old.
+    EXPECT_EQ(R.Out, "p/a.jpg\t" + NewDate + "\t2020:01:01 00:00:00\t2019:06:15 10:20:30\n");
+    // The batch is cut short: undo puts the photo back whole.
+    EXPECT_EQ(Run({"undo"}).Status, 0);
+    ExpectOriginal();
+}

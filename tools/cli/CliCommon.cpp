@@ -6,6 +6,7 @@
 #include "exif/DateWords.h"
 #include "exif/Journal.h"
 #include "exif/PhotoScan.h"
+#include "exif/QuickTimeDates.h"
 #include "exif/UnitMsg.h"
 #include "tools/cli/Commands.h"
 
@@ -89,6 +90,10 @@ bool ParseCliArgs(int argc, char** argv, TCliCommand Command, TCliArgs& Args) {
             Args.SyncB = argv[++I];
             continue;
         }
+        if (Arg == "--media") {
+            Args.Media = true;
+            continue;
+        }
         if (Undo && Arg == "--list") {
             Args.List = true;
             continue;
@@ -120,6 +125,7 @@ bool ParseCliArgs(int argc, char** argv, TCliCommand Command, TCliArgs& Args) {
             {"--to", Command == TCliCommand::Shift, &Args.HasTo, &Args.To},
             {"--camera", Command != TCliCommand::Cameras && Command != TCliCommand::Dates,
              &Args.HasCamera, &Args.Camera},
+            {"--video-time", !Undo, &Args.HasVideoTime, &Args.VideoTime},
         };
         const TValued* Option = nullptr;
         for (const TValued& V : Valued)
@@ -143,8 +149,18 @@ bool ParseCliArgs(int argc, char** argv, TCliCommand Command, TCliArgs& Args) {
                        " to " + std::to_string(MaxSearchDepth) + ", not '" + Value + "'");
             return false;
         }
+        if (Option->Has == &Args.HasVideoTime && Value != "utc" && Value != "local") {
+            UsageError("--video-time must be utc or local, not '" + Value + "'");
+            return false;
+        }
     }
     return true;
+}
+
+TVideoClock VideoClockOf(const TCliArgs& Args) {
+    if (!Args.HasVideoTime)
+        return TVideoClock::Auto;
+    return Args.VideoTime == "utc" ? TVideoClock::Utc : TVideoClock::Local;
 }
 
 void JournalAtStart() {
@@ -192,6 +208,7 @@ bool BatchOptionsOf(const TCliArgs& Args, TBatchOptions& Options) {
         }
         Options.Zone = Args.Tz;
     }
+    Options.VideoTime = VideoClockOf(Args);
     if (Args.HasMtime && !ParseMtimePolicy(Args.Mtime, Options.Mtime)) {
         UsageError("--mtime must be now, keep or photo, not '" + Args.Mtime + "'");
         return false;
@@ -210,7 +227,7 @@ int SelectWriteTargets(const char* Verb, const TCliArgs& Args, ExifInfo& Info, T
             ++Failed;
         } else if (S_ISDIR(St.st_mode)) {
             std::vector<TSearchSkip> Skipped;
-            std::vector<std::string> Found = FindPhotoFiles(Path, Args.Depth, &Skipped);
+            std::vector<std::string> Found = FindPhotoFiles(Path, Args.Depth, &Skipped, Args.Media);
             for (const TSearchSkip& Skip : Skipped) {
                 ReportFile(Quiet, Out, Skip.Path, SearchSkipText(Skip));
                 ++Failed;
@@ -228,6 +245,7 @@ int SelectWriteTargets(const char* Verb, const TCliArgs& Args, ExifInfo& Info, T
         Paths.push_back(Target.Path);
     TProgress Progress(Verb, Paths.size());
     TScanHooks Hooks;
+    MediaHooks(Args, Hooks);
     Hooks.Pump = [&](std::size_t Done) {
         Progress.Step(Done);
         return true;
@@ -245,7 +263,7 @@ int SelectWriteTargets(const char* Verb, const TCliArgs& Args, ExifInfo& Info, T
         TWriteTarget& Target = Targets[Skip.Index];
         if (Skip.Outcome == TScanOutcome::Unreadable) {
             Target.Problem = Skip.ErrorText;
-        } else if (Target.Named && Args.All) {
+        } else if (Target.Named && (Args.All || (Args.Media && IsVideoPath(Target.Path)))) {
             Target.Problem = SkipReasonText(Skip.Reason, Skip.ErrorText);
         } else if (Target.Named) {
             TWriteResult NotListed;
@@ -458,19 +476,7 @@ int WriteAndReport(
     TJobResult Done;
     {
         std::unique_ptr<TProgress> Progress;
-        TJobHooks Hooks;
-        Hooks.Waiting = [](const std::string& Holder) {
-            std::fprintf(stderr, "datrelle-cli: waiting for another writer (%s)\n",
-                         EscapePath(Holder).c_str());
-        };
-        Hooks.Started = [&](std::size_t Files) {
-            Progress = std::make_unique<TProgress>(Verb, Files);
-        };
-        Hooks.Pump = [&](std::size_t K) {
-            Progress->Step(K);
-            return true;
-        };
-        Done = Job.Run(JobRows, Hooks);
+        Done = Job.Run(JobRows, WriteJobHooks(Verb, Progress));
     }
 
     TProgress Quiet(Verb, 0);
@@ -529,6 +535,22 @@ int WriteAndReport(
         Line(Target, Row, File);
     }
     return Failed;
+}
+
+TJobHooks WriteJobHooks(const char* Verb, std::unique_ptr<TProgress>& Progress) {
+    TJobHooks Hooks;
+    Hooks.Waiting = [](const std::string& Holder) {
+        std::fprintf(stderr, "datrelle-cli: waiting for another writer (%s)\n",
+                     EscapePath(Holder).c_str());
+    };
+    Hooks.Started = [Verb, &Progress](std::size_t Files) {
+        Progress = std::make_unique<TProgress>(Verb, Files);
+    };
+    Hooks.Pump = [&Progress](std::size_t Done) {
+        Progress->Step(Done);
+        return true;
+    };
+    return Hooks;
 }
 
 TScanHooks FolderScanHooks(const char* Verb, TProgress& Quiet, TLineOutput& Out,

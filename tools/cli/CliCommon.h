@@ -47,7 +47,10 @@ struct TCliArgs {
     std::string SyncA, SyncB;
     bool HasCamera = false; // list, set, shift: --camera "MAKE MODEL"
     std::string Camera;
-    bool List = false; // undo: --list
+    bool List = false;         // undo: --list
+    bool Media = false;        // all: --media, videos too
+    bool HasVideoTime = false; // list, set, shift, cameras: --video-time utc|local
+    std::string VideoTime;
     std::vector<std::string> Operands;
 };
 
@@ -78,6 +81,15 @@ std::string CommandWords(const char* Verb, int argc, char** argv);
 // Options (with --hard-links and --dry-run). False after printing a usage
 // error.
 bool BatchOptionsOf(const TCliArgs& Args, TBatchOptions& Options);
+
+// The clock of the videos' box times --video-time chooses (checked by
+// ParseCliArgs): Auto without it.
+TVideoClock VideoClockOf(const TCliArgs& Args);
+// The scan's hooks for --media and --video-time.
+inline void MediaHooks(const TCliArgs& Args, TScanHooks& Hooks) {
+    Hooks.Media = Args.Media;
+    Hooks.VideoClock = VideoClockOf(Args);
+}
 
 // The reading mode --all chooses.
 inline TExifMode ReadingMode(const TCliArgs& Args) {
@@ -188,6 +200,11 @@ std::string WriteFailureText(const TWriteResult& R, const std::string& T);
 // The caller adds Row and Skipped.
 TScanHooks FolderScanHooks(const char* Verb, TProgress& Quiet, TLineOutput& Out,
                            std::unique_ptr<TProgress>& Progress);
+
+// The hooks of a writing job (set, shift, undo): a wait for another writer
+// is named on standard error, and from the first file on Progress shows the
+// count.
+TJobHooks WriteJobHooks(const char* Verb, std::unique_ptr<TProgress>& Progress);
 
 // The files a writing command (set, shift) works on, selected from its
 // PATH operands: a folder is searched to the depth as list searches it, a

@@ -47,6 +47,7 @@ int RunCameras(int argc, char** argv) {
     std::unique_ptr<TProgress> Progress;
     std::map<std::string, TCamera> Cameras;
     TScanHooks Hooks = FolderScanHooks("cameras", Quiet, Out, Progress);
+    MediaHooks(Args, Hooks);
     Hooks.Row = [&](TScanRow& Row) {
         TCamera& C = Cameras[Row.Camera];
         ++C.Count;

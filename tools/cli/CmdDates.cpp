@@ -12,6 +12,7 @@
 #include "exif/DateCopies.h"
 #include "exif/DateWords.h"
 #include "exif/PhotoDates.h"
+#include "exif/QuickTimeDates.h"
 #include "exif/UnitMsg.h"
 #include "platform/TFileHandle.h"
 #include "tools/cli/CliCommon.h"
@@ -97,26 +98,49 @@ int RunDates(int argc, char** argv) {
     InitExifInfo(Info);
     int Failed = 0;
     for (const std::string& Path : Args.Operands) {
-        if (!ReadExifHeader(Path, Info, ReadingMode(Args)) ||
-            (ReadingMode(Args) == TExifMode::Thumbnail && Info.Skip != TSkipReason::None)) {
-            ReportFile(
-                Quiet, Out, Path,
-                Info.Skip != TSkipReason::None
-                    ? SkipReasonWords(Info.Skip, LangEnglish, Info.ReadErrorText, Info.ReadError)
-                    : std::string("not an EXIF JPEG"));
+        // A video's copies are all its dates (--media).
+        if (Args.Media && IsVideoPath(Path)) {
+            TDatenOffset Rec;
+            TDateTexts Texts;
+            std::string Camera, ErrorText;
+            TSkipReason Why = TSkipReason::None;
+            int Error = 0;
+            TVideoDates V;
+            if (!ReadVideoFile(Path, VideoClockOf(Args), Rec, Texts, Camera, Why, Error, ErrorText,
+                               &V)) {
+                ReportFile(Quiet, Out, Path, SkipReasonWords(Why, LangEnglish, ErrorText, Error));
+                ++Failed;
+                continue;
+            }
+            std::string Lines;
+            for (const TDateCopy& C : V.Copies.Copies)
+                Lines += Line(Path, C.Place, C.Offset, C.Value, CopyKeptWords(C.Kept));
+            Out.Text(Lines);
+            continue;
+        }
+        // One open for the EXIF block and the copies: both walk the same
+        // marker chain through one reading window.
+        TFileHandle File;
+        const bool Opened = File.Open(Path, TFileMode::Read);
+        const std::int64_t Size = Opened ? File.Size() : -1;
+        TFileSource Source(File, std::uint64_t(Size < 0 ? 0 : Size));
+        ClearExifInfo(Info);
+        Info.Skip = TSkipReason::CannotOpen;
+        const bool Parsed = Size >= 0 && ParseExifSource(Source, Info, ReadingMode(Args)) &&
+                            Info.Skip == TSkipReason::None;
+        if (!Parsed) {
+            ReportFile(Quiet, Out, Path,
+                       !Opened || Size < 0 || Source.Failed()
+                           ? "cannot be opened (" + ErrnoWords(File.LastError(), LangEnglish) + ")"
+                       : Info.Skip != TSkipReason::None
+                           ? SkipReasonWords(Info.Skip, LangEnglish, {}, 0)
+                           : std::string("not an EXIF JPEG"));
             ++Failed;
             continue;
         }
         std::string Lines = ExifLines(Path, Info);
-        TFileHandle File;
         TDateCopies Copies;
-        bool Read = false;
-        if (File.Open(Path, TFileMode::Read)) {
-            const std::int64_t Size = File.Size();
-            TFileSource Source(File, std::uint64_t(Size < 0 ? 0 : Size));
-            Read = Size >= 0 && FindJpegDateCopies(Source, Copies);
-        }
-        if (!Read) {
+        if (!FindJpegDateCopies(Source, Copies)) {
             ReportFile(Quiet, Out, Path,
                        "cannot be read (" + ErrnoWords(File.LastError(), LangEnglish) + ")");
             ++Failed;

@@ -37,6 +37,7 @@ int RunList(int argc, char** argv) {
     // and every file that could not be opened or read, is named with its
     // reason, and the exit status says the listing is not whole.
     TScanHooks Hooks = FolderScanHooks("list", Quiet, Out, Progress);
+    MediaHooks(Args, Hooks);
     Hooks.Row = [&](TScanRow& Row) {
         if (!Args.Why && (!Args.HasCamera || SameCamera(Row.Camera, Args.Camera)))
             Out.Row(Row.Rec.FileName, Row.Texts);

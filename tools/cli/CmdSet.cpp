@@ -8,6 +8,7 @@
 // on standard output.
 #include "exif/DateShift.h"
 #include "exif/Journal.h"
+#include "exif/QuickTimeDates.h"
 #include "exif/WriteBatch.h"
 #include "tools/cli/CliCommon.h"
 #include "tools/cli/Commands.h"
@@ -62,7 +63,12 @@ int RunSet(int argc, char** argv) {
             // dates the scan read.
             const bool Changes =
                 File != nullptr && (File->ReadBack || (Options.DryRun && !File->Fields.empty()));
-            Out.Row(Target.Path, Changes ? File->Texts : Row.Texts);
+            // A video's dates are its box times, as its clock shows them.
+            if (Changes && Row.Rec.Video)
+                Out.Row(Target.Path,
+                        VideoTextsAfter(Row.Rec, Row.Texts, File->Fields, Options.Zone));
+            else
+                Out.Row(Target.Path, Changes ? File->Texts : Row.Texts);
         });
     DoneExifInfo(Info);
     if (ReportOutputError(Out))

@@ -16,6 +16,7 @@
 #include "exif/DateJob.h"
 #include "exif/DateWords.h"
 #include "exif/Journal.h"
+#include "exif/QuickTimeDates.h"
 #include "exif/UnitMsg.h"
 #include "exif/WriteBatch.h"
 #include "tools/cli/CliCommon.h"
@@ -51,6 +52,16 @@ std::size_t PhotosOfCamera(const TJournalBatch& Listed, const std::string& Camer
         if (ReadExifHeader(Photo.Path, Info, TExifMode::AllExif) &&
             SameCamera(CameraKeyOf(Info), Camera))
             ++Count;
+        else if (TDatenOffset Rec; IsVideoPath(Photo.Path)) {
+            // A video's camera is its make and model keys.
+            TDateTexts Texts;
+            std::string Key, Text;
+            TSkipReason Why = TSkipReason::None;
+            int Error = 0;
+            if (ReadVideoFile(Photo.Path, TVideoClock::Auto, Rec, Texts, Key, Why, Error, Text) &&
+                SameCamera(Key, Camera))
+                ++Count;
+        }
     DoneExifInfo(Info);
     return Count;
 }
@@ -120,19 +131,8 @@ int RunUndo(int argc, char** argv) {
     int Failed = 0;
     {
         std::unique_ptr<TProgress> Progress;
-        TJobHooks Hooks;
-        Hooks.Waiting = [](const std::string& Holder) {
-            std::fprintf(stderr, "datrelle-cli: waiting for another writer (%s)\n",
-                         EscapePath(Holder).c_str());
-        };
-        Hooks.Started = [&](std::size_t Files) {
-            Progress = std::make_unique<TProgress>("undo", Files);
-        };
-        Hooks.Pump = [&](std::size_t K) {
-            Progress->Step(K);
-            return true;
-        };
-        const TUndoResult Undo = UndoJob(Batch, Info, "undo " + Batch.Id, Hooks);
+        const TUndoResult Undo =
+            UndoJob(Batch, Info, "undo " + Batch.Id, WriteJobHooks("undo", Progress));
         Progress.reset();
         if (Undo.Status != TJobStatus::Done) {
             DoneExifInfo(Info);

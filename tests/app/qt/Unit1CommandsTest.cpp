@@ -81,7 +81,7 @@ TEST_F(MainWindowTest, FirstStartUsesDefaultsAndCloseWritesExactlyTheSettingLine
     EXPECT_TRUE(F.close());
     EXPECT_EQ(ReadText(Config + "/datrelle/datrelle.ini"),
               "[setting]\r\nPictFolder=" + Photos +
-                  "\r\nSearchLevel=3\r\nShowAll=0\r\nCameraColumn=0\r\nFileTime=now\r\n");
+                  "\r\nSearchLevel=3\r\nShowAll=0\r\n");
     EXPECT_TRUE(Messages.empty());
     // No temporary file is left beside it.
     int Entries = 0;
@@ -134,7 +134,7 @@ TEST_F(MainWindowTest, SettingsFileWithOddContentIsReadAsWrittenAndKeepsItsOther
     // (Keys read from the file come back in lower case.)
     EXPECT_EQ(ReadText(Ini),
               "[setting]\r\nwebpage=https://example.org/y\r\nPictFolder=/a\r\nSearchLevel=1\r\n"
-              "ShowAll=0\r\nCameraColumn=0\r\nFileTime=now\r\n");
+              "ShowAll=0\r\n");
 }
 
 TEST_F(MainWindowTest, ASettingsFileThatCannotBeWrittenIsReportedOnceAndTheWindowClosesAnyway) {
@@ -170,7 +170,7 @@ TEST_F(MainWindowTest, TheDepthIsUsedAndSavedWithinOneToTwenty) {
         EXPECT_EQ(ReadText(Config + "/datrelle/datrelle.ini"),
                   "[setting]\r\nPictFolder=" + Photos +
                       "\r\nSearchLevel=" + std::to_string(C.Saved) +
-                      "\r\nShowAll=0\r\nCameraColumn=0\r\nFileTime=now\r\n");
+                      "\r\nShowAll=0\r\n");
     }
 }
 
@@ -205,7 +205,7 @@ TEST_F(MainWindowTest, ASettingsFileThatIsALinkIsSavedThroughToItsTarget) {
     EXPECT_TRUE(std::filesystem::is_symlink(Config + "/datrelle/datrelle.ini"));
     EXPECT_EQ(ReadText(Target),
               "[setting]\r\nSearchLevel=6\r\nPictFolder=" + GetSpecialFolderDir("My Pictures") +
-                  "\r\nShowAll=0\r\nCameraColumn=0\r\nFileTime=now\r\n");
+                  "\r\nShowAll=0\r\n");
     EXPECT_TRUE(Messages.empty());
 }
 
