@@ -242,7 +242,9 @@ std::string WriteFailureWords(const TWriteResult& R, int Language, const std::st
         return Ja ? "ほかに" + std::to_string(R.OtherNames) +
                         "個の名前（ハードリンク）があり、書き込むとそれらも変わります"
                   : "has " + std::to_string(R.OtherNames) +
-                        " other names (hard links); writing would change them too";
+                        (R.OtherNames == 1 ? " other name (a hard link)"
+                                           : " other names (hard links)") +
+                        "; writing would change " + (R.OtherNames == 1 ? "it" : "them") + " too";
     case TWriteStatus::NotExifJpeg:
         return Ja ? "サムネイル付きのEXIF JPEGではありません" : "not an EXIF JPEG with a thumbnail";
     case TWriteStatus::NoDateField:

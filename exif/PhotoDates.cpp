@@ -128,6 +128,17 @@ bool ParseNewDateText(const std::string& Text, ExifDateTime& D) {
     return true;
 }
 
+bool ParseDateArgument(const std::string& Text, ExifDateTime& D) {
+    if (Text.size() == std::size_t(DateTextLen) && Text[4] == '-' && Text[7] == '-' &&
+        (Text[10] == ' ' || Text[10] == 'T')) {
+        std::string Exif = Text;
+        Exif[4] = Exif[7] = ':';
+        Exif[10] = ' ';
+        return ParseNewDateText(Exif, D);
+    }
+    return ParseNewDateText(Text, D);
+}
+
 bool IsDateFieldText(std::span<const std::uint8_t> Text) {
     if (Text.size() < std::size_t(DateTextLen))
         return false;

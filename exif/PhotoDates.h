@@ -122,6 +122,9 @@ std::string NewDateText(const ExifDateTime& D);
 // names a real calendar date (years 0001-9999, leap years counted) and time
 // (00:00:00-23:59:59). False, D untouched, otherwise.
 bool ParseNewDateText(const std::string& Text, ExifDateTime& D);
+// A date as a user types it: the EXIF form above, or the ISO form with
+// dashes, "YYYY-MM-DD HH:MM:SS" or "YYYY-MM-DDTHH:MM:SS"; the same checks.
+bool ParseDateArgument(const std::string& Text, ExifDateTime& D);
 
 // True for the 19 bytes of a date field that may be overwritten: a date
 // text (digits with the separators of "YYYY:MM:DD HH:MM:SS"), or one of the

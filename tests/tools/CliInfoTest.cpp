@@ -240,7 +240,7 @@ TEST_F(CliInfoTest, ExitCodesAndUsageErrors) {
         {{"--lang", "fr", A}, 2, false, "unknown language"},
         {{A, "--lang"}, 2, false, "--lang needs a value"},
         {{"--verbose", A}, 2, false, "unknown option --verbose"},
-        {{"--lang", "en", Dir + "/missing.jpg", A}, 1, true, "missing.jpg: no such file"},
+        {{"--lang", "en", Dir + "/missing.jpg", A}, 1, true, "missing.jpg: no such file or folder"},
         {{"--lang", "en", A, Dir}, 1, true, ": not a file"},
         {{"--lang", "en", "--", A}, 0, true, ""},
     };
