@@ -18,10 +18,9 @@
 #     the changelog's trailer name "Datrelle developers" and no address,
 #     as there is none yet.
 #   - spelling-error-in-binary "anothe another", "leat least" and "mor
-#     more": in no
-#     text of ours. The compiler writes short messages such as "locked by
-#     another program" into memory as overlapping 8-byte pieces, and the
-#     pieces read side by side look like a doubled word.
+#     more": in no text of ours. The compiler writes short messages such as
+#     "locked by another program" into memory as overlapping 8-byte pieces,
+#     and the pieces read side by side look like a doubled word.
 
 set(packaging_src ${PROJECT_SOURCE_DIR}/packaging)
 set(packaging_out ${PROJECT_BINARY_DIR}/packaging)
