@@ -200,7 +200,9 @@ TEST_F(E2eTest, NothingIsCutOffAndTheWindowsFitTheScreen) {
             << "no frame";
         QCoreApplication::processEvents();
         if (const char* Reserve = std::getenv("DATRELLE_PANEL_RESERVE")) {
-            EXPECT_LE(Screen.bottom(), F.screen()->geometry().bottom() - std::atoi(Reserve))
+            // The reserve is in the screen's pixels; the window's in its own.
+            const int Logical = int(std::atoi(Reserve) / F.screen()->devicePixelRatio());
+            EXPECT_LE(Screen.bottom(), F.screen()->geometry().bottom() - Logical)
                 << "the panel's reserve is not off the available area";
         }
     }
