@@ -319,6 +319,7 @@ TCopyOutcome PlanCopy(const TDateCopy& Copy, std::string_view OldDate, std::stri
     }
     case TFieldEncoding::IptcTime:
     case TFieldEncoding::Md5Digest:
+    case TFieldEncoding::Crc32:
         // A time goes with its date; a digest with its block.
         return TCopyOutcome::Same;
     case TFieldEncoding::QtCount:
@@ -343,6 +344,8 @@ const char* CopyOutcomeWords(TCopyOutcome Outcome) {
     case TCopyOutcome::BeyondBox:
         return "a QuickTime box of version 0 holds no time after 2040-02-06 06:28:15 or before "
                "1904";
+    case TCopyOutcome::StaleCrc:
+        return "the CRC of its PNG chunk did not match the chunk";
     }
     return "";
 }
@@ -357,6 +360,14 @@ const char* CopyKeptWords(TCopyKept Kept) {
         return "kept (a maker note)";
     case TCopyKept::NotAText:
         return "kept (not a date text)";
+    case TCopyKept::AcrossExtents:
+        return "kept (it lies across two extents of its item)";
+    case TCopyKept::NotInPlace:
+        return "kept (not stored as plain bytes in the file)";
+    case TCopyKept::FreeText:
+        return "kept (a text of no fixed date form)";
+    case TCopyKept::PngTimeUtc:
+        return "kept (the PNG time of the last change, in UTC)";
     }
     return "";
 }
@@ -440,4 +451,31 @@ std::string Md5Of(std::string_view Data) {
         for (int I = 0; I < 4; ++I)
             Out += char(std::uint8_t(V >> (8 * I)));
     return Out;
+}
+
+// ---- CRC-32 (PNG) ----------------------------------------------------------
+
+std::string PngCrcOf(std::string_view Data) {
+    static const auto Table = [] {
+        std::array<std::uint32_t, 256> T{};
+        for (std::uint32_t N = 0; N < 256; ++N) {
+            std::uint32_t C = N;
+            for (int K = 0; K < 8; ++K)
+                C = (C & 1) != 0 ? 0xEDB88320u ^ (C >> 1) : C >> 1;
+            T[N] = C;
+        }
+        return T;
+    }();
+    std::uint32_t C = 0xFFFFFFFFu;
+    for (const char B : Data)
+        C = Table[(C ^ std::uint8_t(B)) & 0xFF] ^ (C >> 8);
+    C ^= 0xFFFFFFFFu;
+    std::string Out(4, '\0');
+    for (int I = 0; I < 4; ++I)
+        Out[std::size_t(I)] = char(std::uint8_t(C >> (24 - 8 * I)));
+    return Out;
+}
+
+std::string DigestOf(TFieldKind Kind, std::string_view Data) {
+    return EncodingOf(Kind) == TFieldEncoding::Crc32 ? PngCrcOf(Data) : Md5Of(Data);
 }

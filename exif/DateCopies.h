@@ -29,6 +29,7 @@
 #include "exif/MyExif.h"
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,10 +38,16 @@ struct TDateChange;
 
 // Why a copy the reader finds is listed but never written.
 enum class TCopyKept : std::uint8_t {
-    No,        // written by set and shift
-    GpsUtc,    // the GPS date and time stamps: UTC, not the camera's clock
-    MakerNote, // a maker's own note: its layout is the maker's
-    NotAText,  // a value of the copy's kind that is no text of its form
+    No,            // written by set and shift
+    GpsUtc,        // the GPS date and time stamps: UTC, not the camera's clock
+    MakerNote,     // a maker's own note: its layout is the maker's
+    NotAText,      // a value of the copy's kind that is no text of its form
+    AcrossExtents, // a HEIF item's field whose bytes lie across two of its extents
+    NotInPlace,    // an item or chunk whose bytes are not the plain text in the file:
+                   // a HEIF item built from other items, stored in another file, or
+                   // encoded or protected; a compressed PNG text
+    FreeText,      // a PNG text of no fixed form ("Creation Time")
+    PngTimeUtc,    // the PNG tIME chunk: the time of the last change, in UTC
 };
 
 // One copy of a date: its kind (FieldTable gives its role and encoding),
@@ -62,15 +69,23 @@ struct TDateCopy {
     std::string Value;
     // A QuickTime box time: read as UTC (else as local time).
     bool Utc = false;
+    // One of the EXIF fields of a TIFF-based file (its IFD0 and Exif IFD,
+    // a CR3's CMT1 and CMT2, the EXIF block of a RW2's or RAF's JPEG): the
+    // file's own EXIF dates, written with --exif-only too.
+    bool Exif = false;
 };
 
-// A digest over bytes that hold copies (the IPTC digest, 8BIM 0x0425): when
-// it matched its block before the write, it is renewed with it.
+// A digest over bytes that hold copies (the IPTC digest, 8BIM 0x0425; a PNG
+// chunk's CRC): when it matched its block before the write, it is renewed
+// with it. A required one (the CRC: a reader drops a chunk whose CRC does
+// not match) that did not match, or cannot be renewed, keeps the copies it
+// covers from being written.
 struct TCopyDigest {
-    TFieldKind Kind = TFieldKind::IptcDigest;
-    std::int64_t Offset = -1;      // its 16 bytes
-    std::int64_t CoverOffset = -1; // the block it covers
+    TFieldKind Kind = TFieldKind::IptcDigest; // its encoding says MD5 or CRC-32
+    std::int64_t Offset = -1;                 // its bytes (16, or 4)
+    std::int64_t CoverOffset = -1;            // the block it covers
     std::uint32_t CoverLength = 0;
+    bool Required = false;
 };
 
 struct TDateCopies {
@@ -90,6 +105,21 @@ bool FindJpegDateCopies(TExifSource& Source, TDateCopies& Out);
 // The date properties of the XMP packet X, whose first byte lies at Base in
 // the file (a JPEG's APP1 packet, a video's XMP 'uuid' box).
 void FindXmpPacketCopies(std::string_view X, std::uint64_t Base, TDateCopies& Out);
+
+// Where a block of Photoshop image resources ("8BIM" id(2) name(pascal,
+// even) size(4) data(size, even) ...) holds the IPTC block (0x0404) and
+// its digest (0x0425), as offsets into the resources; -1 for none.
+struct TPhotoshopIptc {
+    std::int64_t IptcAt = -1;
+    std::uint32_t IptcLength = 0;
+    std::int64_t DigestAt = -1;
+};
+TPhotoshopIptc FindPhotoshopIptc(std::span<const std::uint8_t> Resources);
+
+// The date records (2:55 with 2:60, 2:62 with 2:63) of the IPTC IIM block
+// Iim ("1C rec ds len(2) data ..."), whose first byte lies at Base in the
+// file. True when it holds a date.
+bool FindIptcBlockCopies(std::span<const std::uint8_t> Iim, std::uint64_t Base, TDateCopies& Out);
 
 // The number of copies of the dates in FileName that set and shift write
 // (FindJpegDateCopies, kept copies not counted); 0 when it cannot be read.
@@ -123,6 +153,8 @@ enum class TCopyOutcome : std::uint8_t {
     UtcUnknown, // a set of a copy in UTC while the zone of the new time is unknown
     BeyondBox,  // a box time of version 0 (4 bytes) cannot hold the new time: the
                 // file is refused whole
+    StaleCrc,   // the CRC of the PNG chunk that holds it did not match before the
+                // write (or the chunk is too large to check): the chunk stays as it is
 };
 
 // The new texts of Copy, whose date part holds OldDate and time part OldTime
@@ -141,3 +173,8 @@ const char* CopyKeptWords(TCopyKept Kept);
 
 // MD5 (RFC 1321) of Data: the IPTC digest.
 std::string Md5Of(std::string_view Data);
+// The CRC-32 of PNG (ISO 3309, polynomial 0xEDB88320 reflected) of Data, as
+// the 4 big-endian bytes a chunk stores.
+std::string PngCrcOf(std::string_view Data);
+// The digest of Data that Kind's encoding names (Md5Of or PngCrcOf).
+std::string DigestOf(TFieldKind Kind, std::string_view Data);

@@ -61,6 +61,8 @@ const TFieldInfo FieldTable[FieldKindCount] = {
      TFieldEncoding::ExifZone, true, true},
     {TFieldKind::Ifd1DateTime, "IFD1 DateTime", TDateRole::Modified, false,
      TFieldEncoding::ExifDate, true, true},
+    {TFieldKind::PngChunkCrc, "PNG chunk CRC", TDateRole::Modified, false, TFieldEncoding::Crc32,
+     true, true},
     {TFieldKind::QtCreateDate, "CreateDate", TDateRole::Original, false, TFieldEncoding::QtCount,
      true, true},
     {TFieldKind::QtModifyDate, "ModifyDate", TDateRole::Modified, false, TFieldEncoding::QtCount,
@@ -77,6 +79,12 @@ const TFieldInfo FieldTable[FieldKindCount] = {
      TFieldEncoding::IsoDate, true, true},
     {TFieldKind::QtContentCreateDate, "ContentCreateDate", TDateRole::Original, false,
      TFieldEncoding::IsoDate, true, true},
+    {TFieldKind::DngPreviewDateTime, "PreviewDateTime", TDateRole::Modified, false,
+     TFieldEncoding::IsoDate, true, true},
+    {TFieldKind::Ifd0DateTimeOriginal, "IFD0 DateTimeOriginal", TDateRole::Original, false,
+     TFieldEncoding::ExifDate, true, true},
+    {TFieldKind::Ifd0DateTimeDigitized, "IFD0 DateTimeDigitized", TDateRole::Digitized, false,
+     TFieldEncoding::ExifDate, true, true},
 };
 
 const TFieldInfo* FieldInfoOf(TFieldKind Kind) {
@@ -119,6 +127,8 @@ int EncodedLength(TFieldEncoding Encoding) {
         return 0;
     case TFieldEncoding::Md5Digest:
         return 16;
+    case TFieldEncoding::Crc32:
+        return 4;
     case TFieldEncoding::QtCount:
         return 0;
     }
@@ -162,6 +172,7 @@ bool FieldTextValid(TFieldEncoding Encoding, std::span<const std::uint8_t> Text)
         return ParseIptcTime(View, D);
     }
     case TFieldEncoding::Md5Digest:
+    case TFieldEncoding::Crc32:
         return true;
     case TFieldEncoding::QtCount:
         return QtCountValid(Text);

@@ -29,6 +29,8 @@ enum class TFieldEncoding : std::uint8_t {
     IptcDate = 3,  // IPTC CCYYMMDD (8)
     IptcTime = 4,  // IPTC HHMMSS±HHMM (11), or HHMMSS (6)
     Md5Digest = 5, // 16 bytes of an MD5 over a block it covers (derived)
+    Crc32 = 6,     // a PNG chunk's CRC-32, 4 bytes big-endian, over its type and
+                   // data (derived)
     // A QuickTime box time: seconds since 1904-01-01 00:00:00, unsigned
     // big-endian, 4 bytes in a box of version 0 and 8 in one of version 1
     // (the length tells which); 0 is a time never set.
@@ -67,6 +69,9 @@ enum class TFieldKind : std::uint8_t {
     MpfOffsetTimeDigitized = 23,
     // DateTime of IFD1, the thumbnail's directory (some cameras write it).
     Ifd1DateTime = 24,
+    // The CRC-32 of a PNG chunk that holds dates (eXIf, the XMP iTXt),
+    // renewed with them.
+    PngChunkCrc = 30,
     // The dates of a QuickTime / ISO base media file (MP4, MOV, M4V, 3GP),
     // by the names exiftool gives them: the movie header, each track's
     // header and each track's media header, then the metadata texts.
@@ -78,10 +83,17 @@ enum class TFieldKind : std::uint8_t {
     QtMediaModifyDate = 45,   // mdhd modification time
     QtCreationDate = 46,      // meta/keys com.apple.quicktime.creationdate (ISO 8601)
     QtContentCreateDate = 47, // udta or ilst ©day (ISO 8601)
-    None = 0xFF,              // no field (a result that concerns none)
+    // DNG's PreviewDateTime (IFD0 tag 0xC71B): when the preview was
+    // rendered, an ISO 8601 text.
+    DngPreviewDateTime = 56,
+    // DateTimeOriginal and DateTimeDigitized where a maker writes them in
+    // IFD0 of a TIFF-based file (besides, or instead of, the Exif IFD's).
+    Ifd0DateTimeOriginal = 57,
+    Ifd0DateTimeDigitized = 58,
+    None = 0xFF, // no field (a result that concerns none)
 };
 // The rows of FieldTable (the kinds are not all consecutive numbers).
-constexpr int FieldKindCount = 33;
+constexpr int FieldKindCount = 37;
 
 // The container a field lies in (for the words a user reads and for the
 // journal's check that a record points where a reader finds a field).
@@ -91,6 +103,10 @@ enum class TFieldContainer : std::uint8_t {
     IptcRecord = 2,   // the IPTC IIM block of APP13
     MpfImage = 3,     // a further image of a multi-picture file
     QuickTimeBox = 4, // a box of a QuickTime / ISO base media file
+    TiffFile = 5,     // a directory of a TIFF-based file (TIFF, DNG, RAW; a CR3's CMT blocks)
+    HeifItem = 6,     // an item of a HEIF / AVIF file (its Exif or XMP item)
+    PngChunk = 7,     // a chunk of a PNG (eXIf, iTXt)
+    WebpChunk = 8,    // a chunk of a WebP's RIFF (EXIF, "XMP ")
 };
 
 // Which clock a video's box times are read in, to show them and to set

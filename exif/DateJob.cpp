@@ -3,7 +3,9 @@
 
 #include "exif/DateCopies.h"
 #include "exif/DateField.h"
+#include "exif/ImageDates.h"
 #include "exif/QuickTimeDates.h"
+#include "exif/RawDates.h"
 #include "platform/TFileHandle.h"
 
 #include <algorithm>
@@ -94,8 +96,9 @@ TJobResult TDateJob::Run(std::span<const TJobRow> Rows, const TJobHooks& Hooks) 
         const bool Refused = Rec.RefOriginal.Why != TDateRefusal::None ||
                              Rec.RefDateTime.Why != TDateRefusal::None ||
                              Rec.RefDigitized.Why != TDateRefusal::None;
-        // A video's dates are all copies, looked at under the lock.
-        const bool Video = Rec.Video && !F->Options.ExifOnly;
+        // A video's dates are all copies, looked at under the lock; a RAW,
+        // TIFF, HEIF, PNG or WebP photo's EXIF fields are copies too.
+        const bool Video = (Rec.Video && !F->Options.ExifOnly) || Rec.Tiff || Rec.Image;
         Anything =
             Anything || !F->Plans.back().Ok() || F->Plans.back().Changes() || Refused || Video;
     }
@@ -196,11 +199,14 @@ bool Trusted(const TJournalPhoto& Photo, ExifInfo& Info) {
     if (!File.OpenNoFollow(Photo.Path, TFileMode::ReadUnlocked) || !File.Stamp(Stamp) ||
         Stamp.Device != Photo.Device || Stamp.Inode != Photo.Inode || Stamp.Size != Photo.Size)
         return true; // another file now: the restore refuses it by itself
-    // A video has no EXIF fields: its places are all copies.
+    // A video, or a HEIF, PNG or WebP photo, has no JPEG EXIF fields: its
+    // places are all copies.
     bool Video = false;
     {
         TFileSource Head(File, std::uint64_t(Photo.Size));
-        Video = LooksLikeQuickTime(Head);
+        // A RAW, TIFF, HEIF, PNG or WebP file's EXIF fields are copies too.
+        Video = RawFormatOf(Head) != TRawFormat::None ||
+                SniffImageFormat(Head) != TImageFormat::None || LooksLikeQuickTime(Head);
     }
     File.Close();
     if (!Video && !ReadExifHeader(Photo.Path, Info, TExifMode::AllExif) &&

@@ -194,9 +194,18 @@ std::string SkipReasonWords(TSkipReason Reason, int Language, std::string_view E
         return Ja ? "JPEGではありません" : "not a JPEG";
     case TSkipReason::NotQuickTime:
         return Ja ? "MP4/MOVの箱の構造がありません" : "no MP4/QuickTime box structure";
+    case TSkipReason::NotRaw:
+        return Ja ? "RAW/TIFFのヘッダーがありません" : "no RAW or TIFF header";
+    case TSkipReason::NoRawDates:
+        return Ja ? "書き換えられる日付がありません" : "no date that can be rewritten in place";
     case TSkipReason::NoVideoDates:
         return Ja ? "書き換えられる日付（moovボックス）がありません"
                   : "no moov box with dates that can be rewritten";
+    case TSkipReason::NotImageFormat:
+        return Ja ? "HEIF/PNG/WebPの構造がありません" : "no HEIF, PNG or WebP structure";
+    case TSkipReason::NoImageDates:
+        return Ja ? "その場で書き換えられる日付（EXIFまたはXMP）がありません"
+                  : "no EXIF or XMP date that can be rewritten in place";
     case TSkipReason::NoExif:
         return Ja ? "EXIFセグメントがありません" : "no EXIF segment";
     case TSkipReason::ExifPast64:

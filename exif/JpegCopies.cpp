@@ -23,6 +23,7 @@
 #include "exif/DateCopies.h"
 
 #include "exif/QuickTimeDates.h"
+#include "exif/TiffCopies.h"
 #include "platform/ByteReader.h"
 #include "platform/TFileHandle.h"
 
@@ -38,7 +39,7 @@ namespace {
 // entries read: far beyond what any camera writes, a bound for a crafted
 // file.
 constexpr int MaxSegments = 512;
-constexpr int MaxEntries = 1024;
+constexpr int MaxEntries = MaxTiffEntries;
 constexpr int MaxMpfImages = 16;
 
 constexpr std::string_view XmpSignature("http://ns.adobe.com/xap/1.0/\0", 29);
@@ -241,23 +242,10 @@ void FindXmpPacketCopies(std::string_view X, std::uint64_t Base, TDateCopies& Ou
     }
 }
 
-namespace {
-
-void XmpCopies(const TSegment& S, TDateCopies& Out) {
-    const ByteReader R(S.Bytes);
-    const std::span<const std::uint8_t> Packet =
-        R.Bytes(XmpSignature.size(), S.Bytes.size() - XmpSignature.size());
-    const std::string_view X(reinterpret_cast<const char*>(Packet.data()), Packet.size());
-    FindXmpPacketCopies(X, S.Payload + XmpSignature.size(), Out);
-}
-
-// ---- IPTC ------------------------------------------------------------------
-
-void IptcCopies(const TSegment& S, TDateCopies& Out) {
-    const ByteReader R(S.Bytes, true);
-    std::uint64_t P = PhotoshopSignature.size();
-    std::int64_t IptcAt = -1, DigestAt = -1;
-    std::uint32_t IptcLen = 0;
+TPhotoshopIptc FindPhotoshopIptc(std::span<const std::uint8_t> Resources) {
+    const ByteReader R(Resources, true);
+    TPhotoshopIptc Out;
+    std::uint64_t P = 0;
     for (int N = 0; N < MaxEntries && R.Equals(P, "8BIM"); ++N) {
         const std::uint16_t Id = R.U16(P + 4);
         const std::uint64_t NameLen = R.U8(P + 6);
@@ -269,16 +257,19 @@ void IptcCopies(const TSegment& S, TDateCopies& Out) {
         const std::uint64_t Data = SizeAt + 4;
         if (!R.Has(Data, Size))
             break;
-        if (Id == 0x0404 && IptcAt < 0) {
-            IptcAt = std::int64_t(Data);
-            IptcLen = std::uint32_t(Size);
-        } else if (Id == 0x0425 && Size == 16 && DigestAt < 0) {
-            DigestAt = std::int64_t(Data);
+        if (Id == 0x0404 && Out.IptcAt < 0) {
+            Out.IptcAt = std::int64_t(Data);
+            Out.IptcLength = std::uint32_t(Size);
+        } else if (Id == 0x0425 && Size == 16 && Out.DigestAt < 0) {
+            Out.DigestAt = std::int64_t(Data);
         }
         P = Data + Size + (Size & 1);
     }
-    if (IptcAt < 0)
-        return;
+    return Out;
+}
+
+bool FindIptcBlockCopies(std::span<const std::uint8_t> Iim, std::uint64_t Base, TDateCopies& Out) {
+    const ByteReader R(Iim, true);
     struct TRecord {
         std::uint8_t Dataset;
         TFieldKind Kind;
@@ -289,8 +280,8 @@ void IptcCopies(const TSegment& S, TDateCopies& Out) {
                                {63, TFieldKind::IptcDigitalCreationTime}};
     std::int64_t Found[4] = {-1, -1, -1, -1};
     std::uint32_t Lengths[4] = {0, 0, 0, 0};
-    std::uint64_t Q = std::uint64_t(IptcAt);
-    const std::uint64_t End = Q + IptcLen;
+    std::uint64_t Q = 0;
+    const std::uint64_t End = R.Size();
     for (int N = 0; N < MaxEntries && Q + 5 <= End && R.U8(Q) == 0x1C; ++N) {
         const std::uint8_t Rec = R.U8(Q + 1), Ds = R.U8(Q + 2);
         const std::uint16_t Len = R.U16(Q + 3);
@@ -314,7 +305,7 @@ void IptcCopies(const TSegment& S, TDateCopies& Out) {
         TDateCopy C;
         C.Kind = Records[Date].Kind;
         C.Container = TFieldContainer::IptcRecord;
-        C.Offset = std::int64_t(S.Payload) + Found[Date];
+        C.Offset = std::int64_t(Base) + Found[Date];
         C.Length = Lengths[Date];
         C.Value = Text(Date);
         C.Place = std::string("IPTC ") + FieldName(C.Kind);
@@ -324,7 +315,7 @@ void IptcCopies(const TSegment& S, TDateCopies& Out) {
         if (Found[Time] >= 0) {
             const std::string T = Text(Time);
             if (FieldTextValid(TFieldEncoding::IptcTime, T)) {
-                C.TimeOffset = std::int64_t(S.Payload) + Found[Time];
+                C.TimeOffset = std::int64_t(Base) + Found[Time];
                 C.TimeLength = Lengths[Time];
                 C.TimeKind = Records[Time].Kind;
                 C.Value += " " + T;
@@ -334,93 +325,34 @@ void IptcCopies(const TSegment& S, TDateCopies& Out) {
         Any = true;
         Out.Copies.push_back(std::move(C));
     }
-    if (Any && DigestAt >= 0)
-        Out.Digests.push_back(TCopyDigest{TFieldKind::IptcDigest,
-                                          std::int64_t(S.Payload) + DigestAt,
-                                          std::int64_t(S.Payload) + IptcAt, IptcLen});
+    return Any;
 }
 
-// ---- TIFF directories (EXIF blocks) ----------------------------------------
+namespace {
 
-struct TEntry {
-    std::uint16_t Tag = 0, Type = 0;
-    std::uint32_t Count = 0;
-    std::uint64_t Value = 0; // TIFF-relative offset of the value bytes
-};
-
-// The entries of the IFD at Offset of the TIFF block R; none when it does
-// not lie inside. Needed grows to the end of what the directory takes, so
-// a caller holding a block's head alone can tell it must read on.
-std::vector<TEntry> ReadIfd(const ByteReader& R, std::uint64_t Offset, std::uint64_t& Needed) {
-    std::vector<TEntry> Out;
-    Needed = std::max(Needed, Offset + 2);
-    if (!R.Has(Offset, 2))
-        return Out;
-    const std::uint16_t N = R.U16(Offset);
-    Needed = std::max(Needed, Offset + 2 + std::uint64_t(N) * 12 + 4);
-    if (N > MaxEntries || !R.Has(Offset + 2, std::uint64_t(N) * 12))
-        return Out;
-    static constexpr std::uint8_t TypeSize[13] = {0, 1, 1, 2, 4, 8, 1, 1, 2, 4, 8, 4, 8};
-    for (std::uint16_t I = 0; I < N; ++I) {
-        const std::uint64_t E = Offset + 2 + std::uint64_t(I) * 12;
-        TEntry T;
-        T.Tag = R.U16(E);
-        T.Type = R.U16(E + 2);
-        T.Count = R.U32(E + 4);
-        const std::uint64_t Size =
-            std::uint64_t(T.Type < 13 ? TypeSize[T.Type] : 0) * std::uint64_t(T.Count);
-        T.Value = Size <= 4 ? E + 8 : R.U32(E + 8);
-        Out.push_back(T);
-    }
-    return Out;
+void XmpCopies(const TSegment& S, TDateCopies& Out) {
+    const ByteReader R(S.Bytes);
+    const std::span<const std::uint8_t> Packet =
+        R.Bytes(XmpSignature.size(), S.Bytes.size() - XmpSignature.size());
+    const std::string_view X(reinterpret_cast<const char*>(Packet.data()), Packet.size());
+    FindXmpPacketCopies(X, S.Payload + XmpSignature.size(), Out);
 }
 
-struct TTiffDates {
-    // Tag, TIFF-relative value offset and count of each ASCII date or zone.
-    std::vector<TEntry> Dates;
-    std::vector<TEntry> Gps;  // GPSDateStamp, GPSTimeStamp
-    std::vector<TEntry> Ifd1; // the thumbnail directory's DateTime
-    // The end of the directories and values the walk looked at.
-    std::uint64_t Needed = 0;
-};
+// ---- IPTC ------------------------------------------------------------------
 
-// The date and zone entries of IFD0 and its Exif and GPS directories.
-TTiffDates WalkTiff(const ByteReader& R) {
-    TTiffDates Out;
-    const std::uint64_t First = R.U32(4);
-    std::set<std::uint64_t> Seen;
-    std::vector<std::pair<std::uint64_t, int>> Todo{{First, 0}}; // 0 IFD0, 1 Exif, 2 GPS
-    while (!Todo.empty()) {
-        const auto [Ifd, Which] = Todo.back();
-        Todo.pop_back();
-        if (!Seen.insert(Ifd).second)
-            continue;
-        const std::vector<TEntry> Entries = ReadIfd(R, Ifd, Out.Needed);
-        // IFD1 follows IFD0's entries: its offset is the word after them.
-        if (Which == 0 && !Entries.empty())
-            if (const std::uint64_t Next = R.U32(Ifd + 2 + 12 * std::uint64_t(Entries.size()));
-                Next != 0)
-                Todo.emplace_back(Next, 3);
-        for (const TEntry& E : Entries) {
-            const bool Value = (Which == 3 && E.Tag == 0x0132) || (Which == 2) ||
-                               (Which == 0 && E.Tag == 0x0132) || Which == 1;
-            if (Value && E.Count < 64)
-                Out.Needed = std::max(Out.Needed, E.Value + std::max<std::uint64_t>(E.Count, 24));
-            if (Which == 3 && E.Tag == 0x0132)
-                Out.Ifd1.push_back(E);
-            else if (Which == 0 && E.Tag == 0x8769)
-                Todo.emplace_back(R.U32(E.Value), 1);
-            else if (Which == 0 && E.Tag == 0x8825)
-                Todo.emplace_back(R.U32(E.Value), 2);
-            else if ((Which == 0 && E.Tag == 0x0132) ||
-                     (Which == 1 && (E.Tag == 0x9003 || E.Tag == 0x9004 || E.Tag == 0x9010 ||
-                                     E.Tag == 0x9011 || E.Tag == 0x9012)))
-                Out.Dates.push_back(E);
-            else if (Which == 2 && (E.Tag == 0x001D || E.Tag == 0x0007))
-                Out.Gps.push_back(E);
-        }
-    }
-    return Out;
+void IptcCopies(const TSegment& S, TDateCopies& Out) {
+    const std::span<const std::uint8_t> Resources = ByteReader(S.Bytes).Bytes(
+        PhotoshopSignature.size(), S.Bytes.size() - PhotoshopSignature.size());
+    const TPhotoshopIptc P = FindPhotoshopIptc(Resources);
+    if (P.IptcAt < 0)
+        return;
+    const std::int64_t Base = std::int64_t(S.Payload + PhotoshopSignature.size());
+    const bool Any =
+        FindIptcBlockCopies(ByteReader(Resources).Bytes(std::uint64_t(P.IptcAt), P.IptcLength),
+                            std::uint64_t(Base + P.IptcAt), Out);
+    if (Any && P.DigestAt >= 0)
+        Out.Digests.push_back(
+            TCopyDigest{TFieldKind::IptcDigest, Base + P.DigestAt, Base + P.IptcAt, P.IptcLength});
 }
 
 // The TIFF block of an APP1 "Exif" segment, as a reader in its byte order.
@@ -430,9 +362,9 @@ bool ExifBlock(const TSegment& S, ByteReader& R, std::uint64_t& Base) {
         return false;
     const std::span<const std::uint8_t> Tiff = Whole.Bytes(6, S.Bytes.size() - 6);
     const ByteReader T(Tiff);
-    if (T.Equals(0, "MM\0*"))
+    if (T.Equals(0, std::string_view("MM\0*", 4)))
         R = ByteReader(Tiff, true);
-    else if (T.Equals(0, "II*\0"))
+    else if (T.Equals(0, std::string_view("II*\0", 4)))
         R = ByteReader(Tiff, false);
     else
         return false;
@@ -440,65 +372,6 @@ bool ExifBlock(const TSegment& S, ByteReader& R, std::uint64_t& Base) {
     return true;
 }
 
-void GpsCopies(const ByteReader& R, std::uint64_t Base, const TTiffDates& D, TDateCopies& Out) {
-    for (const TEntry& E : D.Gps) {
-        TDateCopy C;
-        C.Kind = TFieldKind::None;
-        C.Container = TFieldContainer::ExifSegment;
-        C.Offset = std::int64_t(Base + E.Value);
-        C.Kept = TCopyKept::GpsUtc;
-        if (E.Tag == 0x001D) {
-            const std::span<const std::uint8_t> B = R.Bytes(E.Value, std::min(E.Count, 10u));
-            C.Value = std::string(reinterpret_cast<const char*>(B.data()), B.size());
-            C.Length = std::uint32_t(B.size());
-            C.Place = "EXIF GPSDateStamp";
-        } else {
-            // Three rationals: hours, minutes, seconds (UTC).
-            char Text[48] = "";
-            if (E.Type == 5 && E.Count == 3 && R.Has(E.Value, 24)) {
-                double V[3];
-                for (int I = 0; I < 3; ++I) {
-                    const std::uint32_t Num = R.U32(E.Value + 8 * std::uint64_t(I));
-                    const std::uint32_t Den = R.U32(E.Value + 8 * std::uint64_t(I) + 4);
-                    V[I] = Den == 0 ? 0 : double(Num) / double(Den);
-                }
-                std::snprintf(Text, sizeof Text, "%02d:%02d:%02g", int(V[0]), int(V[1]), V[2]);
-            }
-            C.Value = Text;
-            C.Length = 24;
-            C.Place = "EXIF GPSTimeStamp";
-        }
-        Out.Copies.push_back(std::move(C));
-    }
-}
-
-// The copy of an EXIF date or zone entry E: as the main block's fields, an
-// ASCII value wholly inside the block, 20 bytes a date (its zero byte
-// last), 7 a zone; none when its value does not lie inside the block.
-std::optional<TDateCopy> ExifDateCopy(const ByteReader& R, std::uint64_t Base, const TEntry& E,
-                                      TFieldKind Kind, std::string Place) {
-    const bool Zone = IsZoneKind(Kind);
-    const std::uint32_t Need = Zone ? 7 : 20;
-    if (!R.Has(E.Value, Need))
-        return std::nullopt;
-    TDateCopy C;
-    C.Kind = Kind;
-    C.Container =
-        Kind == TFieldKind::Ifd1DateTime ? TFieldContainer::ExifSegment : TFieldContainer::MpfImage;
-    C.Place = std::move(Place);
-    const bool Fits =
-        E.Type == 2 && (Zone ? E.Count == 7 : E.Count >= 20) && R.U8(E.Value + Need - 1) == 0;
-    const std::span<const std::uint8_t> B = R.Bytes(E.Value, Need - 1);
-    C.Value = std::string(reinterpret_cast<const char*>(B.data()), B.size());
-    C.Offset = std::int64_t(Base + E.Value);
-    C.Length = Need - 1;
-    if (!Fits ||
-        !FieldTextValid(Zone ? TFieldEncoding::ExifZone : TFieldEncoding::ExifDate, C.Value))
-        C.Kept = TCopyKept::NotAText;
-    return C;
-}
-
-// The dates and zones of a further image's EXIF block.
 // The walk of an EXIF segment's TIFF block, read whole when the head read
 // at first does not hold every directory and value the walk looks at.
 // False when the segment is no EXIF block.
@@ -506,19 +379,21 @@ bool WalkExif(TExifSource& Source, TSegment& S, ByteReader& Block, std::uint64_t
               TTiffDates& D) {
     if (!ExifBlock(S, Block, Base))
         return false;
-    D = WalkTiff(Block);
+    D = WalkTiffDates(Block);
     if (D.Needed > Block.Size() && S.Bytes.size() < S.Length) {
         S.Bytes.resize(S.Length);
         if (!Source.ReadAt(S.Payload, S.Bytes.data(), S.Bytes.size()) || !ExifBlock(S, Block, Base))
             return false;
-        D = WalkTiff(Block);
+        D = WalkTiffDates(Block);
     }
     return true;
 }
 
+// The dates and zones of a further image's EXIF block.
 void MpfImageCopies(const ByteReader& R, std::uint64_t Base, int Image, const TTiffDates& D,
                     TDateCopies& Out) {
-    for (const TEntry& E : D.Dates) {
+    const TBlockMap Map = TBlockMap::Whole(Base, R.Size());
+    for (const TTiffEntry& E : D.Dates) {
         const TFieldKind Kind = E.Tag == 0x9003   ? TFieldKind::MpfDateTimeOriginal
                                 : E.Tag == 0x0132 ? TFieldKind::MpfDateTime
                                 : E.Tag == 0x9004 ? TFieldKind::MpfDateTimeDigitized
@@ -526,7 +401,7 @@ void MpfImageCopies(const ByteReader& R, std::uint64_t Base, int Image, const TT
                                 : E.Tag == 0x9010 ? TFieldKind::MpfOffsetTime
                                                   : TFieldKind::MpfOffsetTimeDigitized;
         if (std::optional<TDateCopy> C =
-                ExifDateCopy(R, Base, E, Kind,
+                TiffDateCopy(R, Map, E, Kind, TFieldContainer::MpfImage,
                              "MPF image " + std::to_string(Image) + " EXIF " + FieldName(Kind)))
             Out.Copies.push_back(std::move(*C));
     }
@@ -536,13 +411,13 @@ void MpfCopies(TExifSource& Source, const TSegment& S, TDateCopies& Out) {
     const ByteReader Whole(S.Bytes);
     const std::span<const std::uint8_t> Tiff = Whole.Bytes(4, S.Bytes.size() - 4);
     ByteReader R(Tiff);
-    if (ByteReader(Tiff).Equals(0, "MM\0*"))
+    if (ByteReader(Tiff).Equals(0, std::string_view("MM\0*", 4)))
         R = ByteReader(Tiff, true);
-    else if (!ByteReader(Tiff).Equals(0, "II*\0"))
+    else if (!ByteReader(Tiff).Equals(0, std::string_view("II*\0", 4)))
         return;
     const std::uint64_t TiffAt = S.Payload + 4; // offsets count from here
     std::uint64_t Needed = 0;
-    for (const TEntry& E : ReadIfd(R, R.U32(4), Needed)) {
+    for (const TTiffEntry& E : ReadTiffIfd(R, R.U32(4), Needed)) {
         if (E.Tag != 0xB002 || E.Type != 7 || E.Count % 16 != 0)
             continue;
         const std::uint32_t Images = std::min<std::uint32_t>(E.Count / 16, MaxMpfImages);
@@ -588,10 +463,12 @@ bool FindJpegDateCopies(TExifSource& Source, TDateCopies& Out) {
             TTiffDates D;
             if (WalkExif(Source, S, Block, Base, D)) {
                 MainExif = true;
-                GpsCopies(Block, Base, D, Out);
-                for (const TEntry& E : D.Ifd1)
-                    if (std::optional<TDateCopy> C = ExifDateCopy(
-                            Block, Base, E, TFieldKind::Ifd1DateTime, "EXIF IFD1 DateTime"))
+                const TBlockMap Map = TBlockMap::Whole(Base, Block.Size());
+                TiffGpsCopies(Block, Map, TFieldContainer::ExifSegment, D, Out);
+                for (const TTiffEntry& E : D.Ifd1)
+                    if (std::optional<TDateCopy> C =
+                            TiffDateCopy(Block, Map, E, TFieldKind::Ifd1DateTime,
+                                         TFieldContainer::ExifSegment, "EXIF IFD1 DateTime"))
                         Out.Copies.push_back(std::move(*C));
             }
         }

@@ -80,6 +80,10 @@ enum class TSkipReason : std::uint8_t {
                       // nor "II", or its IFD0 lies outside it
     NotQuickTime,     // a video by its extension that starts with no box of the format
     NoVideoDates,     // a video with no moov box, or none whose dates can be rewritten
+    NotRaw,           // a RAW or TIFF file by its extension with none of their headers
+    NoRawDates,       // a RAW or TIFF file with no date that can be rewritten in place
+    NotImageFormat,   // a HEIF, PNG or WebP by its extension that is none of them by its bytes
+    NoImageDates,     // such a picture with no date that can be rewritten in place
 };
 
 // ExifData.Flags bits: set when the tag was met in the last read.

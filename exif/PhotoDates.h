@@ -58,6 +58,15 @@ struct TDatenOffset {
     // are read as UTC.
     bool Video = false;
     bool VideoUtc = false;
+    // A TIFF-based file, a CR3, RW2 or RAF (exif/RawDates.h): its EXIF
+    // fields lie in directories of the file rather than in a JPEG's
+    // segment, so every date of it, the EXIF fields too, is a copy the
+    // write batch finds under the lock (VideoUtc: a CR3's box times are
+    // read as UTC).
+    bool Tiff = false;
+    // A HEIF, PNG or WebP photo (exif/ImageDates.h): no JPEG EXIF fields,
+    // every date of it a copy the write batch finds under the lock.
+    bool Image = false;
 };
 
 // The dates of one listed file as a list cell shows them: the bytes at the

@@ -1,7 +1,9 @@
 #include "exif/PhotoScan.h"
 
 #include "exif/CameraClock.h"
+#include "exif/ImageDates.h"
 #include "exif/QuickTimeDates.h"
+#include "exif/RawDates.h"
 #include "platform/HeadReadAhead.h"
 #include "platform/TJPEGImage.h"
 
@@ -11,7 +13,9 @@ std::vector<std::string> FindPhotoFiles(const std::string& Folder, int Depth,
     std::vector<std::string> Exts{".jpg"};
     if (Media) {
         Exts.insert(Exts.end(), VideoExtensions.begin(), VideoExtensions.end());
+        Exts.insert(Exts.end(), ImageExtensions.begin(), ImageExtensions.end());
         Exts.push_back(".thm");
+        Exts.insert(Exts.end(), RawExtensions.begin(), RawExtensions.end());
     }
     SearchFiles(Paths, Folder, Exts, Depth, Skipped);
     // A ".thm" file belongs to the video beside it; alone it is no photo.
@@ -52,12 +56,20 @@ TScanResult ScanPhotoFiles(std::span<const std::string> Paths, ExifInfo& Info,
         Ahead.Reached(K);
         TScanRow Row;
         Row.Index = K;
-        if (Hooks.Media && IsVideoPath(Paths[K])) {
+        const bool Raw = Hooks.Media && IsRawPath(Paths[K]);
+        const bool Image = Hooks.Media && IsImagePath(Paths[K]);
+        if (Raw || Image || (Hooks.Media && IsVideoPath(Paths[K]))) {
             TScanSkip Skip;
             int Error = 0;
             std::string ErrorText;
-            if (ReadVideoFile(Paths[K], Hooks.VideoClock, Row.Rec, Row.Texts, Row.Camera,
-                              Skip.Reason, Error, ErrorText)) {
+            const bool Read = Raw ? ReadRawFile(Paths[K], Row.Rec, Row.Texts, Row.Camera,
+                                                Skip.Reason, Error, ErrorText)
+                              : Image
+                                  ? ReadImageFile(Paths[K], Row.Rec, Row.Texts, Row.Camera,
+                                                  Skip.Reason, Error, ErrorText)
+                                  : ReadVideoFile(Paths[K], Hooks.VideoClock, Row.Rec, Row.Texts,
+                                                  Row.Camera, Skip.Reason, Error, ErrorText);
+            if (Read) {
                 ++Result.Listed;
                 if (Hooks.Row)
                     Hooks.Row(Row);

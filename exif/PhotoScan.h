@@ -108,7 +108,14 @@ struct TScanHooks {
     // (ReadVideoFile, its box times in the clock VideoClock gives) and
     // listed when it holds dates that can be rewritten, and every ".thm"
     // file beside a video of the same base name is read as an EXIF JPEG
-    // (with or without a thumbnail: it is one) and listed as its own file.
+    // (with or without a thumbnail: it is one) and listed as its own file;
+    // and every RAW and TIFF file (RawExtensions: ".dng", ".cr2", ".cr3",
+    // ".nef", ".nrw", ".arw", ".sr2", ".srf", ".pef", ".orf", ".rw2",
+    // ".raf", ".tif", ".tiff") is read by its directories (ReadRawFile) and
+    // listed when it holds a date that can be rewritten in place;
+    // every ".heic", ".heif", ".hif", ".avif", ".png" and ".webp" file
+    // is read by its own container (ReadImageFile) and listed when it holds
+    // a date that can be rewritten in place.
     bool Media = false;
     TVideoClock VideoClock = TVideoClock::Auto;
 };

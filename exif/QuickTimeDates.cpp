@@ -2,8 +2,12 @@
 // the layouts are drawn in QuickTimeDates.h.
 #include "exif/QuickTimeDates.h"
 
+#include "exif/RawDates.h"
+
 #include "exif/CameraClock.h"
 #include "exif/DateShift.h"
+#include "exif/ImageDates.h"
+#include "exif/IsoBox.h"
 #include "exif/WriteBatch.h"
 #include "platform/ByteReader.h"
 #include "platform/TFileHandle.h"
@@ -14,11 +18,6 @@
 #include <sys/stat.h>
 
 namespace {
-
-constexpr std::uint32_t FourCC(const char (&T)[5]) {
-    return (std::uint32_t(std::uint8_t(T[0])) << 24) | (std::uint32_t(std::uint8_t(T[1])) << 16) |
-           (std::uint32_t(std::uint8_t(T[2])) << 8) | std::uint32_t(std::uint8_t(T[3]));
-}
 
 constexpr std::uint32_t BoxFtyp = FourCC("ftyp"), BoxMoov = FourCC("moov"),
                         BoxMdat = FourCC("mdat"), BoxFree = FourCC("free"),
@@ -48,49 +47,10 @@ constexpr std::uint64_t MaxXmp = 4u << 20;   // an XMP packet read whole
 constexpr std::uint64_t MaxSmall = 1u << 20; // keys, an ilst item, a udta text
 constexpr std::uint32_t MaxKeys = 4096;
 
-struct TBox {
-    std::uint32_t Type = 0;
-    std::uint64_t At = 0;      // the box's first byte
-    std::uint64_t Payload = 0; // after size, type, largesize and usertype
-    std::uint64_t End = 0;     // one past its last byte
-    std::uint8_t User[16] = {};
-    bool Uuid = false;
-};
+using TBox = TIsoBox;
 
-// The header of the box at Pos, which must end by Limit.
 bool ReadBox(TExifSource& S, std::uint64_t Pos, std::uint64_t Limit, TBox& B) {
-    if (Pos > Limit || Limit - Pos < 8)
-        return false;
-    std::uint8_t H[32] = {};
-    const std::uint64_t Avail = std::min<std::uint64_t>(Limit - Pos, sizeof H);
-    if (!S.ReadAt(Pos, H, std::size_t(Avail)))
-        return false;
-    const ByteReader R(std::span<const std::uint8_t>(H, std::size_t(Avail)), true);
-    std::uint64_t Size = R.U32(0);
-    B.Type = R.U32(4);
-    B.At = Pos;
-    std::uint64_t Head = 8;
-    if (Size == 1) {
-        if (!R.Has(8, 8))
-            return false;
-        Size = (std::uint64_t(R.U32(8)) << 32) | R.U32(12);
-        Head = 16;
-    } else if (Size == 0) {
-        Size = Limit - Pos;
-    }
-    if (Size < Head || Size > Limit - Pos)
-        return false;
-    B.Uuid = B.Type == BoxUuid;
-    if (B.Uuid) {
-        if (Size < Head + 16 || !R.Has(Head, 16))
-            return false;
-        for (int I = 0; I < 16; ++I)
-            B.User[I] = R.U8(Head + std::uint64_t(I));
-        Head += 16;
-    }
-    B.Payload = Pos + Head;
-    B.End = Pos + Size;
-    return true;
+    return ReadIsoBox(S, Pos, Limit, B);
 }
 
 bool ReadPayload(TExifSource& S, const TBox& B, std::uint64_t Max, std::vector<std::uint8_t>& Out) {
@@ -522,6 +482,22 @@ TVideoRead ReadQuickTimeDates(TExifSource& Source, TVideoClock Clock, TVideoDate
 }
 
 bool FindDateCopies(TExifSource& Source, TVideoClock Clock, TDateCopies& Out) {
+    // A HEIF file starts with an ftyp box too: its brand tells it first.
+    if (SniffImageFormat(Source) != TImageFormat::None) {
+        TImageDates D;
+        const bool Read = ReadImageDates(Source, D);
+        Out = std::move(D.Copies);
+        return Read;
+    }
+    if (Source.Failed())
+        return false;
+    // A TIFF-based file, a CR3 (which is a QuickTime file too), a RAF.
+    if (RawFormatOf(Source) != TRawFormat::None) {
+        TRawDates R;
+        const TRawRead Read = ReadRawDates(Source, Clock, R);
+        Out = std::move(R.Copies);
+        return Read != TRawRead::IoError;
+    }
     if (LooksLikeQuickTime(Source)) {
         TVideoDates V;
         const TVideoRead R = ReadQuickTimeDates(Source, Clock, V);

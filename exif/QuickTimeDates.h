@@ -97,8 +97,9 @@ bool LooksLikeQuickTime(TExifSource& Source);
 // the box times, Auto by the rule above).
 TVideoRead ReadQuickTimeDates(TExifSource& Source, TVideoClock Clock, TVideoDates& Out);
 
-// The copies of a file's dates, by what it holds: a QuickTime file's
-// (ReadQuickTimeDates), else a JPEG's (FindJpegDateCopies). False when the
+// The copies of a file's dates, by what it holds: a HEIF, PNG or WebP
+// picture's (ReadImageDates), a QuickTime file's (ReadQuickTimeDates), else
+// a JPEG's (FindJpegDateCopies). False when the
 // source cannot be read.
 bool FindDateCopies(TExifSource& Source, TVideoClock Clock, TDateCopies& Out);
 

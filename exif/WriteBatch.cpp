@@ -135,6 +135,9 @@ int TimesError(const TFileHandle& File, bool DryRun, const TFileUtimes& Times) {
 // hundred bytes of each other: then one read covers them all. False, with
 // the failing field's index in Bad, when a field cannot be read whole.
 constexpr std::int64_t MaxSpan = 4096;
+// The largest block a digest is checked and renewed over (a PNG chunk of
+// XMP is rarely past a megabyte).
+constexpr std::uint32_t MaxCover = 64u << 20;
 
 // The bytes after a field that are read with it: an EXIF text's zero byte;
 // none for the other forms (a video's box time may end its box and the
@@ -266,7 +269,10 @@ bool PlanFields(const TDatenOffset& Rec, const TDateTexts* Seen, const TDateChan
         Fields.push_back(std::move(F));
     }
     // A video has no EXIF fields: its dates are all copies.
-    if (Fields.empty() && Rec.Video && !Options.ExifOnly) {
+    // Nor has a RAW, TIFF, HEIF, PNG or WebP file fields of a segment: its
+    // EXIF fields are copies of its directories, items or chunks, written
+    // with --exif-only too.
+    if (Fields.empty() && ((Rec.Video && !Options.ExifOnly) || Rec.Tiff || Rec.Image)) {
         ExifUnchanged = true;
         return true;
     }
@@ -305,7 +311,7 @@ std::string Text(const TFieldBytes& Bytes, std::uint32_t Count) {
 // take the change is named in Left. A digest that matched its block is
 // renewed with it; one that was stale already stays as it was.
 void AddCopies(TFileHandle& File, std::int64_t Size, const TDateChange& Change,
-               const std::string& Zone, TVideoClock Clock, TFields& Fields,
+               const std::string& Zone, TVideoClock Clock, bool ExifOnly, TFields& Fields,
                std::vector<TFieldBytes>& Old, std::vector<TWriteResult::TCopyLeft>& Left) {
     TFileSource Source(File, std::uint64_t(Size));
     TDateCopies Found;
@@ -314,8 +320,11 @@ void AddCopies(TFileHandle& File, std::int64_t Size, const TDateChange& Change,
         return;
     const bool Shift = Change.Kind == TDateChange::TKind::Shift;
     const std::size_t First = Fields.size();
+    // The place of each field added here, for a copy left out again.
+    std::vector<std::string> Places;
     const auto Add = [&](TFieldKind Kind, std::int64_t Offset, const TFieldBytes& Bytes,
-                         std::uint32_t Len, std::string New) {
+                         std::uint32_t Len, std::string New, const std::string& Place) {
+        Places.push_back(Place);
         TField F;
         F.Kind = Kind;
         F.Offset = Offset;
@@ -328,7 +337,7 @@ void AddCopies(TFileHandle& File, std::int64_t Size, const TDateChange& Change,
     for (const TDateCopy& C : Found.Copies) {
         const TFieldInfo* Info = FieldInfoOf(C.Kind);
         if (C.Kept != TCopyKept::No || Info == nullptr ||
-            !(Shift ? Info->ShiftWrites : Info->SetWrites))
+            !(Shift ? Info->ShiftWrites : Info->SetWrites) || (ExifOnly && !C.Exif))
             continue;
         TFieldBytes Date{}, Time{};
         const bool HasTime = C.TimeOffset >= 0;
@@ -340,29 +349,53 @@ void AddCopies(TFileHandle& File, std::int64_t Size, const TDateChange& Change,
             PlanCopy(C, Text(Date, C.Length), HasTime ? Text(Time, C.TimeLength) : std::string(),
                      Change, Zone, NewDate, NewTime);
         if (Outcome == TCopyOutcome::Changed) {
-            Add(C.Kind, C.Offset, Date, C.Length, NewDate);
+            Add(C.Kind, C.Offset, Date, C.Length, NewDate, C.Place);
             if (HasTime && NewTime != Text(Time, C.TimeLength))
-                Add(C.TimeKind, C.TimeOffset, Time, C.TimeLength, NewTime);
+                Add(C.TimeKind, C.TimeOffset, Time, C.TimeLength, NewTime, C.Place);
         } else if (Outcome != TCopyOutcome::Same) {
             Left.push_back(TWriteResult::TCopyLeft{C.Kind, std::uint8_t(Outcome), C.Place});
         }
     }
     for (const TCopyDigest& D : Found.Digests) {
         const std::int64_t From = D.CoverOffset, To = D.CoverOffset + D.CoverLength;
+        const auto Inside = [&](const TField& F) {
+            return F.Offset >= From && F.Offset + F.Len <= To;
+        };
         bool Covers = false;
         for (std::size_t I = First; I < Fields.size(); ++I)
-            Covers = Covers || (Fields[I].Offset >= From && Fields[I].Offset + Fields[I].Len <= To);
+            Covers = Covers || Inside(Fields[I]);
+        if (!Covers)
+            continue;
+        const auto DigestLen = std::uint32_t(EncodedLength(EncodingOf(D.Kind)));
         TFieldBytes Stored{};
-        if (!Covers || !ReadCopyBytes(File, Size, D.Offset, 16, Stored) || To > Size)
+        std::string Block;
+        bool Matched = D.CoverLength <= MaxCover && From >= 0 && To <= Size &&
+                       ReadCopyBytes(File, Size, D.Offset, DigestLen, Stored);
+        if (Matched) {
+            Block.resize(std::size_t(D.CoverLength));
+            Matched = File.ReadAt(From, Block.data(), Block.size()) &&
+                      DigestOf(D.Kind, Block) == Text(Stored, DigestLen);
+        }
+        if (!Matched) {
+            // A CRC that does not match already: the chunk's dates are left
+            // as they are, never written under a CRC that would not hold.
+            if (D.Required)
+                for (std::size_t I = Fields.size(); I-- > First;)
+                    if (Inside(Fields[I])) {
+                        Left.push_back(TWriteResult::TCopyLeft{Fields[I].Kind,
+                                                               std::uint8_t(TCopyOutcome::StaleCrc),
+                                                               Places[I - First]});
+                        Fields.erase(Fields.begin() + std::ptrdiff_t(I));
+                        Old.erase(Old.begin() + std::ptrdiff_t(I));
+                        Places.erase(Places.begin() + std::ptrdiff_t(I - First));
+                    }
             continue;
-        std::string Block(std::size_t(D.CoverLength), '\0');
-        if (!File.ReadAt(From, Block.data(), Block.size()) || Md5Of(Block) != Text(Stored, 16))
-            continue;
+        }
         for (std::size_t I = First; I < Fields.size(); ++I)
-            if (Fields[I].Offset >= From && Fields[I].Offset + Fields[I].Len <= To)
+            if (Inside(Fields[I]))
                 Block.replace(std::size_t(Fields[I].Offset - From), Fields[I].New.size(),
                               Fields[I].New);
-        Add(D.Kind, D.Offset, Stored, 16, Md5Of(Block));
+        Add(D.Kind, D.Offset, Stored, DigestLen, DigestOf(D.Kind, Block), "");
     }
 }
 
@@ -557,8 +590,8 @@ TWriteResult Prepare(const std::string& FileName, TFields Fields,
     }
     // The copies beyond the EXIF fields, once those passed their checks.
     if (Copies != nullptr)
-        AddCopies(File, P.Stamp.Size, *Copies, Options.Zone, Options.VideoTime, Fields, Old,
-                  Done.LeftCopies);
+        AddCopies(File, P.Stamp.Size, *Copies, Options.Zone, Options.VideoTime, Options.ExifOnly,
+                  Fields, Old, Done.LeftCopies);
     // A box time that cannot hold the new date refuses the whole video: its
     // dates are never left apart.
     for (const TWriteResult::TCopyLeft& L : Done.LeftCopies)
@@ -850,7 +883,7 @@ std::size_t TWriteBatch::Write(const TDatenOffset& Rec, const TDateTexts& Seen) 
             return It->second;
     }
     return Take(Rec.FileName, std::move(Fields), RefusedFields(Rec), nullptr, &Rec, &Seen,
-                std::move(F), FOptions.ExifOnly ? nullptr : &Copies, ExifUnchanged);
+                std::move(F), FOptions.ExifOnly && !Rec.Tiff ? nullptr : &Copies, ExifUnchanged);
 }
 
 std::size_t TWriteBatch::Write(const TJournalPhoto& Photo) {

@@ -220,7 +220,8 @@ struct TBatchOptions {
     // Every check, nothing written, nothing opened for writing.
     bool DryRun = false;
     // The EXIF fields alone: the copies of the dates in XMP, IPTC and the
-    // further images of the file are left as they are.
+    // further images of the file are left as they are. A RAW or TIFF
+    // file's EXIF fields (the copies TDateCopy::Exif marks) are written.
     bool ExifOnly = false;
     // The clock of a video's box times for a set (exif/QuickTimeDates.h).
     TVideoClock VideoTime = TVideoClock::Auto;

@@ -7,8 +7,8 @@
 // fuzz_jpeg's part.
 #include "exif/DateCopies.h"
 #include "exif/MyExif.h"
-#include "exif/WriteBatch.h"
 #include "exif/PictInfo.h"
+#include "exif/WriteBatch.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -36,8 +36,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
             const std::string Old(reinterpret_cast<const char*>(Data) + C.Offset, C.Length);
             std::string NewDate, NewTime;
             (void)PlanCopy(C, Old, "", ShiftDates(3723), "+09:00", NewDate, NewTime);
-            (void)PlanCopy(C, Old, "", SetDates("2024:05:06 07:08:09"), "+09:00", NewDate,
-                           NewTime);
+            (void)PlanCopy(C, Old, "", SetDates("2024:05:06 07:08:09"), "+09:00", NewDate, NewTime);
         }
     }
     // The thumbnail mode's reading, then the walk of every marker chain.

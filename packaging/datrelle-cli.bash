@@ -28,9 +28,9 @@ _datrelle_cli_operand()
 {
     case $1 in
         list | cameras) _filedir -d ;; # one folder
-        set | shift) _filedir '@(jpg|jpeg|mp4|mov|m4v|3gp|thm|JPG|JPEG|MP4|MOV|M4V|3GP|THM)' ;; # photos, videos and folders
+        set | shift) _filedir '@(jpg|jpeg|mp4|mov|m4v|3gp|thm|dng|cr2|cr3|nef|nrw|arw|sr2|srf|pef|orf|rw2|raf|tif|tiff|heic|heif|hif|avif|png|webp|JPG|JPEG|MP4|MOV|M4V|3GP|THM|DNG|CR2|CR3|NEF|NRW|ARW|SR2|SRF|PEF|ORF|RW2|RAF|TIF|TIFF|HEIC|HEIF|HIF|AVIF|PNG|WEBP)' ;; # photos, videos and folders
         info) _filedir '@(jpg|jpeg)' ;;
-        dates) _filedir '@(jpg|jpeg|mp4|mov|m4v|3gp|thm|JPG|JPEG|MP4|MOV|M4V|3GP|THM)' ;;
+        dates) _filedir '@(jpg|jpeg|mp4|mov|m4v|3gp|thm|dng|cr2|cr3|nef|nrw|arw|sr2|srf|pef|orf|rw2|raf|tif|tiff|heic|heif|hif|avif|png|webp|JPG|JPEG|MP4|MOV|M4V|3GP|THM|DNG|CR2|CR3|NEF|NRW|ARW|SR2|SRF|PEF|ORF|RW2|RAF|TIF|TIFF|HEIC|HEIF|HIF|AVIF|PNG|WEBP)' ;;
         undo) # the batches the journal keeps
             mapfile -t COMPREPLY < <(compgen -W "$(datrelle-cli undo --list 2>/dev/null | cut -f1)" -- "$cur") ;;
     esac

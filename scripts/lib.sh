@@ -1,8 +1,10 @@
 # Shared by the scripts: installs only the Debian packages that are missing.
 # apt-get update runs only when something must be installed.
 
-# Packages that building and running the program needs.
-DATRELLE_RUN_PACKAGES=(cmake g++ make qt6-base-dev qt6-image-formats-plugins libturbojpeg0-dev
+# Packages that building and running the program needs (libheif-dev: HEIF
+# and AVIF pictures; Debian 12 ships its HEVC and AV1 decoders inside libheif1;
+# libfontconfig-dev: the font's names in every language).
+DATRELLE_RUN_PACKAGES=(cmake g++ make qt6-base-dev qt6-image-formats-plugins libturbojpeg0-dev libheif-dev
     libfontconfig-dev fonts-ipafont-gothic qt6-translations-l10n)
 # What the tests need on top: GoogleTest, clang for the fuzz targets,
 # clang-format for the format check, an X server for the end-to-end run,

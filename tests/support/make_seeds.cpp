@@ -5,7 +5,9 @@
 #include "exif/Journal.h"
 #include "tests/support/CopySegments.h"
 #include "tests/support/ExifJpegBuilder.h"
+#include "tests/support/ImageBuilder.h"
 #include "tests/support/QuickTimeBuilder.h"
+#include "tests/support/RawBuilder.h"
 
 #include <turbojpeg.h>
 
@@ -273,6 +275,33 @@ bool JournalSeeds(const std::filesystem::path& Dir, int& Written) {
 
 // Videos built box by box: both versions, moov after mdat, keys, udta and
 // the XMP box.
+// Pictures built box by box and chunk by chunk: HEIF items in mdat, in
+// idat and in several extents, each iloc version; PNG eXIf and XMP; WebP.
+std::vector<std::pair<std::string, std::vector<std::uint8_t>>> PictureSeeds() {
+    const std::string Xmp = "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF><rdf:Description "
+                            "xmlns:xmp='http://ns.adobe.com/xap/1.0/' "
+                            "xmp:CreateDate='2019-06-15T10:20:30+09:00'/></rdf:RDF></x:xmpmeta>";
+    const std::vector<std::uint8_t> Tiff =
+        TiffWithDates("2019:06:15 10:20:30", "2019:06:16 08:00:00");
+    std::vector<std::pair<std::string, std::vector<std::uint8_t>>> Out;
+    for (int Version = 0; Version <= 2; ++Version) {
+        THeifSpec S;
+        S.IlocVersion = Version;
+        S.BaseSize = Version == 2 ? 8 : 0;
+        S.Items.push_back(THeifItemSpec::Exif(1, Tiff));
+        S.Items.push_back(THeifItemSpec::Xmp(2, Xmp));
+        if (Version >= 1)
+            S.Items[1].Method = 1;
+        if (Version == 2)
+            S.Items[0].Cuts = {30, 40};
+        Out.emplace_back("heif_iloc_v" + std::to_string(Version) + ".heic", HeifFile(S));
+    }
+    Out.emplace_back("exif.png",
+                     PngFile({{"eXIf", Tiff}, {"iTXt", ITxt("XML:com.adobe.xmp", Xmp)}}));
+    Out.emplace_back("exif.webp", WebpFile({{"EXIF", Tiff}, {"XMP ", BytesOf(Xmp)}}));
+    return Out;
+}
+
 std::vector<std::pair<std::string, std::vector<std::uint8_t>>> VideoSeeds() {
     const std::uint64_t T = QtCount(2019, 6, 15, 10, 20, 30);
     return {
@@ -290,6 +319,21 @@ std::vector<std::pair<std::string, std::vector<std::uint8_t>>> VideoSeeds() {
                             {{"com.apple.quicktime.creationdate", "2019-06-15T10:20:30+09:00"}})}),
                  QtBox::XmpUuid("<x:xmpmeta xmlns:xmp='http://ns.adobe.com/xap/1.0/' "
                                 "xmp:CreateDate='2019-06-15T10:20:30'/>")})},
+    };
+}
+
+// RAW headers built directory by directory: both byte orders, ORF's magic,
+// BigTIFF, a CR3 with its CMT blocks, a RW2 and a RAF with their JPEGs.
+std::vector<std::pair<std::string, std::vector<std::uint8_t>>> RawSeeds() {
+    const std::string D = "2019:06:15 10:20:30";
+    return {
+        {"ii.nef", CameraRaw(false, RawTiff::TMagic::Tiff, D, "+09:00", 6, 24, 16).Build()},
+        {"mm.pef", CameraRaw(true, RawTiff::TMagic::Tiff, D, "+09:00", 1, 24, 16).Build()},
+        {"iiro.orf", CameraRaw(false, RawTiff::TMagic::Orf, D, "-05:00", 8, 24, 16).Build()},
+        {"big.tif", CameraRaw(true, RawTiff::TMagic::Big, D, "+00:00", 3, 24, 16).Build()},
+        {"c.cr3", CanonCr3(false, D, "+02:00", QtCount(2019, 6, 15, 8, 20, 30))},
+        {"p.rw2", PanasonicRw2(D)},
+        {"f.raf", FujifilmRaf(D)},
     };
 }
 
@@ -311,10 +355,12 @@ int main(int Argc, char** Argv) {
         std::printf("%s: %d seeds in %s\n", Target.c_str(), Written, Dir.c_str());
         return 0;
     }
-    // fuzz_jpeg takes JPEG streams, fuzz_quicktime videos; every other
-    // target reads photo files.
+    // fuzz_jpeg takes JPEG streams, fuzz_quicktime videos, fuzz_pictures
+    // HEIF, PNG and WebP pictures; every other target reads photo files.
     for (const auto& [Name, Bytes] : Target == "fuzz_jpeg"        ? JpegSeeds()
                                      : Target == "fuzz_quicktime" ? VideoSeeds()
+                                     : Target == "fuzz_pictures"  ? PictureSeeds()
+                                     : Target == "fuzz_raw"       ? RawSeeds()
                                                                   : ExifSeeds()) {
         if (!WriteBytes((Dir / Name).string(), Bytes)) {
             std::fprintf(stderr, "make_seeds: cannot write %s\n", (Dir / Name).c_str());

@@ -4,9 +4,11 @@
 #include "exif/DateCopies.h"
 #include "exif/DateShift.h"
 #include "exif/DateWords.h"
+#include "exif/ImageDates.h"
 #include "exif/Journal.h"
 #include "exif/PhotoScan.h"
 #include "exif/QuickTimeDates.h"
+#include "exif/RawDates.h"
 #include "exif/UnitMsg.h"
 #include "tools/cli/Commands.h"
 
@@ -263,7 +265,9 @@ int SelectWriteTargets(const char* Verb, const TCliArgs& Args, ExifInfo& Info, T
         TWriteTarget& Target = Targets[Skip.Index];
         if (Skip.Outcome == TScanOutcome::Unreadable) {
             Target.Problem = Skip.ErrorText;
-        } else if (Target.Named && (Args.All || (Args.Media && IsVideoPath(Target.Path)))) {
+        } else if (Target.Named && (Args.All || (Args.Media && (IsVideoPath(Target.Path) ||
+                                                                IsRawPath(Target.Path) ||
+                                                                IsImagePath(Target.Path))))) {
             Target.Problem = SkipReasonText(Skip.Reason, Skip.ErrorText);
         } else if (Target.Named) {
             TWriteResult NotListed;
@@ -449,7 +453,8 @@ std::string CopiesNote(const TBatchFile& File) {
     for (const TFieldWrite& F : File.Fields)
         if (std::uint8_t(F.Field) > std::uint8_t(TFieldKind::OffsetTimeDigitized) &&
             F.Field != TFieldKind::IptcTimeCreated &&
-            F.Field != TFieldKind::IptcDigitalCreationTime && F.Field != TFieldKind::IptcDigest)
+            F.Field != TFieldKind::IptcDigitalCreationTime && F.Field != TFieldKind::IptcDigest &&
+            F.Field != TFieldKind::PngChunkCrc)
             ++Copies;
     const std::vector<TWriteResult::TCopyLeft>& Left = File.Result.LeftCopies;
     if (Copies == 0 && Left.empty())

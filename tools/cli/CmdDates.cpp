@@ -11,8 +11,10 @@
 // standard error as "PATH: reason".
 #include "exif/DateCopies.h"
 #include "exif/DateWords.h"
+#include "exif/ImageDates.h"
 #include "exif/PhotoDates.h"
 #include "exif/QuickTimeDates.h"
+#include "exif/RawDates.h"
 #include "exif/UnitMsg.h"
 #include "platform/TFileHandle.h"
 #include "tools/cli/CliCommon.h"
@@ -119,6 +121,52 @@ int RunDates(int argc, char** argv) {
             std::string Lines;
             for (const TDateCopy& C : V.Copies.Copies)
                 Lines += Line(Path, C.Place, C.Offset, C.Value, CopyKeptWords(C.Kept));
+            Out.Text(Lines);
+            continue;
+        }
+        // A HEIF, PNG or WebP photo's dates are all copies too (--media).
+        if (Args.Media && IsImagePath(Path)) {
+            TDatenOffset Rec;
+            TDateTexts Texts;
+            std::string Camera, ErrorText;
+            TSkipReason Why = TSkipReason::None;
+            int Error = 0;
+            TImageDates D;
+            const bool Listed = ReadImageFile(Path, Rec, Texts, Camera, Why, Error, ErrorText, &D);
+            if (!Listed && Why != TSkipReason::NoImageDates) {
+                ReportFile(Quiet, Out, Path, SkipReasonWords(Why, LangEnglish, ErrorText, Error));
+                ++Failed;
+                continue;
+            }
+            std::string Lines;
+            for (const TDateCopy& C : D.Copies.Copies)
+                Lines += Line(Path, C.Place, C.Offset, C.Value, CopyKeptWords(C.Kept));
+            for (const TCopyDigest& G : D.Copies.Digests)
+                Lines += Line(Path, "PNG chunk CRC", G.Offset, "",
+                              "renewed with the dates of its chunk");
+            Out.Text(Lines);
+            continue;
+        }
+        // A RAW or TIFF file's dates, its EXIF fields too, lie in its
+        // directories (--media).
+        if (Args.Media && IsRawPath(Path)) {
+            TDatenOffset Rec;
+            TDateTexts Texts;
+            std::string Camera, ErrorText;
+            TSkipReason Why = TSkipReason::None;
+            int Error = 0;
+            TRawDates R;
+            if (!ReadRawFile(Path, Rec, Texts, Camera, Why, Error, ErrorText, &R)) {
+                ReportFile(Quiet, Out, Path, SkipReasonWords(Why, LangEnglish, ErrorText, Error));
+                ++Failed;
+                continue;
+            }
+            std::string Lines;
+            for (const TDateCopy& C : R.Copies.Copies)
+                Lines += Line(Path, C.Place, C.Offset, C.Value, CopyKeptWords(C.Kept));
+            for (const TCopyDigest& D : R.Copies.Digests)
+                Lines += Line(Path, "IPTC digest (8BIM 0x0425)", D.Offset, "",
+                              "renewed with the IPTC dates when it matched them");
             Out.Text(Lines);
             continue;
         }

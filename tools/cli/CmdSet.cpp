@@ -7,8 +7,10 @@
 // whole has its "PATH: reason" line on standard error just before its line
 // on standard output.
 #include "exif/DateShift.h"
+#include "exif/ImageDates.h"
 #include "exif/Journal.h"
 #include "exif/QuickTimeDates.h"
+#include "exif/RawDates.h"
 #include "exif/WriteBatch.h"
 #include "tools/cli/CliCommon.h"
 #include "tools/cli/Commands.h"
@@ -68,6 +70,11 @@ int RunSet(int argc, char** argv) {
             if (Changes && Row.Rec.Video)
                 Out.Row(Target.Path,
                         VideoTextsAfter(Row.Rec, Row.Texts, File->Fields, Options.Zone));
+            else if (Changes && Row.Rec.Tiff)
+                Out.Row(Target.Path, RawTextsAfter(Row.Texts, File->Fields));
+            // A HEIF, PNG or WebP photo's: its EXIF dates as written.
+            else if (Changes && Row.Rec.Image)
+                Out.Row(Target.Path, ImageTextsAfter(Row.Texts, File->Fields));
             else
                 Out.Row(Target.Path, Changes ? File->Texts : Row.Texts);
         });

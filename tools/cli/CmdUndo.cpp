@@ -15,8 +15,10 @@
 #include "exif/CameraClock.h"
 #include "exif/DateJob.h"
 #include "exif/DateWords.h"
+#include "exif/ImageDates.h"
 #include "exif/Journal.h"
 #include "exif/QuickTimeDates.h"
+#include "exif/RawDates.h"
 #include "exif/UnitMsg.h"
 #include "exif/WriteBatch.h"
 #include "tools/cli/CliCommon.h"
@@ -52,13 +54,30 @@ std::size_t PhotosOfCamera(const TJournalBatch& Listed, const std::string& Camer
         if (ReadExifHeader(Photo.Path, Info, TExifMode::AllExif) &&
             SameCamera(CameraKeyOf(Info), Camera))
             ++Count;
-        else if (TDatenOffset Rec; IsVideoPath(Photo.Path)) {
+        else if (TDatenOffset Rec; IsRawPath(Photo.Path)) {
+            TDateTexts Texts;
+            std::string Key, Text;
+            TSkipReason Why = TSkipReason::None;
+            int Error = 0;
+            if (ReadRawFile(Photo.Path, Rec, Texts, Key, Why, Error, Text) &&
+                SameCamera(Key, Camera))
+                ++Count;
+        } else if (IsVideoPath(Photo.Path)) {
             // A video's camera is its make and model keys.
             TDateTexts Texts;
             std::string Key, Text;
             TSkipReason Why = TSkipReason::None;
             int Error = 0;
             if (ReadVideoFile(Photo.Path, TVideoClock::Auto, Rec, Texts, Key, Why, Error, Text) &&
+                SameCamera(Key, Camera))
+                ++Count;
+        } else if (IsImagePath(Photo.Path)) {
+            // A HEIF, PNG or WebP photo's camera is its EXIF block's.
+            TDateTexts Texts;
+            std::string Key, Text;
+            TSkipReason Why = TSkipReason::None;
+            int Error = 0;
+            if (ReadImageFile(Photo.Path, Rec, Texts, Key, Why, Error, Text) &&
                 SameCamera(Key, Camera))
                 ++Count;
         }
