@@ -80,8 +80,7 @@ TEST_F(MainWindowTest, FirstStartUsesDefaultsAndCloseWritesExactlyTheSettingLine
     F.SearchLevel->SetValue(3);
     EXPECT_TRUE(F.close());
     EXPECT_EQ(ReadText(Config + "/datrelle/datrelle.ini"),
-              "[setting]\r\nPictFolder=" + Photos +
-                  "\r\nSearchLevel=3\r\nShowAll=0\r\n");
+              "[setting]\r\nPictFolder=" + Photos + "\r\nSearchLevel=3\r\nShowAll=0\r\n");
     EXPECT_TRUE(Messages.empty());
     // No temporary file is left beside it.
     int Entries = 0;
@@ -169,8 +168,7 @@ TEST_F(MainWindowTest, TheDepthIsUsedAndSavedWithinOneToTwenty) {
         EXPECT_TRUE(F.close());
         EXPECT_EQ(ReadText(Config + "/datrelle/datrelle.ini"),
                   "[setting]\r\nPictFolder=" + Photos +
-                      "\r\nSearchLevel=" + std::to_string(C.Saved) +
-                      "\r\nShowAll=0\r\n");
+                      "\r\nSearchLevel=" + std::to_string(C.Saved) + "\r\nShowAll=0\r\n");
     }
 }
 
@@ -203,9 +201,8 @@ TEST_F(MainWindowTest, ASettingsFileThatIsALinkIsSavedThroughToItsTarget) {
     F.SearchLevel->SetValue(6);
     EXPECT_TRUE(F.close());
     EXPECT_TRUE(std::filesystem::is_symlink(Config + "/datrelle/datrelle.ini"));
-    EXPECT_EQ(ReadText(Target),
-              "[setting]\r\nSearchLevel=6\r\nPictFolder=" + GetSpecialFolderDir("My Pictures") +
-                  "\r\nShowAll=0\r\n");
+    EXPECT_EQ(ReadText(Target), "[setting]\r\nSearchLevel=6\r\nPictFolder=" +
+                                    GetSpecialFolderDir("My Pictures") + "\r\nShowAll=0\r\n");
     EXPECT_TRUE(Messages.empty());
 }
 
