@@ -132,6 +132,10 @@ TForm1::TForm1(QWidget* Parent) : QMainWindow(Parent) {
 }
 
 TForm1::~TForm1() {
+    // The depth box says its editing finished when the focus leaves it as
+    // the controls go, after this window's own part is gone: no setting is
+    // saved from then on.
+    disconnect(SearchLevel, nullptr, this, nullptr);
     Guarded([this] { FormDestroy(); });
 }
 

@@ -94,7 +94,7 @@ TEST_F(MainWindowTest, ThePreviewTakesTheKeysOfAViewer) {
         {Qt::Key_Home, 0},   {Qt::Key_End, 3},      {Qt::Key_Home, 0},
     };
     for (const Case& C : Steps) {
-        SCOPED_TRACE(QTest::toString(QKeySequence(C.Key)));
+        SCOPED_TRACE(QKeySequence(C.Key).toString().toStdString());
         QTest::keyClick(P, C.Key);
         EXPECT_EQ(P->windowTitle().toStdString(), RowPath(F, C.Row));
         EXPECT_EQ(F.CurrentRow(), C.Row);
