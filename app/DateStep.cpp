@@ -4,7 +4,9 @@
 
 #include "exif/DateShift.h"
 #include "exif/MyExif.h"
+#include "exif/ZoneSpec.h"
 #include "util/MyCommon.h"
+#include "util/TimeZones.h"
 
 #include <QBoxLayout>
 #include <QCalendarWidget>
@@ -73,7 +75,8 @@ std::string ShiftLabelText(std::int64_t Seconds) {
 }
 
 bool SameChange(const TDateChange& A, const TDateChange& B) {
-    return A.Kind == B.Kind && A.Text == B.Text && A.Step == B.Step && A.Offset == B.Offset;
+    return A.Kind == B.Kind && A.Text == B.Text && A.Step == B.Step && A.Offset == B.Offset &&
+           A.FromZone == B.FromZone && A.ToZone == B.ToZone;
 }
 
 TDateStep::TDateStep(QWidget* Parent) : QWidget(Parent) {
@@ -101,6 +104,10 @@ void TDateStep::CreateControls() {
     for (QSpinBox* S : {SpinHour, SpinMin, SpinSec})
         connect(S, &QSpinBox::valueChanged, this, [this] { TakeCalendar(); });
     connect(RbShift, &QRadioButton::toggled, this, [this] { ModeChanged(); });
+    connect(RbFromName, &QRadioButton::toggled, this, [this] { ModeChanged(); });
+    connect(RbZones, &QRadioButton::toggled, this, [this] { ModeChanged(); });
+    for (QComboBox* C : {CbFromZone, CbToZone})
+        connect(C, &QComboBox::currentIndexChanged, this, [this] { ModeChanged(); });
     connect(CbShiftSign, &QComboBox::currentIndexChanged, this, [this] { ModeChanged(); });
     for (QSpinBox* S : {SpinShiftDay, SpinShiftHour, SpinShiftMin, SpinShiftSec})
         connect(S, &QSpinBox::valueChanged, this, [this] { ModeChanged(); });
@@ -114,18 +121,31 @@ QHBoxLayout* TDateStep::CreateHead() {
     Label2->setObjectName(QStringLiteral("Label2"));
     RbSetDate = new QRadioButton(QStringLiteral("日時を指定"), this);
     RbSetDate->setObjectName(QStringLiteral("RbSetDate"));
+    // Made before "ずらす", which stays the last of the four in the focus
+    // chain (they are one stop: Tab lands on the one chosen).
+    RbZones = new QRadioButton(QStringLiteral("時間帯"), this);
+    RbZones->setObjectName(QStringLiteral("RbZones"));
+    RbFromName = new QRadioButton(QStringLiteral("ファイル名から"), this);
+    RbFromName->setObjectName(QStringLiteral("RbFromName"));
     RbShift = new QRadioButton(QStringLiteral("ずらす"), this);
     RbShift->setObjectName(QStringLiteral("RbShift"));
     RbSetDate->setChecked(true);
     RbSetDate->setToolTip(QStringLiteral("選んだ写真すべてに同じ日時を書き込みます"));
     RbShift->setToolTip(
         QStringLiteral("選んだ写真の日付をそれぞれ、いまの値から指定した時間だけずらします"));
+    RbZones->setToolTip(
+        QStringLiteral("選んだ写真の時刻を、あるタイムゾーンの時計から別のタイムゾーンの時計に"
+                       "直します（夏時間は写真ごとの日付で決まります）"));
+    RbFromName->setToolTip(QStringLiteral(
+        "選んだ写真それぞれに、ファイル名にある日時（IMG_20190615_102030 など）を書き込みます"));
 
     auto* Head = new QHBoxLayout;
     Head->addWidget(Label2);
     Head->addSpacing(16);
     Head->addWidget(RbSetDate);
     Head->addWidget(RbShift);
+    Head->addWidget(RbZones);
+    Head->addWidget(RbFromName);
     Head->addStretch(1);
     return Head;
 }
@@ -190,13 +210,43 @@ QHBoxLayout* TDateStep::CreateTimeRow() {
     }
     ShiftBox->hide();
 
+    // "時間帯": from which zone's clock to which.
+    ZoneBox = new QWidget(this);
+    ZoneBox->setObjectName(QStringLiteral("ZoneBox"));
+    CbFromZone = MakeZoneBox("CbFromZone", QStringLiteral("写真の時刻が示しているタイムゾーン"));
+    CbToZone = MakeZoneBox("CbToZone", QStringLiteral("時刻を直す先のタイムゾーン"));
+    {
+        auto* L = new QHBoxLayout(ZoneBox);
+        L->setContentsMargins(0, 0, 0, 0);
+        L->addWidget(CbFromZone);
+        L->addWidget(MakeLabel(ZoneBox, QStringLiteral("→"), 0, true));
+        L->addWidget(CbToZone);
+    }
+    ZoneBox->hide();
+
     FTimeRow = new QHBoxLayout;
     FTimeRow->addWidget(Label3);
     FTimeRow->addSpacing(24);
     FTimeRow->addWidget(TimeBox);
     FTimeRow->addWidget(ShiftBox);
+    FTimeRow->addWidget(ZoneBox);
     FTimeRow->addStretch(1);
     return FTimeRow;
+}
+
+// A box of the zone names, the system's zone first, then every zone of
+// the database in byte order.
+QComboBox* TDateStep::MakeZoneBox(const char* Name, const QString& Hint) {
+    auto* C = new QComboBox(ZoneBox);
+    C->setObjectName(QString::fromLatin1(Name));
+    C->setToolTip(Hint);
+    const std::string System = SystemZoneName();
+    C->addItem(QString::fromStdString(System));
+    for (const std::string& Zone : ZoneNames())
+        if (Zone != System)
+            C->addItem(QString::fromStdString(Zone));
+    C->setMaxVisibleItems(20);
+    return C;
 }
 
 // The calendar, and beside it the column that "ずらす" fills.
@@ -275,6 +325,11 @@ void TDateStep::SetMtime(TMtimePolicy Policy) {
 }
 
 TDateChange TDateStep::Change() const {
+    if (NameMode())
+        return SetEachDate();
+    if (ZoneMode())
+        return RezoneDates(TZoneSpec::Named(CbFromZone->currentText().toStdString()),
+                           TZoneSpec::Named(CbToZone->currentText().toStdString()));
     return ShiftMode() ? ShiftDates(ShiftSeconds()) : SetDates(NewDateText(FDate));
 }
 
@@ -304,8 +359,14 @@ void TDateStep::TakeCalendar() {
 }
 
 void TDateStep::ShowPending() {
-    Label3->setText(
-        QString::fromUtf8(ShiftMode() ? ShiftLabelText(ShiftSeconds()) : NewDateText(FDate)));
+    if (NameMode())
+        Label3->setText(QStringLiteral("ファイル名の日時"));
+    else if (ZoneMode())
+        Label3->setText(CbFromZone->currentText() + QStringLiteral(" → ") +
+                        CbToZone->currentText());
+    else
+        Label3->setText(
+            QString::fromUtf8(ShiftMode() ? ShiftLabelText(ShiftSeconds()) : NewDateText(FDate)));
 }
 
 void TDateStep::Announce() {
@@ -318,6 +379,14 @@ void TDateStep::Announce() {
 
 bool TDateStep::ShiftMode() const {
     return RbShift != nullptr && RbShift->isChecked();
+}
+
+bool TDateStep::ZoneMode() const {
+    return RbZones != nullptr && RbZones->isChecked();
+}
+
+bool TDateStep::NameMode() const {
+    return RbFromName != nullptr && RbFromName->isChecked();
 }
 
 std::int64_t TDateStep::ShiftSeconds() const {
@@ -335,7 +404,12 @@ void TDateStep::ModeChanged() {
     // boxes give the true time of a reference photo: the time boxes move
     // beside the calendar, over the button that uses them.
     ShiftBox->setVisible(Shift);
+    ZoneBox->setVisible(ZoneMode());
     BtRefPhoto->setVisible(Shift);
+    // From the names or by zones, the calendar and the time boxes have
+    // nothing to say.
+    Panel1->setEnabled(!NameMode() && !ZoneMode());
+    TimeBox->setVisible(!NameMode() && !ZoneMode());
     QBoxLayout* Into = Shift ? static_cast<QBoxLayout*>(FRefColumn) : FTimeRow;
     if (Into->indexOf(TimeBox) < 0) {
         (Shift ? static_cast<QBoxLayout*>(FTimeRow) : FRefColumn)->removeWidget(TimeBox);
@@ -346,11 +420,21 @@ void TDateStep::ModeChanged() {
     // Tab follows the reading order of each way: the time boxes after the
     // radio buttons, or after the offset and the calendar (a compound
     // widget: they follow its last stop), before the button.
+    // The three ways are one stop (Tab lands on the one chosen): "ずらす"
+    // stays last in the chain, before what follows them.
+    setTabOrder(RbSetDate, RbZones);
+    setTabOrder(RbZones, RbFromName);
+    setTabOrder(RbFromName, RbShift);
     setTabOrder(Shift ? static_cast<QWidget*>(MonthCal1) : RbShift, SpinHour);
     setTabOrder(SpinHour, SpinMin);
     setTabOrder(SpinMin, SpinSec);
     if (Shift)
         setTabOrder(SpinSec, BtRefPhoto);
+    // The zone boxes after the ways, where the time boxes would be.
+    if (ZoneMode()) {
+        setTabOrder(RbShift, CbFromZone);
+        setTabOrder(CbFromZone, CbToZone);
+    }
     // The file time last, under the column.
     if (Shift)
         setTabOrder(BtRefPhoto, CbMtime);

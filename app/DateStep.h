@@ -9,6 +9,12 @@
 //       "基準写真に合わせる"; the calendar and the time boxes then stand
 //       for a reference photo's true time, the time boxes beside the
 //       calendar above the button
+//   "時間帯": two zone boxes (the zone names of the system's database,
+//       the system's zone first); each date moves from the first zone's
+//       clock to the second's at its own date (a rezone: the offsets may
+//       differ photo by photo across a change of daylight saving)
+//   "ファイル名から": each photo gets the date its file name tells
+//       (exif/NameDates.h); the calendar and the time boxes are not used
 //
 // CbMtime, for both ways, says what each written photo's file time becomes
 // (as datrelle-cli's --mtime): the time of the write, the time it had, or
@@ -54,8 +60,9 @@ class TDateStep : public QWidget {
 public:
     explicit TDateStep(QWidget* Parent = nullptr);
 
-    // The pending change: a set with the pending date's text, or a shift by
-    // the offset in seconds.
+    // The pending change: a set with the pending date's text, a shift by
+    // the offset in seconds, a rezone between the two zones, or a per-row
+    // set (SetEachDate) whose rows take the dates of their file names.
     TDateChange Change() const;
     // What a write leaves as each photo's file time (CbMtime).
     TMtimePolicy Mtime() const;
@@ -102,15 +109,20 @@ private:
     // Emits Changed when Change() differs from what it last said.
     void Announce();
     bool ShiftMode() const;
+    bool ZoneMode() const; // "時間帯"
+    bool NameMode() const; // "ファイル名から"
     std::int64_t ShiftSeconds() const;
+    QComboBox* MakeZoneBox(const char* Name, const QString& Hint);
 
-    QLabel* Label2 = nullptr;          // "Step3 新しい日時を指定してください"
-    QRadioButton* RbSetDate = nullptr; // "日時を指定", checked at start
-    QRadioButton* RbShift = nullptr;   // "ずらす"
-    QLabel* LbMtime = nullptr;         // "ファイルの日時"
-    QComboBox* CbMtime = nullptr;      // in the order of TMtimePolicy
-    QLabel* Label3 = nullptr;          // the pending date, or the offset
-    QWidget* TimeBox = nullptr;        // SpinHour .. SpinSec
+    QLabel* Label2 = nullptr;           // "Step3 新しい日時を指定してください"
+    QRadioButton* RbSetDate = nullptr;  // "日時を指定", checked at start
+    QRadioButton* RbShift = nullptr;    // "ずらす"
+    QRadioButton* RbZones = nullptr;    // "時間帯"
+    QRadioButton* RbFromName = nullptr; // "ファイル名から"
+    QLabel* LbMtime = nullptr;          // "ファイルの日時"
+    QComboBox* CbMtime = nullptr;       // in the order of TMtimePolicy
+    QLabel* Label3 = nullptr;           // the pending date, or the offset
+    QWidget* TimeBox = nullptr;         // SpinHour .. SpinSec
     QSpinBox* SpinHour = nullptr;
     QSpinBox* SpinMin = nullptr;
     QSpinBox* SpinSec = nullptr;
@@ -122,6 +134,9 @@ private:
     QSpinBox* SpinShiftHour = nullptr;
     QSpinBox* SpinShiftMin = nullptr;
     QSpinBox* SpinShiftSec = nullptr;
+    QWidget* ZoneBox = nullptr; // CbFromZone "→" CbToZone; shown for "時間帯"
+    QComboBox* CbFromZone = nullptr;
+    QComboBox* CbToZone = nullptr;
     QPushButton* BtRefPhoto = nullptr; // "基準写真に合わせる"; shown for "ずらす"
     QFrame* Panel1 = nullptr;
     QCalendarWidget* MonthCal1 = nullptr;

@@ -157,7 +157,13 @@ QVariant TFileListModel::data(const QModelIndex& Index, int Role) const {
                          Camera;
             return R.Failure.isEmpty() ? Camera : R.Failure + QLatin1Char('\n') + Camera;
         }
-        return R.Failure.isEmpty() ? QVariant() : QVariant(R.Failure);
+        if (!R.Failure.isEmpty())
+            return R.Failure;
+        // A new date with a mark after it: the whole text, however narrow
+        // the column.
+        if (Index.column() == ColNewOriginal && R.NewOriginal.size() > 19)
+            return QString::fromUtf8(R.NewOriginal);
+        return {};
     case WriteFailedRole:
         return !R.Failure.isEmpty();
     default:

@@ -23,6 +23,7 @@
 #include "util/qt/SelectFolder.h"
 
 #include <QAction>
+#include <QActionGroup>
 #include <QApplication>
 #include <QCheckBox>
 #include <QCloseEvent>
@@ -54,6 +55,22 @@
 #include <algorithm>
 #include <cstdlib>
 #include <filesystem>
+
+namespace {
+
+// Draws its cells cut at their end, whatever the view's own elide mode.
+class TElideRightDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* Option, const QModelIndex& Index) const override {
+        QStyledItemDelegate::initStyleOption(Option, Index);
+        Option->textElideMode = Qt::ElideRight;
+    }
+};
+
+} // namespace
 
 namespace {
 
@@ -334,6 +351,9 @@ QLayout* TForm1::CreateStep2(QWidget* Central) {
         const int List = DesignWidth - 2 * MainMargin - 2 * FileLS->frameWidth() -
                          FileLS->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, FileLS);
         FileLS->setColumnWidth(0, std::clamp(List - Dates, ColumnMin[0], ColumnWidth[0]));
+        FDesignFileWidth = FileLS->columnWidth(0);
+        FDesignNewWidth = FileLS->columnWidth(TFileListModel::ColNewOriginal);
+        FMinFileWidth = ColumnMin[0];
     }
     FileLS->header()->setMinimumSectionSize(ColumnMin[0]);
     FileLS->header()->setStretchLastSection(false);
@@ -358,6 +378,11 @@ QLayout* TForm1::CreateStep2(QWidget* Central) {
     // its room to the list.
     FileLS->setMinimumHeight(180);
     FileLS->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Ignored);
+    // A new date that goes on with a mark ("（日付が変わります）") keeps the
+    // date in sight: that column gives up its end instead (the tooltip
+    // holds the whole text).
+    FileLS->setItemDelegateForColumn(TFileListModel::ColNewOriginal,
+                                     new TElideRightDelegate(FileLS));
     FileLS->setItemDelegate(new TFileListDelegate(FileLS));
     {
         // Keep the selection as visible without the focus as with it.
@@ -466,6 +491,25 @@ void TForm1::CreateMainMenu() {
     // images) with the EXIF fields; on: the EXIF fields alone.
     MnExifOnly = MnExif->addAction(QStringLiteral("EXIFの日付だけを書き換える(&E)"));
     MnExifOnly->setCheckable(true);
+    // Off: a scan lists the EXIF JPEGs alone; on: the videos, RAW and TIFF
+    // files too (--media), from the next scan on.
+    MnMedia = MnExif->addAction(QStringLiteral("動画とほかの形式の写真も表示(&V)"));
+    MnMedia->setCheckable(true);
+    // Which clock a video's box times are read in (the standard says UTC;
+    // many cameras write local time): automatic by the file, or either one.
+    MnVideoTime = MnExif->addMenu(QStringLiteral("動画の時刻(&T)"));
+    auto* Clocks = new QActionGroup(MnVideoTime);
+    const std::pair<const char*, TVideoClock> ClockItems[3] = {
+        {"自動（ファイルの記録から判断）", TVideoClock::Auto},
+        {"UTC", TVideoClock::Utc},
+        {"現地時刻", TVideoClock::Local}};
+    for (const auto& [Text, Clock] : ClockItems) {
+        QAction* A = MnVideoTime->addAction(QString::fromUtf8(Text));
+        A->setCheckable(true);
+        A->setData(int(Clock));
+        A->setChecked(Clock == TVideoClock::Auto);
+        Clocks->addAction(A);
+    }
     MnSelectCamera = MnExif->addAction(QStringLiteral("同じカメラの写真を選択"));
     MnSelectCamera->setEnabled(false);
     // Enabled while there is a current row, as the menu opens.

@@ -161,6 +161,21 @@ public:
     // and further images as they are. Off at first; kept in the settings
     // ("ExifOnly").
     QAction* MnExifOnly = nullptr;
+    // "動画とほかの形式の写真も表示(&V)": checked, a scan lists what
+    // datrelle-cli's --media lists beside the EXIF JPEGs: the videos (MP4,
+    // MOV, M4V, 3GP) and the THM files beside them, the RAW and TIFF files,
+    // the HEIF, PNG and WebP photos.
+    // A video's card shows its THM, its cover picture or its first key
+    // frame, a RAW file's its largest JPEG preview. Off at first; kept in
+    // the settings ("Media"); read when a scan starts.
+    QAction* MnMedia = nullptr;
+    // "動画の時刻(&T)": 自動 (by the file), UTC or 現地時刻: the clock a
+    // video's box times are read and set in. 自動 at first; kept in the
+    // settings ("VideoTime": utc or local) once another was chosen.
+    QMenu* MnVideoTime = nullptr;
+    // The clock chosen in MnVideoTime.
+    TVideoClock VideoClock() const;
+    void SetVideoClock(TVideoClock Clock);
     // "同じカメラの写真を選択" (also in the list's context menu); enabled
     // while there is a current row.
     QAction* MnSelectCamera = nullptr;
@@ -179,6 +194,12 @@ public:
     // The rows of FileLS: one per listed file, in scan order, each with its
     // record. Owned by the window.
     TFileListModel* FFileList = nullptr;
+    // The designed widths of the path column and of "新しい作成日": a new
+    // date with a mark after it widens the latter at the path's expense
+    // while any row shows one (UpdateNewDates).
+    int FDesignFileWidth = 0;
+    int FDesignNewWidth = 0;
+    int FMinFileWidth = 0;
     // The row whose thumbnail is shown and which the preview shows; invalid
     // when none (a new scan's rows invalidate it by themselves).
     QPersistentModelIndex FCurItem;
@@ -212,8 +233,15 @@ public:
     void ScanFolder(const std::string& Folder);
     // Reads the file as the last scan did (FScanMode); false when it is not
     // listed so. A listed photo without a thumbnail shows on the card as the
-    // photo itself, decoded only as large as the card needs.
+    // photo itself, decoded only as large as the card needs; a video as its
+    // THM, its cover picture or its first key frame (decoded at the size
+    // that covers the card), else as the video mark.
     bool LoadThumbnail(const std::string& FileName, bool Force);
+    // LoadThumbnail of a video row, of a RAW or TIFF row and of a HEIF,
+    // PNG or WebP row.
+    bool LoadVideoCard(const std::string& FileName, bool Force);
+    bool LoadRawCard(const std::string& FileName, bool Force);
+    bool LoadImageCard(const std::string& FileName, bool Force);
     // Row: a row of FFileList; -1 or a row that does not exist is none.
     void SelectListItem(int Row, bool Force);
     void ShowItem(int Row);
@@ -398,6 +426,8 @@ private:
     // How the last scan read its files (MnShowAll when it started), and the
     // ".jpg" files it left out as no EXIF JPEG.
     TExifMode FScanMode = TExifMode::Thumbnail;
+    // The last scan listed videos too (MnMedia when it started).
+    bool FScanMedia = false;
     int FNotExif = 0;
     // ... and the EXIF JPEGs it could not list all the same.
     int FUnlisted = 0;

@@ -12,10 +12,12 @@
 #include "exif/DateJob.h"
 #include "exif/DatePlan.h"
 #include "exif/DateWords.h"
+#include "exif/NameDates.h"
 #include "exif/UnitMsg.h"
 #include "util/FrameClock.h"
 
 #include <QApplication>
+#include <QFontMetrics>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QPushButton>
@@ -51,11 +53,16 @@ std::string NewOriginalCell(const TRowPlan& Plan) {
 namespace {
 
 // The command of a batch in the journal's words: "ずらす +01:00:00（12枚）",
-// "日付を変更 2024:05:06 07:08:09（3枚）".
+// "ずらす Asia/Tokyo → Europe/Berlin（12枚）", "日付を変更 2024:05:06
+// 07:08:09（3枚）", "ファイル名から（3枚）".
 std::string CommandText(const TDateChange& Change, std::size_t Photos) {
-    return (Change.Kind == TDateChange::TKind::Shift ? "ずらす " + ShiftLabelText(Change.Offset)
-                                                     : "日付を変更 " + Change.Text) +
-           "（" + std::to_string(Photos) + "枚）";
+    using TKind = TDateChange::TKind;
+    const std::string What = Change.Kind == TKind::Shift ? "ずらす " + ShiftLabelText(Change.Offset)
+                             : Change.Kind == TKind::Rezone
+                                 ? "ずらす " + Change.FromZone.Text + " → " + Change.ToZone.Text
+                             : Change.Kind == TKind::SetEach ? std::string("ファイル名から")
+                                                             : "日付を変更 " + Change.Text;
+    return What + "（" + std::to_string(Photos) + "枚）";
 }
 
 // The status line after "日付を変更": how many photos changed and how many
@@ -100,6 +107,35 @@ void TForm1::BtRefPhotoClick() {
     }
 }
 
+namespace {
+
+// The date a row's file name tells, for "ファイル名から"; false when none.
+bool NameDateOf(const TDatenOffset& Rec, TRowDate& Own) {
+    TNameDate N;
+    if (!DateFromFileName(Rec.FileName, N))
+        return false;
+    Own = TRowDate{N.Text, N.DateOnly};
+    return true;
+}
+
+// A change whose move of each photo cannot be read off step 3: the column
+// marks the photos it takes to another day. (A shift by an offset shows
+// its offset, and every photo moves by it: its column is the bare date.)
+bool MarksNewDay(const TDateChange& Change) {
+    using TKind = TDateChange::TKind;
+    return Change.Kind == TKind::Rezone || Change.Kind == TKind::SetEach;
+}
+
+// The plan of one row, with its own date for "ファイル名から".
+TRowPlan PlanOfRow(const TDatenOffset& Rec, const TDateTexts& Seen, const TDateChange& Change,
+                   std::size_t K) {
+    TRowDate Own;
+    const bool HasOwn = Change.Kind == TDateChange::TKind::SetEach && NameDateOf(Rec, Own);
+    return PlanRow(Rec, &Seen, Change, {}, K, HasOwn ? &Own : nullptr);
+}
+
+} // namespace
+
 void TForm1::ChoiceChanged() {
     FOkHeld = false;
     UpdateNewDates();
@@ -125,9 +161,39 @@ void TForm1::UpdateNewDates() {
     for (std::size_t K = 0; K < Rows.size(); ++K) {
         const TFileRow& Row = FFileList->Row(Rows[K]);
         const TDateTexts Seen = FFileList->Texts(Rows[K]);
-        Texts[std::size_t(Rows[K])] = NewOriginalCell(PlanRow(Row.Rec, &Seen, Change, "", K));
+        TRowDate Own;
+        if (Change.Kind == TDateChange::TKind::SetEach && !NameDateOf(Row.Rec, Own)) {
+            Texts[std::size_t(Rows[K])] = NoNameDateCellWords(LangJapanese);
+            continue;
+        }
+        const TRowPlan Plan = PlanOfRow(Row.Rec, Seen, Change, K);
+        std::string Cell = NewOriginalCell(Plan);
+        const std::string* New = Plan.NewText(TFieldKind::DateTimeOriginal);
+        if (MarksNewDay(Change) && New != nullptr && MovesToAnotherDay(Seen.Original, *New))
+            Cell += DayChangeMarkWords(LangJapanese);
+        Texts[std::size_t(Rows[K])] = std::move(Cell);
     }
     FFileList->SetNewOriginals(Texts);
+    // A cell longer than a date (a mark after it, a word in its place)
+    // gets the room it needs from the path column, which gives way first
+    // anyway; without one the columns are as designed.
+    int Need = FDesignNewWidth;
+    {
+        const QFontMetrics M = FileLS->fontMetrics();
+        std::vector<std::string> Measured;
+        for (const std::string& T : Texts)
+            if (T.size() > std::size_t(DateTextLen) &&
+                std::find(Measured.begin(), Measured.end(), T.substr(DateTextLen)) ==
+                    Measured.end()) {
+                Measured.push_back(T.substr(DateTextLen));
+                Need = std::max(Need, M.horizontalAdvance(QString::fromUtf8(T)) + 16);
+            }
+    }
+    const int Extra = std::min(Need - FDesignNewWidth, FDesignFileWidth - FMinFileWidth);
+    if (FileLS->columnWidth(TFileListModel::ColNewOriginal) != FDesignNewWidth + Extra) {
+        FileLS->setColumnWidth(0, FDesignFileWidth - Extra);
+        FileLS->setColumnWidth(TFileListModel::ColNewOriginal, FDesignNewWidth + Extra);
+    }
     // The count on the button: browsing adds rows to the selection, and a
     // write must not take in more of them than the user sees.
     BtOk->setText(Selected.isEmpty() ? QStringLiteral("日付を変更")
@@ -218,7 +284,7 @@ void TForm1::WriteDates() {
         for (std::size_t K = 0; K < Rows.size(); ++K)
             if (std::find(FLastWritten.begin(), FLastWritten.end(), Recs[K].FileName) !=
                     FLastWritten.end() &&
-                PlanRow(Recs[K], &Seen[K], Change, "", K).Changes())
+                PlanOfRow(Recs[K], Seen[K], Change, K).Changes())
                 ++Again;
         if (Again > 0 &&
             !AskYesNo(DisplayText(std::to_string(Again) + "枚の写真は、いま「" + FLastCommand +
@@ -226,14 +292,22 @@ void TForm1::WriteDates() {
             return;
     }
 
+    // "ファイル名から": each row its name's date; a row whose name tells
+    // none has no date of its own and is named below.
+    std::vector<TRowDate> Owns(Rows.size());
+    std::vector<bool> HasOwn(Rows.size(), false);
+    const bool Each = Change.Kind == TDateChange::TKind::SetEach;
     std::vector<TJobRow> JobRows(Rows.size());
-    for (std::size_t K = 0; K < Rows.size(); ++K)
-        JobRows[K] = TJobRow{&Recs[K], &Seen[K]};
+    for (std::size_t K = 0; K < Rows.size(); ++K) {
+        HasOwn[K] = Each && NameDateOf(Recs[K], Owns[K]);
+        JobRows[K] = TJobRow{&Recs[K], &Seen[K], HasOwn[K] ? &Owns[K] : nullptr};
+    }
     const bool OkFocused = BtOk->hasFocus();
     const std::string Command = CommandText(Change, Rows.size());
     TBatchOptions Options;
     Options.Mtime = DateStep->Mtime();
     Options.ExifOnly = MnExifOnly->isChecked();
+    Options.VideoTime = VideoClock();
     TDateJob Job(Change, Options, Command, FExifInfo);
     TJobResult Result;
     {
@@ -285,6 +359,9 @@ void TForm1::WriteDates() {
         if (R.Status == TWriteStatus::PartlyWritten) {
             W.Failure =
                 QStringLiteral("一部を書き込めませんでした: ") + DisplayText(WriteFailureText(R));
+        } else if (Each && !HasOwn[K]) {
+            W.Failure = QStringLiteral("書き込めませんでした: ") +
+                        DisplayText(NoNameDateWords(LangJapanese));
         } else if (!R.Ok() && !Nothing) {
             W.Failure = QStringLiteral("書き込めませんでした: ") + DisplayText(WriteFailureText(R));
         }

@@ -5,10 +5,15 @@
 #include "controls/qt/MacCustom.h"
 #include "controls/qt/MacFrame.h"
 #include "controls/qt/WinSpinEdit.h"
+#include "exif/ImageDates.h"
 #include "exif/PhotoScan.h"
+#include "exif/QuickTimeDates.h"
+#include "exif/RawDates.h"
 #include "platform/TJPEGImage.h"
 #include "util/FrameClock.h"
 #include "util/MyFileUty.h"
+#include "viewer/qt/PictLoad.h"
+#include "viewer/qt/VideoFrame.h"
 
 #include <QAction>
 #include <QCheckBox>
@@ -127,12 +132,15 @@ void TForm1::ScanLoop(const std::string& Folder, std::size_t& Found) {
     // The menu item counts from the scan it was set before; the rows of a
     // scan are read again (LoadThumbnail) as the scan read them.
     FScanMode = MnShowAll->isChecked() ? TExifMode::AllExif : TExifMode::Thumbnail;
+    FScanMedia = MnMedia->isChecked();
     // The window shows the scan once a frame, not once a file: the rows
     // read since the last frame reach the list together, and the card and
     // the name show the most recent photo. The start is a frame of its own.
     TFrameClock Clock(FrameClockNow);
     Clock.Restart(true);
     TScanHooks Hooks;
+    Hooks.Media = FScanMedia;
+    Hooks.VideoClock = VideoClock();
     Hooks.Unsearched = [&](const TSearchSkip&) { ++FUnreadable; };
     Hooks.Started = [&](std::size_t N) {
         Found = N;
@@ -228,11 +236,81 @@ std::string TForm1::RowFileName(int Row) const {
     return FFileList->Row(Row).Rec.FileName;
 }
 
+bool TForm1::LoadVideoCard(const std::string& FileName, bool Force) {
+    TDatenOffset Rec;
+    TDateTexts Texts;
+    std::string Camera, ErrorText;
+    TSkipReason Why = TSkipReason::None;
+    int Error = 0;
+    if (!ReadVideoFile(FileName, VideoClock(), Rec, Texts, Camera, Why, Error, ErrorText))
+        return false;
+    ShowFileName(FileName);
+    if (!Force && !ChShow->isChecked())
+        return true;
+    // Drawn at the size the card shows it, never larger than the picture.
+    const TRect Box = MacFrame1->PictureBox;
+    std::unique_ptr<TBitmap> Picture = LoadVideoPicture(FileName, Box.Width(), Box.Height(), true);
+    if (!Picture) {
+        const int Side = std::min(Box.Width(), Box.Height());
+        Picture = VideoMarkBitmap(Side * 4 / 3, Side);
+    }
+    if (Picture)
+        MacFrame1->ShowGraphic(Picture.get(), true);
+    return true;
+}
+
+bool TForm1::LoadRawCard(const std::string& FileName, bool Force) {
+    TDatenOffset Rec;
+    TDateTexts Texts;
+    std::string Camera, ErrorText;
+    TSkipReason Why = TSkipReason::None;
+    int Error = 0;
+    if (!ReadRawFile(FileName, Rec, Texts, Camera, Why, Error, ErrorText))
+        return false;
+    ShowFileName(FileName);
+    if (!Force && !ChShow->isChecked())
+        return true;
+    // Its largest JPEG preview, decoded only as large as the card needs.
+    int Orientation = 1;
+    std::vector<std::uint8_t> Preview = LoadRawPreview(FileName, Orientation);
+    TJPEGImage Image;
+    if (!Preview.empty() && Image.LoadFromBytes(std::move(Preview)))
+        MacFrame1->ShowJpeg(&Image);
+    return true; // without one the card keeps its picture
+}
+
+bool TForm1::LoadImageCard(const std::string& FileName, bool Force) {
+    TDatenOffset Rec;
+    TDateTexts Texts;
+    std::string Camera, ErrorText;
+    TSkipReason Why = TSkipReason::None;
+    int Error = 0;
+    if (!ReadImageFile(FileName, Rec, Texts, Camera, Why, Error, ErrorText))
+        return false;
+    ShowFileName(FileName);
+    if (!Force && !ChShow->isChecked())
+        return true;
+    // The picture through its format's reader, fitted to the card; one that
+    // does not decode leaves the card as it is.
+    int W = MacFrame1->PictureBox.Width(), H = MacFrame1->PictureBox.Height();
+    if (std::unique_ptr<TBitmap> Picture = LoadPictureFile(FileName, W, H))
+        MacFrame1->ShowGraphic(Picture.get(), true);
+    return true;
+}
+
 bool TForm1::LoadThumbnail(const std::string& FileName, bool Force) {
-    std::unique_ptr<TJPEGImage> Image = LoadExifThumbnail(FileName, FExifInfo, FScanMode);
+    if (FScanMedia && IsVideoPath(FileName))
+        return LoadVideoCard(FileName, Force);
+    if (FScanMedia && IsRawPath(FileName))
+        return LoadRawCard(FileName, Force);
+    if (FScanMedia && IsImagePath(FileName))
+        return LoadImageCard(FileName, Force);
+    // A THM is listed with or without a thumbnail, as the scan read it.
+    const TExifMode Mode = FScanMedia && IsThmPath(FileName) ? TExifMode::AllExif : FScanMode;
+    std::unique_ptr<TJPEGImage> Image = LoadExifThumbnail(FileName, FExifInfo, Mode);
     // In the thumbnail mode a file counts only with its thumbnail; reading
     // every EXIF JPEG, the reader says whether it counts.
-    if (!Image && (FScanMode == TExifMode::Thumbnail || FExifInfo.Skip != TSkipReason::None))
+    if (!Image && (Mode == TExifMode::Thumbnail || FExifInfo.Skip != TSkipReason::None))
         return false;
     ShowFileName(FileName);
     if (!Force && !ChShow->isChecked())

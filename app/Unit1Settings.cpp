@@ -17,6 +17,9 @@
 // otherwise than by default. The file is saved whenever a setting
 // changes, not only when the window closes.
 //
+// ExifOnly and Media (the File menu's items of those names, 1 for checked)
+// are written only once they were set, so a file of the defaults keeps the
+// lines above.
 // It lives in the per-user configuration folder, never in the shared
 // temporary folder where any user could plant or read it. The depth is
 // taken, used and saved within the spin edit's range 1-20, whatever the
@@ -32,6 +35,8 @@
 #include "util/MacIni.h"
 #include "util/MyFileUty.h"
 
+#include <QAction>
+#include <QMenu>
 #include <QTimer>
 #include <QTreeView>
 
@@ -67,6 +72,11 @@ void TForm1::LoadSettings() {
         Mtime = TMtimePolicy::Now;
     DateStep->SetMtime(Mtime);
     MnExifOnly->setChecked(Ini.ReadInteger("Setting", "ExifOnly", 0) == 1);
+    MnMedia->setChecked(Ini.ReadInteger("Setting", "Media", 0) == 1);
+    const std::string Clock = Ini.ReadString("Setting", "VideoTime", "auto");
+    SetVideoClock(Clock == "utc"     ? TVideoClock::Utc
+                  : Clock == "local" ? TVideoClock::Local
+                                     : TVideoClock::Auto);
     FWebPage = Ini.ReadString("Setting", "WebPage", "");
     FSettingsUnreadable = Ini.LoadFailed();
     if (!FSettingsUnreadable)
@@ -112,6 +122,13 @@ bool TForm1::SaveSettings(std::string& Error) {
         Ini.WriteString("Setting", "FileTime", MtimePolicyName(DateStep->Mtime()));
     if (MnExifOnly->isChecked() || Ini.FindEntry("Setting", "ExifOnly") != nullptr)
         Ini.WriteInteger("Setting", "ExifOnly", MnExifOnly->isChecked() ? 1 : 0);
+    if (MnMedia->isChecked() || Ini.FindEntry("Setting", "Media") != nullptr)
+        Ini.WriteInteger("Setting", "Media", MnMedia->isChecked() ? 1 : 0);
+    if (VideoClock() != TVideoClock::Auto || Ini.FindEntry("Setting", "VideoTime") != nullptr)
+        Ini.WriteString("Setting", "VideoTime",
+                        VideoClock() == TVideoClock::Utc     ? "utc"
+                        : VideoClock() == TVideoClock::Local ? "local"
+                                                             : "auto");
     // A new file goes to a temporary name in the same folder and replaces
     // the old one by rename, so a crash never leaves half a settings file.
     errno = 0;
@@ -129,4 +146,16 @@ bool TForm1::SaveSettings(std::string& Error) {
         Error += std::strerror(Code);
     }
     return false;
+}
+
+TVideoClock TForm1::VideoClock() const {
+    for (const QAction* A : MnVideoTime->actions())
+        if (A->isChecked())
+            return TVideoClock(A->data().toInt());
+    return TVideoClock::Auto;
+}
+
+void TForm1::SetVideoClock(TVideoClock Clock) {
+    for (QAction* A : MnVideoTime->actions())
+        A->setChecked(TVideoClock(A->data().toInt()) == Clock);
 }

@@ -2,6 +2,7 @@
 
 #include "controls/qt/MacPanel.h"
 #include "controls/qt/ShadoLbl.h"
+#include "exif/QuickTimeDates.h"
 #include "exif/UnitMsg.h"
 #include "platform/MaskImage.h"
 #include "platform/qt/ErrorGuard.h"
@@ -266,8 +267,15 @@ void TFrmPict::ShowPicture(const std::string& FileName) {
         return;
     setWindowTitle(QString::fromStdString(FileName));
     // As the viewer reads the photo: the EXIF values of a photo without a
-    // thumbnail too.
-    VLbExifText->SetCaption(BuildInfoText(FileName, TExifMode::AllExif));
+    // thumbnail too. A video has lines of its own: its running time where
+    // a photo has its exposure.
+    if (IsVideoPath(FileName)) {
+        LbExifHeader->SetCaption(VideoInfoLabelText());
+        VLbExifText->SetCaption(BuildVideoInfoText(FileName));
+    } else {
+        LbExifHeader->SetCaption(InfoLabelText());
+        VLbExifText->SetCaption(BuildInfoText(FileName, TExifMode::AllExif));
+    }
     // Brought to the front, but the keyboard stays where the user works:
     // stepping through the main window's list by keys must go on there.
     if (isVisible()) {

@@ -1,6 +1,7 @@
 // The preview window: the main window's current photo fitted into the
 // window, with a translucent information panel over its top-left corner that
-// lists the photo's EXIF summary (fifteen field names beside fifteen values).
+// lists the photo's EXIF summary (fifteen field names beside fifteen values;
+// a video's seven: its dates, size, running time, maker and model).
 //
 //   +-- TFrmPict --------------------------------------------+
 //   |+- PnlAlphaMsg (275 x 201) -+                           |

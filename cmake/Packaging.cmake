@@ -67,7 +67,8 @@ endif()
 # ---- The .deb --------------------------------------------------------------
 # Named datrelle_<version>_<arch>.deb. Its dependencies are what
 # dpkg-shlibdeps finds the programs linked against, plus what no linker
-# sees: Qt's platform plugins, without which the window cannot open.
+# sees: Qt's platform plugins, without which the window cannot open, and
+# the system's time-zone files, which zones by name are read from.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME datrelle)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
@@ -96,8 +97,9 @@ set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION graphics)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_DEPENDS "tzdata")
 if(DATRELLE_WITH_QT)
-    set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins")
+    set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, tzdata")
     # The Japanese captions' font, Qt's dialog texts in Japanese, and the
     # readers of the picture formats beyond JPEG that the preview opens.
     set(CPACK_DEBIAN_PACKAGE_RECOMMENDS

@@ -262,6 +262,10 @@ TCopyOutcome PlanCopy(const TDateCopy& Copy, std::string_view OldDate, std::stri
                 return TCopyOutcome::CannotHold;
             if (!Move(D, Change.Offset))
                 return TCopyOutcome::CannotHold;
+            // A shift with a zone writes it where the copy has a zone of
+            // its length, as into the EXIF zone fields (a copy in UTC stays).
+            if (const std::string Z = ZoneLike(D.Zone, Zone); !Z.empty())
+                D.Zone = Z;
         } else {
             const TIsoDate Was = D;
             FromExifText(Change.Text, D);
@@ -301,6 +305,8 @@ TCopyOutcome PlanCopy(const TDateCopy& Copy, std::string_view OldDate, std::stri
                 return TCopyOutcome::CannotHold;
             if (!Move(D, Change.Offset))
                 return TCopyOutcome::CannotHold;
+            if (const std::string Z = ZoneLike(D.Zone, Zone); !Z.empty())
+                D.Zone = Z;
         } else {
             const std::string OldZone = D.Zone;
             FromExifText(Change.Text, D);

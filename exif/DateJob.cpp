@@ -90,7 +90,7 @@ TJobResult TDateJob::Run(std::span<const TJobRow> Rows, const TJobHooks& Hooks) 
     bool Anything = false;
     for (std::size_t K = 0; K < Rows.size(); ++K) {
         const TDatenOffset& Rec = *Rows[K].Rec;
-        F->Plans.push_back(PlanRow(Rec, Rows[K].Seen, F->Change, F->Options.Zone, K));
+        F->Plans.push_back(PlanRow(Rec, Rows[K].Seen, F->Change, F->Options.Zone, K, Rows[K].Own));
         // A date the reader refused is a field left alone that the batch
         // must name, not a photo with nothing to do.
         const bool Refused = Rec.RefOriginal.Why != TDateRefusal::None ||
@@ -129,9 +129,10 @@ TJobResult TDateJob::Run(std::span<const TJobRow> Rows, const TJobHooks& Hooks) 
             Out.Stopped = true;
             break;
         }
-        const std::size_t Index = Rows[K].Seen != nullptr
-                                      ? F->Batch->Write(*Rows[K].Rec, *Rows[K].Seen)
-                                      : F->Batch->Write(*Rows[K].Rec);
+        const std::size_t Index = Rows[K].Seen == nullptr ? F->Batch->Write(*Rows[K].Rec)
+                                  : Rows[K].Own != nullptr
+                                      ? F->Batch->Write(*Rows[K].Rec, *Rows[K].Seen, *Rows[K].Own)
+                                      : F->Batch->Write(*Rows[K].Rec, *Rows[K].Seen);
         F->Files[K] = Index;
         F->Earlier[K] = !Taken.insert(Index).second;
     }

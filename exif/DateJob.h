@@ -59,6 +59,10 @@ enum class TJobStatus {
 struct TJobRow {
     const TDatenOffset* Rec = nullptr;
     const TDateTexts* Seen = nullptr;
+    // A per-row set (SetEachDate): the row's own date; null for every
+    // other change (and for a row of a per-row set that has none: it is
+    // then left out, as the caller names it).
+    const TRowDate* Own = nullptr;
 };
 
 struct TJobResult {

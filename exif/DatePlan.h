@@ -30,6 +30,15 @@ struct TPlannedField {
     std::string New; // EncodedLength bytes
 };
 
+// What the zone rule decided for one local time of the row (an hour of a
+// change, an offset rounded): the caller names the photo with it.
+struct TZoneNoteOf {
+    TFieldKind Field = TFieldKind::None; // the date field whose local time it is
+    std::string Local;                   // that local time ("YYYY:MM:DD HH:MM:SS")
+    std::string Zone;                    // the zone's name
+    TZoneAt At;                          // the offset taken, the other one, the note
+};
+
 struct TRowPlan {
     // Written when the file can take the change; otherwise the failure
     // (NotADate, OutOfRange with its field; BadDate) and nothing is planned.
@@ -38,6 +47,9 @@ struct TRowPlan {
     std::vector<TPlannedField> Fields;
     // Date fields that hold their new value already (left out of Fields).
     std::vector<TPlannedField> Unchanged;
+    // The notes of a named zone, one per distinct local time and note (a
+    // rezone's of its FromZone at the old times, a zone's of the new times).
+    std::vector<TZoneNoteOf> Notes;
     bool Ok() const { return Result.Status == TWriteStatus::Written; }
     // The file has something to write.
     bool Changes() const { return Ok() && !Fields.empty(); }
@@ -48,13 +60,27 @@ struct TRowPlan {
 };
 
 // The plan for the file of Rec, whose dates the scan read as Seen (null:
-// not known; a shift then fails with BadDate and a set checks no text),
-// for Change with the time-zone text Zone ("" leaves the zones alone). K is
-// the file's place in the batch (a set's step). The refused fields of Rec
-// are in Result.Refused with a PartlyWritten status only once a batch
-// writes the file; the plan keeps Result Written for them.
+// not known; a shift or a rezone then fails with BadDate and a set checks
+// no text), for Change with the time zone Zone (None leaves the zones
+// alone; a rezone writes its ToZone). K is the file's place in the batch
+// (a set's step); Own the row's date of a per-row set (null there:
+// BadDate). The refused fields of Rec are in Result.Refused with a
+// PartlyWritten status only once a batch writes the file; the plan keeps
+// Result Written for them.
+//
+// Each zone field goes with its own date: OffsetTimeOriginal with
+// DateTimeOriginal, OffsetTime with DateTime, OffsetTimeDigitized with
+// DateTimeDigitized; a zone field whose date the file lacks takes the zone
+// of the first date written (in writing order). A named zone's offset is
+// the one at that date's new local time; a rezone's is ToZone's at the
+// photo's moment.
 TRowPlan PlanRow(const TDatenOffset& Rec, const TDateTexts* Seen, const TDateChange& Change,
-                 const std::string& Zone, std::size_t K);
+                 const TZoneSpec& Zone, std::size_t K, const TRowDate* Own = nullptr);
+
+// Whether the date part (YYYY:MM:DD) of the new text differs from the old
+// one's: a photo that moves to another day. False when either is no date
+// text.
+bool MovesToAnotherDay(const std::string& Old, const std::string& New);
 
 // Whether Change can change anything at all: false for a shift by zero
 // seconds (the window's button is off, the CLI says so and writes nothing).

@@ -8,6 +8,7 @@
 #include "exif/UnitMsg.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 
 namespace {
@@ -561,4 +562,104 @@ std::string SameCameraWords(const std::string& Camera, std::size_t Photos, int L
                N + "枚選択しました";
     return N + (Photos == 1 ? " photo " : " photos ") +
            (Camera.empty() ? std::string("without a camera") : "of " + Camera) + " selected";
+}
+
+namespace {
+
+// An exact offset: "+02:00", "+00:53:28".
+std::string ExactOffset(std::int32_t Seconds) {
+    const char Sign = Seconds < 0 ? '-' : '+';
+    const std::int64_t M = Seconds < 0 ? -std::int64_t(Seconds) : std::int64_t(Seconds);
+    char Text[16];
+    if (M % 60 != 0)
+        std::snprintf(Text, sizeof Text, "%c%02d:%02d:%02d", Sign, int(M / 3600), int(M / 60 % 60),
+                      int(M % 60));
+    else
+        std::snprintf(Text, sizeof Text, "%c%02d:%02d", Sign, int(M / 3600), int(M / 60 % 60));
+    return Text;
+}
+
+std::string BaseName(const std::string& Path) {
+    const std::size_t Slash = Path.rfind('/');
+    return Slash == std::string::npos ? Path : Path.substr(Slash + 1);
+}
+
+} // namespace
+
+std::string ZoneNoteWords(const TZoneNoteOf& Note, int Language) {
+    const bool Ja = Japanese(Language);
+    const std::string Taken = ExactOffset(Note.At.Seconds), Other = ExactOffset(Note.At.Other);
+    switch (Note.At.Note) {
+    case TZoneNote::Ambiguous:
+        return Ja ? Note.Local + " は " + Note.Zone + " で2回あります（" + Taken + " と " + Other +
+                        "）。早い方の " + Taken + " としました"
+                  : Note.Local + " comes twice in " + Note.Zone + " (" + Taken + ", then " + Other +
+                        "): the earlier, " + Taken + ", taken";
+    case TZoneNote::Skipped:
+        return Ja ? Note.Local + " は " + Note.Zone + " にはありません（時計が " + Taken +
+                        " から " + Other + " に進められました）。" + Taken + " としました"
+                  : Note.Local + " does not exist in " + Note.Zone + " (the clocks went from " +
+                        Taken + " to " + Other + "): " + Taken + " taken";
+    case TZoneNote::Rounded:
+        return Ja ? Note.Local + " の " + Note.Zone + " は " + Taken + " でした。" + Note.At.Text +
+                        " と書きます"
+                  : Note.Zone + " was " + Taken + " at " + Note.Local + ": written as " +
+                        Note.At.Text;
+    case TZoneNote::None:
+        break;
+    }
+    return {};
+}
+
+std::string DayChangeWords(const std::string& Old, const std::string& New, int Language) {
+    const std::string From = Old.substr(0, 10), To = New.substr(0, 10);
+    return Japanese(Language) ? "日付が変わります（" + From + " → " + To + "）"
+                              : "moves to another day (" + From + " -> " + To + ")";
+}
+
+std::string DayChangeMarkWords(int Language) {
+    return Japanese(Language) ? "（日付が変わります）" : " (another day)";
+}
+
+std::string NoNameDateWords(int Language) {
+    return Japanese(Language) ? "ファイル名に日付がありません。変更していません"
+                              : "the file name holds no date; left alone";
+}
+
+std::string NoNameDateCellWords(int Language) {
+    return Japanese(Language) ? "（ファイル名に日付がありません）" : "(no date in the file name)";
+}
+
+std::string SidecarFailureWords(const TSidecarDate& Sidecar, int Language) {
+    const bool Ja = Japanese(Language);
+    const std::string Name = BaseName(Sidecar.Path);
+    const std::string Left = Ja ? "。変更していません" : "; left alone";
+    switch (Sidecar.Status) {
+    case TSidecarStatus::Found:
+        return {};
+    case TSidecarStatus::NoSidecar:
+        return Ja ? "Takeoutの .json ファイルがありません" + Left
+                  : "no Takeout sidecar (.json) beside it" + Left;
+    case TSidecarStatus::Unreadable:
+        return Ja ? Name + " を読み込めません（" + ErrnoWords(Sidecar.Error, Language) + "）" + Left
+                  : "its sidecar " + Name + " cannot be read (" +
+                        ErrnoWords(Sidecar.Error, Language) + ")" + Left;
+    case TSidecarStatus::TooLarge:
+        return Ja ? Name + " は1MiBより大きく、読み込みません" + Left
+                  : "its sidecar " + Name + " is larger than 1 MiB" + Left;
+    case TSidecarStatus::Malformed:
+        return Ja ? Name + " はJSONとして壊れています" + Left
+                  : "its sidecar " + Name + " is not well-formed JSON" + Left;
+    case TSidecarStatus::NoTakenTime:
+        return Ja ? Name + " に photoTakenTime.timestamp がありません" + Left
+                  : "its sidecar " + Name + " has no photoTakenTime.timestamp" + Left;
+    case TSidecarStatus::BadTimestamp:
+        return Ja ? Name +
+                        " の photoTakenTime.timestamp は0001年から9999年までの時刻ではありません" +
+                        Left
+                  : "its sidecar " + Name +
+                        " has a photoTakenTime.timestamp that is no time of the years 0001-9999" +
+                        Left;
+    }
+    return {};
 }

@@ -13,6 +13,7 @@
 #include "exif/DatePlan.h"
 #include "exif/Journal.h"
 #include "exif/MyExif.h"
+#include "exif/TakeoutSidecar.h"
 #include "exif/WriteBatch.h"
 #include "util/MyFileUty.h"
 
@@ -215,3 +216,43 @@ std::string DamagedJournalWords(const std::string& BatchId, std::size_t Photos, 
 //       "the journal of batch 20261231-010000-000000 is damaged after its 3rd photo: the
 //        photos it wrote after that cannot be restored"
 std::string DamagedAfterWords(const std::string& BatchId, std::size_t Read, int Language);
+
+// ---- Zones by name, dates from names and sidecars ----------------------------
+
+// What the zone rule decided for a local time of a photo (TRowPlan::Notes).
+//   Ambiguous "2019:10:27 02:30:00 は Europe/Berlin で2回あります（+02:00 と +01:00）。早い方の
+//              +02:00 としました"
+//             "2019:10:27 02:30:00 comes twice in Europe/Berlin (+02:00, then +01:00): the
+//              earlier, +02:00, taken"
+//   Skipped   "2019:03:31 02:30:00 は Europe/Berlin にはありません（時計が +01:00 から +02:00 に
+//              進められました）。+01:00 としました"
+//             "2019:03:31 02:30:00 does not exist in Europe/Berlin (the clocks went from +01:00
+//              to +02:00): +01:00 taken"
+//   Rounded   "1880:01:01 12:00:00 の Europe/Berlin は +00:53:28 でした。+00:53 と書きます"
+//             "Europe/Berlin was +00:53:28 at 1880:01:01 12:00:00: written as +00:53"
+std::string ZoneNoteWords(const TZoneNoteOf& Note, int Language);
+
+// A photo whose shown date moves to another day (a dry run's note).
+//   "日付が変わります（2019:06:15 → 2019:06:16）"
+//   "moves to another day (2019:06:15 -> 2019:06:16)"
+std::string DayChangeWords(const std::string& Old, const std::string& New, int Language);
+// The mark after a date that moves to another day, as the window's column
+// "新しい作成日" shows it.
+//   "（日付が変わります）"   " (another day)"
+std::string DayChangeMarkWords(int Language);
+
+// A photo whose file name tells no date (set --from-name).
+//   "ファイル名に日付がありません。変更していません"
+//   "the file name holds no date; left alone"
+std::string NoNameDateWords(int Language);
+// The window's column "新しい作成日" for such a photo.
+//   "（ファイル名に日付がありません）"   "(no date in the file name)"
+std::string NoNameDateCellWords(int Language);
+
+// Why a photo's Takeout sidecar gave no date (set --from-json); Sidecar is
+// the photo's result of ReadTakeoutSidecar (its path named where read).
+//   NoSidecar  "Takeoutの .json ファイルがありません。変更していません"
+//              "no Takeout sidecar (.json) beside it; left alone"
+//   Malformed  "a.jpg.json はJSONとして壊れています。変更していません"
+//              "its sidecar a.jpg.json is not well-formed JSON; left alone"
+std::string SidecarFailureWords(const TSidecarDate& Sidecar, int Language);

@@ -4,8 +4,11 @@
 #include "exif/UnitMsg.h"
 
 #include "exif/PictInfo.h"
+#include "exif/QuickTimeDates.h"
 #include "util/MyFileUty.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <initializer_list>
 #include <memory>
@@ -33,6 +36,7 @@ constexpr TMsgTable JapaneseMsgs = MakeTable({
     {MsgExpPrograms, "マニュアル\rプログラムAE\r絞り優先\rシャッター速度優先\r低速プログラム\r"
                      "高速プログラム\rポートレート\r風景モード"},
     {MsgMeteringModes, "平均測光\r中央重点\rスポット\r多点スポット\r分割測光\r部分測光"},
+    {MsgVideoLabels, "撮影日付\r更新日付\rファイルサイズ\r大きさ\r再生時間\rメーカ\rモデル"},
     {MsgRotations, "無\r水平\r水平+垂直\r垂直\r垂直+(-90度)\r-90度\r(-90度)+垂直\r90度"},
 });
 
@@ -43,6 +47,7 @@ constexpr TMsgTable EnglishMsgs = MakeTable({
     {MsgExpPrograms, "Manual\rProgram AE\rAperture Priority\rShutter Speed Priority\r"
                      "Slow Program\rFast Program\rPortrait\rScenery"},
     {MsgMeteringModes, "Evaluated\rCenter-weighted\rSpot\rMulti-Spots\rDivided\rPartial"},
+    {MsgVideoLabels, "Date\rUpdated\rFile Size\rSize\rDuration\rMaker\rModel"},
     {MsgRotations, "None\rHorizontal\rH+V\rVertical\rVertical+(-90deg)\r-90deg(counterclock.)\r"
                    "(-90deg)+Vertical\r90deg(clockwise)."},
 });
@@ -63,6 +68,8 @@ std::vector<std::string> GMeteringModes;
 std::vector<std::string> GRotations;
 TInfoValues GLabels;
 std::string GLabelText;
+TVideoInfoValues GVideoLabels;
+std::string GVideoLabelText;
 
 std::vector<std::string> SplitItems(const std::string& S) {
     std::vector<std::string> Items;
@@ -141,6 +148,19 @@ void BuildInfoLists() {
         GLabels[I] = I < Labels.size() ? Labels[I] : std::string();
         GLabelText += GLabels[I] + "\r\n";
     }
+    const std::vector<std::string> Video = SplitItems(MsgText(MsgVideoLabels));
+    GVideoLabelText.clear();
+    for (std::size_t I = 0; I < GVideoLabels.size(); ++I) {
+        GVideoLabels[I] = I < Video.size() ? Video[I] : std::string();
+        GVideoLabelText += GVideoLabels[I] + "\r\n";
+    }
+}
+
+const TVideoInfoValues& VideoInfoLabels() {
+    return GVideoLabels;
+}
+const std::string& VideoInfoLabelText() {
+    return GVideoLabelText;
 }
 
 const std::string& InfoLabelText() {
@@ -244,6 +264,50 @@ TInfoValues BuildInfoValues(const std::string& FileName, TExifMode Mode) {
 
 std::string BuildInfoText(const std::string& FileName, TExifMode Mode) {
     const TInfoValues V = BuildInfoValues(FileName, Mode);
+    std::string Text = ": " + V[0];
+    for (std::size_t I = 1; I < V.size(); ++I)
+        Text += "\r\n: " + V[I];
+    return Text;
+}
+
+bool BuildVideoInfoValues(const std::string& FileName, TVideoClock Clock,
+                          TVideoInfoValues& Values) {
+    if (GLabelText.empty())
+        BuildInfoLists();
+    Values = {};
+    std::uint32_t Created = 0, Written = 0;
+    std::int64_t Size = 0;
+    const bool OnDisk = GetFileDatesAndSize(FileName, Created, Written, Size);
+    Values[2] = FileSizeText(std::int32_t(std::min<std::int64_t>(Size, INT32_MAX)));
+
+    TDatenOffset Rec;
+    TDateTexts Texts;
+    std::string Camera, ErrorText;
+    TSkipReason Why = TSkipReason::None;
+    int Error = 0;
+    TVideoDates Dates;
+    const bool Read =
+        ReadVideoFile(FileName, Clock, Rec, Texts, Camera, Why, Error, ErrorText, &Dates);
+    // The movie header's times; the file system's where it has none.
+    Values[0] = Read ? ExifDateText(Texts.Original) : std::string();
+    Values[1] = Read ? ExifDateText(Texts.DateTime) : std::string();
+    if (Values[0].empty() && OnDisk)
+        Values[0] = DateTimeText(Created);
+    if (Values[1].empty() && OnDisk)
+        Values[1] = DateTimeText(Written);
+    Values[3] = Read && Dates.Width > 0 && Dates.Height > 0
+                    ? std::to_string(Dates.Width) + " x " + std::to_string(Dates.Height)
+                    : "NA";
+    const std::string Duration = Read ? DurationText(Dates.Duration) : std::string();
+    Values[4] = Duration.empty() ? "NA" : Duration;
+    Values[5] = Read && !Dates.Make.empty() ? Dates.Make : "NA";
+    Values[6] = Read && !Dates.Model.empty() ? Dates.Model : "NA";
+    return Read;
+}
+
+std::string BuildVideoInfoText(const std::string& FileName, TVideoClock Clock) {
+    TVideoInfoValues V;
+    BuildVideoInfoValues(FileName, Clock, V);
     std::string Text = ": " + V[0];
     for (std::size_t I = 1; I < V.size(); ++I)
         Text += "\r\n: " + V[I];

@@ -8,6 +8,7 @@
 // Everything here is process-wide state of the user-interface thread.
 #pragma once
 
+#include "exif/DateField.h"
 #include "exif/MyExif.h"
 #include "util/MyCommon.h"
 
@@ -24,6 +25,7 @@ constexpr int MsgInfoLabels = 38;     // the fifteen labels of the summary
 constexpr int MsgExpPrograms = 118;   // exposure program names, item n for value n
 constexpr int MsgMeteringModes = 119; // metering mode names, item n for value n
 constexpr int MsgRotations = 120;     // rotation names, by orientation code
+constexpr int MsgVideoLabels = 121;   // the seven labels of a video's summary
 
 // Values of the language setting.
 constexpr int LangUser = 0;     // the user table (empty in this program)
@@ -71,6 +73,25 @@ TInfoValues BuildInfoValues(const std::string& FileName, TExifMode Mode = TExifM
 // line break after the last. Uses the shared EXIF context: not re-entrant.
 std::string BuildInfoText(const std::string& FileName, TExifMode Mode = TExifMode::Thumbnail);
 
+// ---- A video's information text -------------------------------------------
+
+// A video's summary has seven lines: shooting date, update date, file
+// size, pixel size, duration (where a photo has its exposure lines), maker
+// and model. The dates are the movie header's creation and modification
+// times as the file's clock shows them (exif/QuickTimeDates.h, Clock).
+constexpr int VideoInfoLineCount = 7;
+using TVideoInfoValues = std::array<std::string, VideoInfoLineCount>;
+
+// The labels of the current language (valid after BuildInfoLists).
+const TVideoInfoValues& VideoInfoLabels();
+// The label column, each label followed by CR LF.
+const std::string& VideoInfoLabelText();
+// The seven values of a video; false (Values as for a file without dates:
+// the file system's dates and size) when it cannot be read as one.
+bool BuildVideoInfoValues(const std::string& FileName, TVideoClock Clock, TVideoInfoValues& Values);
+// The value column as BuildInfoText joins it.
+std::string BuildVideoInfoText(const std::string& FileName, TVideoClock Clock = TVideoClock::Auto);
+
 // ---- Value formats (exposed for the tests) -----------------------------
 
 // a / b with one decimal, halves to even; "N/A" when b is 0.
@@ -90,6 +111,12 @@ std::string DateTimeText(std::uint32_t FileDate, int SubSec = 0);
 // seconds); empty when it is no valid date.
 std::string DateTimeText(const ExifDateTime& Date, int SubSec = 0);
 std::string DateTimeText(const TDateTimeFields& Date, int SubSec = 0);
+// "YYYY:MM:DD HH:MM:SS" (an EXIF or list date text) in the formats of
+// DateTimeText, to the second; empty for any other text.
+std::string ExifDateText(const std::string& Text);
+// A running time as "m:ss", or "h:mm:ss" from an hour on, rounded to the
+// second; empty for 0 (not known).
+std::string DurationText(double Seconds);
 // The rotation item number (1-8) that names the correction of an EXIF
 // Orientation value: 5 -> 7, 6 -> 8, 7 -> 5, 8 -> 6, others unchanged,
 // anything outside 1..8 -> 1.

@@ -6,6 +6,8 @@
 // written with "." whatever the process's numeric locale.
 #include "exif/UnitMsg.h"
 
+#include <cstdio>
+
 #include "util/MyCommon.h"
 #include "util/MyFileUty.h"
 
@@ -181,29 +183,9 @@ std::string FileSizeText(std::int32_t FileSize) {
     return Text;
 }
 
-std::string DateTimeText(std::uint32_t FileDate, int SubSec) {
-    double When = 0;
-    TDateTimeFields F;
-    if (!TryFileDateToDateTime(FileDate, When) || !DecodeDateTime(When, F))
-        return std::string();
-    return DateTimeText(F, SubSec);
-}
+namespace {
 
-std::string DateTimeText(const ExifDateTime& Date, int SubSec) {
-    TDateTimeFields F;
-    F.Year = Date.Year;
-    F.Month = Date.Month;
-    F.Day = Date.Day;
-    F.Hour = Date.Hour;
-    F.Minute = Date.Minute;
-    F.Second = Date.Second;
-    double When = 0;
-    if (!TryEncodeDateTime(F, When))
-        return std::string();
-    return DateTimeText(F, SubSec);
-}
-
-std::string DateTimeText(const TDateTimeFields& F, int SubSec) {
+std::string FieldsText(const TDateTimeFields& F, int SubSec) {
     std::tm T{};
     T.tm_year = F.Year - 1900;
     T.tm_mon = F.Month - 1;
@@ -247,6 +229,58 @@ std::string DateTimeText(const TDateTimeFields& F, int SubSec) {
     if (Loc)
         freelocale(Loc);
     return Text;
+}
+
+} // namespace
+
+std::string DateTimeText(std::uint32_t FileDate, int SubSec) {
+    double When = 0;
+    TDateTimeFields F;
+    if (!TryFileDateToDateTime(FileDate, When) || !DecodeDateTime(When, F))
+        return std::string();
+    return FieldsText(F, SubSec);
+}
+
+std::string DateTimeText(const ExifDateTime& Date, int SubSec) {
+    TDateTimeFields F;
+    F.Year = Date.Year;
+    F.Month = Date.Month;
+    F.Day = Date.Day;
+    F.Hour = Date.Hour;
+    F.Minute = Date.Minute;
+    F.Second = Date.Second;
+    return DateTimeText(F, SubSec);
+}
+
+std::string DateTimeText(const TDateTimeFields& Date, int SubSec) {
+    double When = 0;
+    if (!TryEncodeDateTime(Date, When))
+        return std::string();
+    return FieldsText(Date, SubSec);
+}
+
+std::string ExifDateText(const std::string& Text) {
+    TDateTimeFields F;
+    if (Text.size() != 19 ||
+        std::sscanf(Text.c_str(), "%4d:%2d:%2d %2d:%2d:%2d", &F.Year, &F.Month, &F.Day, &F.Hour,
+                    &F.Minute, &F.Second) != 6 ||
+        F.Year < 1 || F.Month < 1 || F.Month > 12 || F.Day < 1 || F.Day > 31 || F.Hour > 23 ||
+        F.Minute > 59 || F.Second > 59)
+        return std::string();
+    return FieldsText(F, 0);
+}
+
+std::string DurationText(double Seconds) {
+    if (!(Seconds > 0) || Seconds >= 1e7)
+        return std::string();
+    const auto Total = static_cast<long long>(Seconds + 0.5);
+    char Buf[32];
+    if (Total >= 3600)
+        std::snprintf(Buf, sizeof Buf, "%lld:%02lld:%02lld", Total / 3600, Total / 60 % 60,
+                      Total % 60);
+    else
+        std::snprintf(Buf, sizeof Buf, "%lld:%02lld", Total / 60, Total % 60);
+    return Buf;
 }
 
 int RotationItem(int Orientation) {

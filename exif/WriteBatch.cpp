@@ -249,11 +249,11 @@ std::vector<TWriteResult::TRefused> RefusedFields(const TDatenOffset& Rec) {
 // (a date that cannot take its new value, or every field holds it
 // already); nothing is touched then. K is the file's index in the batch.
 bool PlanFields(const TDatenOffset& Rec, const TDateTexts* Seen, const TDateChange& Change,
-                const TBatchOptions& Options, std::size_t K, TFields& Fields, TWriteResult& R,
-                bool& ExifUnchanged) {
+                const TBatchOptions& Options, std::size_t K, const TRowDate* Own, TFields& Fields,
+                TWriteResult& R, bool& ExifUnchanged) {
     ExifUnchanged = false;
     Fields.clear();
-    TRowPlan Plan = PlanRow(Rec, Seen, Change, Options.Zone, K);
+    TRowPlan Plan = PlanRow(Rec, Seen, Change, Options.Zone, K, Own);
     if (!Plan.Ok()) {
         R = Plan.Result;
         return false;
@@ -397,6 +397,48 @@ void AddCopies(TFileHandle& File, std::int64_t Size, const TDateChange& Change,
                               Fields[I].New);
         Add(D.Kind, D.Offset, Stored, DigestLen, DigestOf(D.Kind, Block), "");
     }
+}
+
+// The change as the copies beyond the EXIF fields take it (PlanCopy knows
+// sets and shifts): a set's text moved by the file's step; a per-row set of
+// a whole date as a set of it; one of a date alone, and a rezone, as the
+// shift they make of the file's first date field. Its ToZone is the zone
+// text the copies get, as a fixed text: the option's fixed text, or the
+// one the plan gave the file's first zone field (else its first date).
+TDateChange CopiesChange(const TDateChange& Change, const TBatchOptions& Options,
+                         const TFields& Fields, const TRowDate* Own, std::size_t K) {
+    using TKind = TDateChange::TKind;
+    TDateChange C = Change;
+    if (C.Kind == TKind::Set && C.Step != 0)
+        ShiftDateText(Change.Text, StepOffset(K, Change.Step), C.Text);
+    const TField* Date = nullptr;
+    for (const TField& F : Fields)
+        if (Date == nullptr && F.Cell != nullptr && F.Expect.size() == std::size_t(DateTextLen))
+            Date = &F;
+    if (C.Kind == TKind::SetEach && Own != nullptr && !Own->DateOnly) {
+        C.Kind = TKind::Set;
+        C.Text = Own->Text;
+    } else if (C.Kind == TKind::SetEach || C.Kind == TKind::Rezone) {
+        C.Kind = TKind::Shift;
+        C.Offset = 0;
+        if (Date != nullptr)
+            OffsetBetween(Date->Expect, Date->New, C.Offset);
+    }
+    const TZoneSpec& Zone = Change.Kind == TKind::Rezone ? Change.ToZone : Options.Zone;
+    std::string Text;
+    if (Zone.Kind == TZoneSpec::TKind::Fixed) {
+        Text = Zone.Text;
+    } else if (!Zone.Empty()) {
+        for (const TField& F : Fields)
+            if (Text.empty() && F.Cell == nullptr && IsZoneKind(F.Kind))
+                Text = F.New;
+        TZoneAt At;
+        if (Text.empty() && Date != nullptr && ZoneAtLocal(Zone, Date->New, At))
+            Text = At.Text;
+    }
+    C.FromZone = {};
+    C.ToZone = TZoneSpec(Text);
+    return C;
 }
 
 // The local time a photo's file gets with --mtime photo: its new
@@ -590,8 +632,8 @@ TWriteResult Prepare(const std::string& FileName, TFields Fields,
     }
     // The copies beyond the EXIF fields, once those passed their checks.
     if (Copies != nullptr)
-        AddCopies(File, P.Stamp.Size, *Copies, Options.Zone, Options.VideoTime, Options.ExifOnly,
-                  Fields, Old, Done.LeftCopies);
+        AddCopies(File, P.Stamp.Size, *Copies, Copies->ToZone.Text, Options.VideoTime,
+                  Options.ExifOnly, Fields, Old, Done.LeftCopies);
     // A box time that cannot hold the new date refuses the whole video: its
     // dates are never left apart.
     for (const TWriteResult::TCopyLeft& L : Done.LeftCopies)
@@ -802,6 +844,20 @@ TDateChange SetDates(std::string Text, std::int64_t Step) {
     return C;
 }
 
+TDateChange SetEachDate() {
+    TDateChange C;
+    C.Kind = TDateChange::TKind::SetEach;
+    return C;
+}
+
+TDateChange RezoneDates(TZoneSpec From, TZoneSpec To) {
+    TDateChange C;
+    C.Kind = TDateChange::TKind::Rezone;
+    C.FromZone = std::move(From);
+    C.ToZone = std::move(To);
+    return C;
+}
+
 TDateChange ShiftDates(std::int64_t Seconds) {
     TDateChange C;
     C.Kind = TDateChange::TKind::Shift;
@@ -831,7 +887,10 @@ TWriteBatch::TWriteBatch(TDateChange Change, ExifInfo& Info, TBatchOptions Optio
     : FChange(std::move(Change)), FOptions(std::move(Options)), FInfo(Info) {
     ExifDateTime D;
     FValid = (FChange.Kind != TDateChange::TKind::Set || ParseNewDateText(FChange.Text, D)) &&
-             (FOptions.Zone.empty() || ParseZoneOffset(FOptions.Zone));
+             FOptions.Zone.Valid() &&
+             (FChange.Kind != TDateChange::TKind::Rezone ||
+              (!FChange.FromZone.Empty() && FChange.FromZone.Valid() && !FChange.ToZone.Empty() &&
+               FChange.ToZone.Valid()));
     if (FOptions.DryRun)
         FOptions.Journal = nullptr;
     FGroup = GroupSize();
@@ -857,6 +916,16 @@ std::size_t TWriteBatch::Write(const TDatenOffset& Rec) {
 }
 
 std::size_t TWriteBatch::Write(const TDatenOffset& Rec, const TDateTexts& Seen) {
+    return WriteRow(Rec, Seen, nullptr);
+}
+
+std::size_t TWriteBatch::Write(const TDatenOffset& Rec, const TDateTexts& Seen,
+                               const TRowDate& Own) {
+    return WriteRow(Rec, Seen, &Own);
+}
+
+std::size_t TWriteBatch::WriteRow(const TDatenOffset& Rec, const TDateTexts& Seen,
+                                  const TRowDate* Own) {
     TBatchFile F;
     TFields Fields;
     if (!FValid || FChange.Kind == TDateChange::TKind::Restore) {
@@ -864,12 +933,10 @@ std::size_t TWriteBatch::Write(const TDatenOffset& Rec, const TDateTexts& Seen) 
         return Add(std::move(F), -1);
     }
     bool ExifUnchanged = false;
-    if (!PlanFields(Rec, &Seen, FChange, FOptions, FFiles.size(), Fields, F.Result, ExifUnchanged))
+    if (!PlanFields(Rec, &Seen, FChange, FOptions, FFiles.size(), Own, Fields, F.Result,
+                    ExifUnchanged))
         return Add(std::move(F), -1);
-    // The change as the copies take it: a set's text moved by the file's step.
-    TDateChange Copies = FChange;
-    if (Copies.Kind == TDateChange::TKind::Set && Copies.Step != 0)
-        ShiftDateText(FChange.Text, StepOffset(FFiles.size(), FChange.Step), Copies.Text);
+    const TDateChange Copies = CopiesChange(FChange, FOptions, Fields, Own, FFiles.size());
     // One file, one write: a second name of a file the batch has taken (the
     // same path twice, a link beside its target, another hard link) gets
     // the first one's outcome.

@@ -60,6 +60,7 @@
 
 #include "exif/DateField.h"
 #include "exif/PhotoDates.h"
+#include "exif/ZoneSpec.h"
 #include "util/MyFileUty.h"
 
 #include <cstddef>
@@ -189,11 +190,24 @@ private:
     std::vector<TSystem> FSystems;
 };
 
+// The date one row of a per-row set gets (from the file's name, from a
+// sidecar): a "YYYY:MM:DD HH:MM:SS" text. DateOnly: only its date part
+// counts, and each date field keeps its own time of day (it must then
+// hold a real date, as a shift needs).
+struct TRowDate {
+    std::string Text;
+    bool DateOnly = false;
+};
+
 // What a batch does to the date fields of each file.
 struct TDateChange {
     // Restore: an undo; each file's fields get back the old bytes its
-    // journal record holds (Write(TJournalPhoto)).
-    enum class TKind { Set, Shift, Restore };
+    // journal record holds (Write(TJournalPhoto)). SetEach: a set in which
+    // each row brings its own date (TRowDate, handed with the row). Rezone:
+    // each date field read as a local time of FromZone and moved to the
+    // local time of the same moment in ToZone, whose offsets go into the
+    // OffsetTime fields the file has.
+    enum class TKind { Set, Shift, Restore, SetEach, Rezone };
     TKind Kind = TKind::Set;
     // Set: the text written into every date field. File k of the batch (k =
     // 0, 1, ... in the order handed to Write) gets it moved by k x Step
@@ -202,19 +216,26 @@ struct TDateChange {
     std::int64_t Step = 0;
     // Shift: the seconds each date field is moved by, from its own value.
     std::int64_t Offset = 0;
+    // Rezone: the two zones (either fixed or named).
+    TZoneSpec FromZone, ToZone;
 };
 TDateChange SetDates(std::string Text, std::int64_t Step = 0);
+TDateChange SetEachDate();
 TDateChange ShiftDates(std::int64_t Seconds);
+TDateChange RezoneDates(TZoneSpec From, TZoneSpec To);
 TDateChange RestoreDates();
 
 // How a batch writes, beyond the dates.
 struct TBatchOptions {
     // Write files with more than one name (hard links) too.
     bool HardLinks = false;
-    // "+HH:MM" or "-HH:MM": written into OffsetTime, OffsetTimeOriginal and
+    // The zone written into OffsetTime, OffsetTimeOriginal and
     // OffsetTimeDigitized where the file has them as 7 ASCII bytes inside
-    // its segment; never added. Empty: they are left alone.
-    std::string Zone;
+    // its segment; never added. A fixed "+HH:MM" or "-HH:MM" goes into
+    // every file as it is; a named zone gives each zone field the offset
+    // at its date's new local time (exif/ZoneSpec.h). None: they are left
+    // alone (a rezone writes its ToZone instead).
+    TZoneSpec Zone;
     // The file's times after the write.
     TMtimePolicy Mtime = TMtimePolicy::Now;
     // Every check, nothing written, nothing opened for writing.
@@ -277,7 +298,8 @@ public:
     // much as in the one the user pointed at.
     TWriteBatch(std::string T, ExifInfo& Info, bool HardLinks = false);
     // A batch that makes Change with Options. A set text that is not a real
-    // date, or a Zone that is not "+HH:MM", gives every file BadDate.
+    // date, a fixed Zone that is not "+HH:MM" or a zone name the database
+    // lacks (also a rezone's), gives every file BadDate.
     TWriteBatch(TDateChange Change, ExifInfo& Info, TBatchOptions Options);
     // Finishes the files not finished yet: nothing written leaves the
     // batch without its sync.
@@ -296,6 +318,8 @@ public:
     // while it still holds them; a dry run's texts start from them. A shift
     // needs them: Write(Rec) alone gives it BadDate.
     std::size_t Write(const TDatenOffset& Rec, const TDateTexts& Seen);
+    // The same for a per-row set (SetEach): Own is the row's date.
+    std::size_t Write(const TDatenOffset& Rec, const TDateTexts& Seen, const TRowDate& Own);
     // A restore batch: puts back the old bytes of each field of Photo's
     // record, only in the file the record names (same device, inode and
     // size; else NotSameFile) and only where the field holds the record's
@@ -325,6 +349,7 @@ private:
                      std::vector<TWriteResult::TRefused> Refused, const TJournalPhoto* Was,
                      const TDatenOffset* Scanned, const TDateTexts* Seen, TBatchFile F,
                      const TDateChange* Copies = nullptr, bool ExifUnchanged = false);
+    std::size_t WriteRow(const TDatenOffset& Rec, const TDateTexts& Seen, const TRowDate* Own);
     // Writes the files waiting for their journal records.
     void Flush();
 

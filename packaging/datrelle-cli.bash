@@ -14,10 +14,10 @@ _datrelle_cli_options()
 {
     case $1 in
         list) echo "--all --depth --camera --help --why --media --video-time" ;;
-        set) echo "--media --video-time --all --date --step --tz --mtime --dry-run --exif-only --depth --camera --hard-links --help" ;;
-        shift) echo "--media --video-time --all --by --ref --to --sync --tz --mtime --dry-run --exif-only --depth --camera --hard-links --help" ;;
+        set) echo "--media --video-time --all --date --step --from-name --from-json --tz --mtime --dry-run --exif-only --depth --camera --hard-links --help" ;;
+        shift) echo "--media --video-time --all --by --ref --to --sync --from-zone --to-zone --tz --mtime --dry-run --exif-only --depth --camera --hard-links --help" ;;
         undo) echo "--list --camera --media --help" ;;
-        info) echo "--all --lang --help" ;;
+        info) echo "--all --lang --media --video-time --help" ;;
         cameras) echo "--all --depth --help --media --video-time" ;;
         dates) echo "--all --media --video-time --help" ;;
     esac
@@ -29,7 +29,7 @@ _datrelle_cli_operand()
     case $1 in
         list | cameras) _filedir -d ;; # one folder
         set | shift) _filedir '@(jpg|jpeg|mp4|mov|m4v|3gp|thm|dng|cr2|cr3|nef|nrw|arw|sr2|srf|pef|orf|rw2|raf|tif|tiff|heic|heif|hif|avif|png|webp|JPG|JPEG|MP4|MOV|M4V|3GP|THM|DNG|CR2|CR3|NEF|NRW|ARW|SR2|SRF|PEF|ORF|RW2|RAF|TIF|TIFF|HEIC|HEIF|HIF|AVIF|PNG|WEBP)' ;; # photos, videos and folders
-        info) _filedir '@(jpg|jpeg)' ;;
+        info) _filedir '@(jpg|jpeg|mp4|mov|m4v|3gp|JPG|JPEG|MP4|MOV|M4V|3GP)' ;;
         dates) _filedir '@(jpg|jpeg|mp4|mov|m4v|3gp|thm|dng|cr2|cr3|nef|nrw|arw|sr2|srf|pef|orf|rw2|raf|tif|tiff|heic|heif|hif|avif|png|webp|JPG|JPEG|MP4|MOV|M4V|3GP|THM|DNG|CR2|CR3|NEF|NRW|ARW|SR2|SRF|PEF|ORF|RW2|RAF|TIF|TIFF|HEIC|HEIF|HIF|AVIF|PNG|WEBP)' ;;
         undo) # the batches the journal keeps
             mapfile -t COMPREPLY < <(compgen -W "$(datrelle-cli undo --list 2>/dev/null | cut -f1)" -- "$cur") ;;
@@ -70,10 +70,22 @@ _datrelle_cli()
                 mapfile -t COMPREPLY < <(compgen -W "now keep photo" -- "$cur")
                 return
                 ;;
-            --tz)
-                # Offers this machine's present offset from UTC in the one
-                # accepted form.
-                [[ -z $cur ]] && COMPREPLY=("$(date '+%:z')")
+            --tz | --from-zone | --to-zone)
+                # The zone names of the system's database (as the folder
+                # names them), and for --tz this machine's present offset
+                # from UTC.
+                local zones=/usr/share/zoneinfo
+                if [[ -z $cur && $prev == --tz ]]; then
+                    COMPREPLY=("$(date '+%:z')")
+                elif [[ -d $zones ]]; then
+                    mapfile -t COMPREPLY < <(cd "$zones" && compgen -f -- "$cur" |
+                        while read -r z; do
+                            [[ -d $z ]] && echo "$z/" || { [[ $z == *.* || $z == posix* || $z == right* ]] || echo "$z"; }
+                        done)
+                    # A folder of zones goes on with its zones.
+                    [[ ${COMPREPLY[*]} == */* && ${#COMPREPLY[@]} -ge 1 && ${COMPREPLY[0]} == */ ]] &&
+                        compopt -o nospace 2>/dev/null
+                fi
                 return
                 ;;
             --by | --step | --camera)

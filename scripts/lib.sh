@@ -3,9 +3,12 @@
 
 # Packages that building and running the program needs (libheif-dev: HEIF
 # and AVIF pictures; Debian 12 ships its HEVC and AV1 decoders inside libheif1;
-# libfontconfig-dev: the font's names in every language).
+# libfontconfig-dev: the font's names in every language;
+# libhowardhinnant-date-dev and tzdata: time zones by name; FFmpeg's
+# libraries for the first frame of a video).
 DATRELLE_RUN_PACKAGES=(cmake g++ make qt6-base-dev qt6-image-formats-plugins libturbojpeg0-dev libheif-dev
-    libfontconfig-dev fonts-ipafont-gothic qt6-translations-l10n)
+    libhowardhinnant-date-dev tzdata libfontconfig-dev fonts-ipafont-gothic qt6-translations-l10n pkg-config
+    libavformat-dev libavcodec-dev libswscale-dev libavutil-dev)
 # What the tests need on top: GoogleTest, clang for the fuzz targets,
 # clang-format for the format check, an X server for the end-to-end run,
 # exiftool as the judge of which JPEGs carry an EXIF segment, ffmpeg to make

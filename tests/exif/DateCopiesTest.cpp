@@ -58,6 +58,14 @@ TEST(DateCopyCodecTest, EachFormIsShiftedAndSetAtItsOwnPrecisionAndLength) {
          "2019:06:15 11:22:33", ""},
         {TFieldKind::XmpCreateDate, "2019-06-15T10:20:30+1:00", "", Shift, "",
          TCopyOutcome::Changed, "2019-06-15T11:22:33+1:00", ""},
+        // A shift with --tz (and a move from one zone to another) writes the
+        // zone where the copy has one of its length; UTC stays UTC.
+        {TFieldKind::XmpCreateDate, "2019-06-15T10:20:30+01:00", "", Shift, "-04:00",
+         TCopyOutcome::Changed, "2019-06-15T11:22:33-04:00", ""},
+        {TFieldKind::XmpCreateDate, "2019-06-15T10:20:30Z", "", Shift, "-04:00",
+         TCopyOutcome::Changed, "2019-06-15T11:22:33Z", ""},
+        {TFieldKind::IptcDateCreated, "20190615", "102030+0100", Shift, "-04:00",
+         TCopyOutcome::Changed, "20190615", "112233-0400"},
         // Minutes cannot take seconds; a date alone only whole days.
         {TFieldKind::XmpCreateDate, "2019-06-15T10:20+09:00", "", Shift, "",
          TCopyOutcome::CannotHold, "2019-06-15T10:20+09:00", ""},

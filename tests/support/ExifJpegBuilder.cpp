@@ -10,6 +10,7 @@
 namespace {
 
 constexpr std::uint16_t TagExifIfdPointer = 0x8769;
+constexpr std::uint16_t TagGpsIfdPointer = 0x8825;
 constexpr std::uint16_t TagJpegIfOffset = 0x0201;
 constexpr std::uint16_t TagJpegIfByteCount = 0x0202;
 
@@ -234,7 +235,9 @@ std::vector<std::uint8_t> ExifJpegBuilder::Build(ExifJpegLayout* LayoutOut) cons
     const ByteWriter W(BigEndian);
 
     // Default tags of each directory.
-    Directory Ifd0, Exif, Ifd1;
+    Directory Ifd0, Exif, Ifd1, Gps;
+    const bool WithGps = std::any_of(Tags.begin(), Tags.end(),
+                                     [](const ExifTag& T) { return T.Dir == ExifDir::Gps; });
     if (!Make.empty())
         Ifd0.Tags.push_back(ExifTag::Ascii(ExifDir::Ifd0, 0x010F, Make));
     if (!Model.empty())
@@ -246,6 +249,8 @@ std::vector<std::uint8_t> ExifJpegBuilder::Build(ExifJpegLayout* LayoutOut) cons
     if (DateTime)
         Ifd0.Tags.push_back(ExifTag::Ascii(ExifDir::Ifd0, 0x0132, *DateTime));
     Ifd0.Tags.push_back(ExifTag::Long(ExifDir::Ifd0, TagExifIfdPointer, {0}));
+    if (WithGps)
+        Ifd0.Tags.push_back(ExifTag::Long(ExifDir::Ifd0, TagGpsIfdPointer, {0}));
 
     if (DateTimeOriginal)
         Exif.Tags.push_back(ExifTag::Ascii(ExifDir::Exif, 0x9003, *DateTimeOriginal));
@@ -273,13 +278,16 @@ std::vector<std::uint8_t> ExifJpegBuilder::Build(ExifJpegLayout* LayoutOut) cons
     Apply(Ifd0.Tags, Tags, ExifDir::Ifd0, Omit);
     Apply(Exif.Tags, Tags, ExifDir::Exif, Omit);
     Apply(Ifd1.Tags, Tags, ExifDir::Ifd1, Omit);
+    Apply(Gps.Tags, Tags, ExifDir::Gps, Omit);
 
     // Layout of the TIFF data: header, IFD0, Exif IFD, IFD1, thumbnail.
     Ifd0.Offset = 8;
     Ifd0.Size = DirectorySize(Ifd0, W);
     Exif.Offset = Ifd0.Offset + Ifd0.Size;
     Exif.Size = DirectorySize(Exif, W);
-    Ifd1.Offset = Exif.Offset + Exif.Size;
+    Gps.Offset = Exif.Offset + Exif.Size;
+    Gps.Size = WithGps ? DirectorySize(Gps, W) : 0;
+    Ifd1.Offset = Gps.Offset + Gps.Size;
     Ifd1.Size = WithIfd1 ? DirectorySize(Ifd1, W) : 0;
     const std::uint32_t ThumbAt = Ifd1.Offset + Ifd1.Size;
 
@@ -291,6 +299,7 @@ std::vector<std::uint8_t> ExifJpegBuilder::Build(ExifJpegLayout* LayoutOut) cons
                 T.Numbers[0] = Value;
     };
     Fill(Ifd0, TagExifIfdPointer, Exif.Offset);
+    Fill(Ifd0, TagGpsIfdPointer, Gps.Offset);
     Fill(Ifd1, TagJpegIfOffset, ThumbAt);
 
     // Segments before APP1.
@@ -317,6 +326,8 @@ std::vector<std::uint8_t> ExifJpegBuilder::Build(ExifJpegLayout* LayoutOut) cons
     const std::uint32_t Ifd1Link = Ifd1LinkOverride.value_or(WithIfd1 ? Ifd1.Offset : 0);
     WriteDirectory(Tiff, Ifd0, Ifd1Link, W, L.TiffPos, L);
     WriteDirectory(Tiff, Exif, 0, W, L.TiffPos, L);
+    if (WithGps)
+        WriteDirectory(Tiff, Gps, 0, W, L.TiffPos, L);
     if (WithIfd1)
         WriteDirectory(Tiff, Ifd1, 0, W, L.TiffPos, L);
     if (WithThumbnail) {

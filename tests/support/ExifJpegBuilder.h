@@ -45,7 +45,9 @@
 #include <utility>
 #include <vector>
 
-enum class ExifDir { Ifd0, Exif, Ifd1 };
+// Gps: the GPS directory, written (after the Exif IFD, pointed to by a
+// GPSInfo tag in IFD0) only when a test adds a tag to it.
+enum class ExifDir { Ifd0, Exif, Ifd1, Gps };
 
 // One directory entry to write. Numbers are kept as values and encoded in
 // the builder's byte order at build time, so one tag list serves MM and II.

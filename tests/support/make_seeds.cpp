@@ -337,6 +337,28 @@ std::vector<std::pair<std::string, std::vector<std::uint8_t>>> RawSeeds() {
     };
 }
 
+// File names of the forms the name-date table knows and Takeout sidecars.
+std::vector<std::pair<std::string, std::vector<std::uint8_t>>> NameSeeds() {
+    std::vector<std::pair<std::string, std::vector<std::uint8_t>>> Seeds;
+    const char* Texts[] = {
+        "IMG_20190615_102030.jpg",
+        "PXL_20190615_102030123.jpg",
+        "2019-06-15 10.20.30.jpg",
+        "Screenshot_20190615-102030.png",
+        "IMG-20190615-WA0001.jpg",
+        "signal-2019-06-15-102030.jpg",
+        "{\"title\": \"a.jpg\", \"photoTakenTime\": {\"timestamp\": \"1560594030\", "
+        "\"formatted\": \"15 Jun 2019\"}}",
+    };
+    int N = 0;
+    for (const char* T : Texts) {
+        const std::string S = T;
+        Seeds.emplace_back("name" + std::to_string(N++),
+                           std::vector<std::uint8_t>(S.begin(), S.end()));
+    }
+    return Seeds;
+}
+
 int main(int Argc, char** Argv) {
     if (Argc != 3) {
         std::fprintf(stderr, "usage: make_seeds <target-name> <dir>\n");
@@ -361,6 +383,7 @@ int main(int Argc, char** Argv) {
                                      : Target == "fuzz_quicktime" ? VideoSeeds()
                                      : Target == "fuzz_pictures"  ? PictureSeeds()
                                      : Target == "fuzz_raw"       ? RawSeeds()
+                                     : Target == "fuzz_names"     ? NameSeeds()
                                                                   : ExifSeeds()) {
         if (!WriteBytes((Dir / Name).string(), Bytes)) {
             std::fprintf(stderr, "make_seeds: cannot write %s\n", (Dir / Name).c_str());

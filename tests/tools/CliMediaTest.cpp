@@ -6,6 +6,7 @@
 // length is the same; undo gives every byte back. Skipped where ffmpeg or
 // exiftool is missing.
 #include "exif/QuickTimeDates.h"
+#include "exif/UnitMsg.h"
 #include "platform/TFileHandle.h"
 #include "tests/support/ExifJpegBuilder.h"
 #include "tests/support/QuickTimeBuilder.h"
@@ -14,6 +15,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <filesystem>
 #include <map>
@@ -157,6 +159,10 @@ TEST_F(CliMediaTest, AShiftMovesEveryQuickTimeDateExiftoolReadsAndNothingElseAnd
 
     const TRun Undo = RunCli(Dir, {"undo"}, {}, Dir + "/state");
     ASSERT_EQ(Undo.Status, 0) << Undo.Err;
+    // Each restored file's line names the date it holds again, a video's
+    // as its list line shows it.
+    EXPECT_NE(Undo.Out.find("v/a.mp4\t2019:06:15 10:20:30\n"), std::string::npos) << Undo.Out;
+    EXPECT_NE(Undo.Out.find("v/B.MOV\t2019:06:15 10:20:30\n"), std::string::npos) << Undo.Out;
     for (const char* F : {"a.mp4", "B.MOV", "B.THM"})
         EXPECT_EQ(ReadBytes(Dir + "/v/" + F), Before[F]) << F;
 }
@@ -196,4 +202,77 @@ TEST_F(CliMediaTest, WhySaysWhyAVideoIsNotListedAndAVersionZeroSetPast2040IsRefu
     const TRun Bad =
         RunCli(Dir, {"list", "--media", "--video-time", "gmt", "v"}, {}, Dir + "/state");
     EXPECT_EQ(Bad.Status, 2);
+}
+
+TEST_F(CliMediaTest, InfoWithMediaPrintsAVideosSevenLinesInEitherLanguage) {
+    // 2 seconds of 1920 x 1080 by a camera, its box times in its own clock.
+    const std::uint64_t C = QtCount(2019, 6, 15, 10, 20, 30);
+    const std::uint64_t M = QtCount(2019, 6, 15, 10, 25, 31);
+    const QtBox Udta("udta", {QtBox::UdtaText("\xA9"
+                                              "mak",
+                                              "Canon"),
+                              QtBox::UdtaText("\xA9"
+                                              "mod",
+                                              "EOS R6")});
+    const std::string Path = Dir + "/v/MVI_0001.MP4";
+    ASSERT_TRUE(WriteBytes(
+        Path, QtFile({QtBox::Ftyp(), QtBox::Mdat(5000),
+                      QtBox("moov", {QtBox::Mvhd(0, C, M, 600, 4530),
+                                     QtBox::Trak(0, C, M, "vide", 1920, 1080), Udta})})));
+    const std::string Size = FileSizeText(std::int32_t(fs::file_size(Path)));
+
+    const TRun En = RunCli(Dir, {"info", "--lang", "en", "--media", "v/MVI_0001.MP4"});
+    ASSERT_EQ(En.Status, 0) << En.Err;
+    EXPECT_EQ(En.Out, "Date: 2019/06/15 10:20:30\n"
+                      "Updated: 2019/06/15 10:25:31\n"
+                      "File Size: " +
+                          Size +
+                          "\n"
+                          "Size: 1920 x 1080\n"
+                          "Duration: 0:08\n"
+                          "Maker: Canon\n"
+                          "Model: EOS R6\n");
+    const TRun Ja = RunCli(Dir, {"info", "--lang=ja", "--media", "v/MVI_0001.MP4"});
+    ASSERT_EQ(Ja.Status, 0) << Ja.Err;
+    EXPECT_EQ(Ja.Out, "撮影日付: 2019/06/15 10:20:30\n"
+                      "更新日付: 2019/06/15 10:25:31\n"
+                      "ファイルサイズ: " +
+                          Size +
+                          "\n"
+                          "大きさ: 1920 x 1080\n"
+                          "再生時間: 0:08\n"
+                          "メーカ: Canon\n"
+                          "モデル: EOS R6\n");
+
+    // Without --media a video is a file like any other: the fifteen lines.
+    const TRun Plain = RunCli(Dir, {"info", "--lang", "en", "v/MVI_0001.MP4"});
+    ASSERT_EQ(Plain.Status, 0) << Plain.Err;
+    EXPECT_NE(Plain.Out.find("Shutter Speed: "), std::string::npos) << Plain.Out;
+    EXPECT_EQ(Plain.Out.find("Duration: "), std::string::npos) << Plain.Out;
+    EXPECT_EQ(RunCli(Dir, {"info", "--media", "--video-time", "gmt", "v/MVI_0001.MP4"}).Status, 2);
+}
+
+TEST_F(CliMediaTest, InfoWithMediaReadsAnFfmpegClipInTheClockAsked) {
+    if (!Have("ffmpeg"))
+        GTEST_SKIP() << "ffmpeg is not installed";
+    ASSERT_TRUE(Ffmpeg("a.mp4", false));
+    const TRun Local =
+        RunCli(Dir, {"info", "--lang", "en", "--media", "--video-time", "local", "v/a.mp4"});
+    ASSERT_EQ(Local.Status, 0) << Local.Err;
+    EXPECT_NE(Local.Out.find("Date: 2019/06/15 10:20:30\n"), std::string::npos) << Local.Out;
+    EXPECT_NE(Local.Out.find("Size: 96 x 64\n"), std::string::npos) << Local.Out;
+    EXPECT_NE(Local.Out.find("Duration: 0:01\n"), std::string::npos) << Local.Out;
+    EXPECT_NE(Local.Out.find("Maker: NA\n"), std::string::npos) << Local.Out;
+    // In UTC, shown in the computer's zone.
+    const char* Was = std::getenv("TZ");
+    const std::string Old = Was != nullptr ? Was : "";
+    ::setenv("TZ", "Asia/Tokyo", 1);
+    const TRun Utc =
+        RunCli(Dir, {"info", "--lang", "en", "--media", "--video-time", "utc", "v/a.mp4"});
+    if (Was != nullptr)
+        ::setenv("TZ", Old.c_str(), 1);
+    else
+        ::unsetenv("TZ");
+    ASSERT_EQ(Utc.Status, 0) << Utc.Err;
+    EXPECT_NE(Utc.Out.find("Date: 2019/06/15 19:20:30\n"), std::string::npos) << Utc.Out;
 }

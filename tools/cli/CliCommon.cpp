@@ -77,6 +77,14 @@ bool ParseCliArgs(int argc, char** argv, TCliCommand Command, TCliArgs& Args) {
             Args.DryRun = true;
             continue;
         }
+        if (Command == TCliCommand::Set && Arg == "--from-name") {
+            Args.FromName = true;
+            continue;
+        }
+        if (Command == TCliCommand::Set && Arg == "--from-json") {
+            Args.FromJson = true;
+            continue;
+        }
         if (Writes && Arg == "--exif-only") {
             Args.ExifOnly = true;
             continue;
@@ -122,6 +130,8 @@ bool ParseCliArgs(int argc, char** argv, TCliCommand Command, TCliArgs& Args) {
             {"--step", Command == TCliCommand::Set, &Args.HasStep, &Args.Step},
             {"--by", Command == TCliCommand::Shift, &Args.HasBy, &Args.By},
             {"--tz", Writes, &Args.HasTz, &Args.Tz},
+            {"--from-zone", Command == TCliCommand::Shift, &Args.HasFromZone, &Args.FromZone},
+            {"--to-zone", Command == TCliCommand::Shift, &Args.HasToZone, &Args.ToZone},
             {"--mtime", Writes, &Args.HasMtime, &Args.Mtime},
             {"--ref", Command == TCliCommand::Shift, &Args.HasRef, &Args.Ref},
             {"--to", Command == TCliCommand::Shift, &Args.HasTo, &Args.To},
@@ -202,13 +212,11 @@ bool BatchOptionsOf(const TCliArgs& Args, TBatchOptions& Options) {
     Options.HardLinks = Args.HardLinks;
     Options.DryRun = Args.DryRun;
     Options.ExifOnly = Args.ExifOnly;
-    if (Args.HasTz) {
-        if (!ParseZoneOffset(Args.Tz)) {
-            UsageError("--tz must be +HH:MM or -HH:MM (hours 00-23, minutes 00-59), not '" +
-                       Args.Tz + "'");
-            return false;
-        }
-        Options.Zone = Args.Tz;
+    if (Args.HasTz && !ParseZoneSpec(Args.Tz, Options.Zone)) {
+        UsageError("--tz must be +HH:MM or -HH:MM (hours 00-23, minutes 00-59) or a time zone "
+                   "name such as Europe/Berlin, not '" +
+                   Args.Tz + "'");
+        return false;
     }
     Options.VideoTime = VideoClockOf(Args);
     if (Args.HasMtime && !ParseMtimePolicy(Args.Mtime, Options.Mtime)) {
@@ -473,11 +481,13 @@ std::string CopiesNote(const TBatchFile& File) {
 int WriteAndReport(
     const char* Verb, TDateJob& Job, const std::string& Asked,
     const std::vector<TWriteTarget>& Targets, std::vector<TWriteRow>& Rows, TLineOutput& Out,
-    const std::function<void(const TWriteTarget&, const TWriteRow&, const TBatchFile*)>& Line) {
+    const std::function<void(const TWriteTarget&, const TWriteRow&, const TBatchFile*)>& Line,
+    bool DayNotes, const std::vector<TRowDate>* Own) {
     std::vector<TJobRow> JobRows;
     JobRows.reserve(Rows.size());
-    for (const TWriteRow& Row : Rows)
-        JobRows.push_back(TJobRow{&Row.Rec, &Row.Texts});
+    for (std::size_t I = 0; I < Rows.size(); ++I)
+        JobRows.push_back(TJobRow{&Rows[I].Rec, &Rows[I].Texts,
+                                  Own != nullptr && I < Own->size() ? &(*Own)[I] : nullptr});
     TJobResult Done;
     {
         std::unique_ptr<TProgress> Progress;
@@ -533,6 +543,16 @@ int WriteAndReport(
             }
             ReportFile(Quiet, Out, Target.Path, WriteFailureText(R, Asked));
             ++Failed;
+        }
+        // What the zone rule decided, and a dry run's move to another day,
+        // for a file that is (or would be) written.
+        if (File != nullptr && !File->Fields.empty()) {
+            for (const TZoneNoteOf& Note : Job.PlanOf(RowIndex).Notes)
+                ReportFile(Quiet, Out, Target.Path, ZoneNoteWords(Note, LangEnglish));
+            const TFieldWrite* Shown = File->ShownField();
+            if (DayNotes && Shown != nullptr && MovesToAnotherDay(Shown->Old, Shown->New))
+                ReportFile(Quiet, Out, Target.Path,
+                           DayChangeWords(Shown->Old, Shown->New, LangEnglish));
         }
         if (File != nullptr && Job.DryRun())
             if (const std::string Note = CopiesNote(*File); !Note.empty())

@@ -33,8 +33,14 @@ struct TCliArgs {
     std::string By;
     bool HasStep = false; // set: --step SECONDS
     std::string Step;
-    bool HasTz = false; // set, shift: --tz +HH:MM
+    bool HasTz = false; // set, shift: --tz +HH:MM or a zone name
     std::string Tz;
+    bool FromName = false;    // set: --from-name
+    bool FromJson = false;    // set: --from-json
+    bool HasFromZone = false; // shift: --from-zone ZONE --to-zone ZONE
+    std::string FromZone;
+    bool HasToZone = false;
+    std::string ToZone;
     bool HasMtime = false; // set, shift: --mtime now|keep|photo
     std::string Mtime;
     bool DryRun = false;   // set, shift
@@ -57,7 +63,8 @@ struct TCliArgs {
 // Parses the options of Command: "--depth N" for all; "--date TEXT" and
 // "--step SECONDS" for set; "--by OFFSET", "--ref PATH", "--to TEXT" and
 // "--sync REF_A REF_B" (the one option with two values, always as the next
-// two arguments) for shift; "--tz", "--mtime", "--dry-run" and
+// two arguments), "--from-zone ZONE" and "--to-zone ZONE" for shift;
+// "--from-name" and "--from-json" for set; "--tz", "--mtime", "--dry-run" and
 // "--hard-links" for set and shift; "--all" for all; "--why" for list;
 // "--camera TEXT" for list, set and shift; "--help" and "--" (ends the
 // options). A value may follow as the next argument (also one that starts
@@ -77,9 +84,9 @@ void JournalAtStart();
 // arguments, quoted where a shell would need it, cut at a few hundred bytes.
 std::string CommandWords(const char* Verb, int argc, char** argv);
 
-// The options that set and shift share, checked: --tz and --mtime into
-// Options (with --hard-links and --dry-run). False after printing a usage
-// error.
+// The options that set and shift share, checked: --tz (an offset or a
+// zone name) and --mtime into Options (with --hard-links and --dry-run).
+// False after printing a usage error.
 bool BatchOptionsOf(const TCliArgs& Args, TBatchOptions& Options);
 
 // The clock of the videos' box times --video-time chooses (checked by
@@ -245,7 +252,17 @@ int SelectWriteTargets(const char* Verb, const TCliArgs& Args, ExifInfo& Info, T
 // on standard error; one that could not run (another writer, no journal)
 // says why and reports no file. The number of targets that failed, plus
 // one for a job that could not run.
+//
+// Before a file's line, standard error also gets "PATH: note" for what the
+// zone rule decided about a named zone (an hour of a change, an offset
+// rounded), and with DayNotes (a dry run of a change that moves each photo
+// from its own date: a shift, a rezone, a per-row set) "PATH: moves to
+// another day (OLD -> NEW)" when the file's shown date (as shift prints
+// it) lands on another day. A set of one --date names none: every photo
+// gets the day typed. Own: for a per-row set, the date of each row (by its
+// index in Rows).
 int WriteAndReport(
     const char* Verb, TDateJob& Job, const std::string& Asked,
     const std::vector<TWriteTarget>& Targets, std::vector<TWriteRow>& Rows, TLineOutput& Out,
-    const std::function<void(const TWriteTarget&, const TWriteRow&, const TBatchFile*)>& Line);
+    const std::function<void(const TWriteTarget&, const TWriteRow&, const TBatchFile*)>& Line,
+    bool DayNotes = false, const std::vector<TRowDate>* Own = nullptr);

@@ -1,16 +1,20 @@
-// datrelle-cli info [--lang ja|en] [--all] FILE...
+// datrelle-cli info [--lang ja|en] [--all] [--media] [--video-time utc|local] FILE...
 //
 // For each file, the fifteen lines of the preview's information panel: the
 // label, then the value line of the information text (": " and the value).
 // Files are separated by a blank line. Without --lang the user's default
 // language decides, as it does for the preview window. With --all the
-// EXIF values of a photo without a thumbnail are shown as well.
+// EXIF values of a photo without a thumbnail are shown as well. With
+// --media a video (.mp4, .mov, .m4v, .3gp) shows the seven lines the
+// preview shows for it: its dates (the movie header's, in the clock
+// --video-time names), file size, pixel size, duration, maker and model.
 //
 // Exit status: 0 when every file was shown, 1 when a file does not exist
 // (or is not a file; the others are still shown), 2 for usage errors.
 #include "tools/cli/CliCommon.h"
 #include "tools/cli/Commands.h"
 
+#include "exif/QuickTimeDates.h"
 #include "exif/UnitMsg.h"
 
 #include <sys/stat.h>
@@ -24,7 +28,8 @@
 
 namespace {
 
-constexpr const char* InfoUsage = "Usage: datrelle-cli info [--lang ja|en] [--all] FILE...\n";
+constexpr const char* InfoUsage = "Usage: datrelle-cli info [--lang ja|en] [--all] [--media] "
+                                  "[--video-time utc|local] FILE...\n";
 
 int InfoUsageError(const std::string& Why) {
     std::fprintf(stderr, "datrelle-cli info: %s\n%s%s\n", Why.c_str(), InfoUsage, UsageHint);
@@ -94,6 +99,8 @@ int RunInfo(int argc, char** argv) {
     // argv holds the arguments after "info".
     int Language = -1;
     TExifMode Mode = TExifMode::Thumbnail;
+    bool Media = false;
+    TVideoClock Clock = TVideoClock::Auto;
     std::vector<std::string> Files;
     bool Options = true;
     for (int I = 0; I < argc; ++I) {
@@ -105,6 +112,24 @@ int RunInfo(int argc, char** argv) {
             return 0;
         } else if (Options && Arg == "--all") {
             Mode = TExifMode::AllExif;
+        } else if (Options && Arg == "--media") {
+            Media = true;
+        } else if (Options && (Arg == "--video-time" || Arg.starts_with("--video-time="))) {
+            std::string_view Value;
+            if (Arg == "--video-time") {
+                if (I + 1 >= argc)
+                    return InfoUsageError("--video-time needs a value, utc or local");
+                Value = argv[++I];
+            } else {
+                Value = Arg.substr(13);
+            }
+            if (Value == "utc")
+                Clock = TVideoClock::Utc;
+            else if (Value == "local")
+                Clock = TVideoClock::Local;
+            else
+                return InfoUsageError("--video-time must be utc or local, not '" +
+                                      std::string(Value) + "'");
         } else if (Options && (Arg == "--lang" || Arg.starts_with("--lang="))) {
             std::string_view Value;
             if (Arg == "--lang") {
@@ -150,11 +175,18 @@ int RunInfo(int argc, char** argv) {
             Status = 1;
             continue;
         }
-        const TInfoValues Values = BuildInfoValues(File, Mode);
         std::string Out = First ? "" : "\n";
         First = false;
-        for (std::size_t K = 0; K < Values.size(); ++K)
-            Out += Labels[K] + ": " + PrintableText(Values[K]) + "\n";
+        if (Media && IsVideoPath(File)) {
+            TVideoInfoValues Values;
+            BuildVideoInfoValues(File, Clock, Values);
+            for (std::size_t K = 0; K < Values.size(); ++K)
+                Out += VideoInfoLabels()[K] + ": " + PrintableText(Values[K]) + "\n";
+        } else {
+            const TInfoValues Values = BuildInfoValues(File, Mode);
+            for (std::size_t K = 0; K < Values.size(); ++K)
+                Out += Labels[K] + ": " + PrintableText(Values[K]) + "\n";
+        }
         std::fputs(Out.c_str(), stdout);
     }
     if (std::fflush(stdout) != 0)

@@ -1,22 +1,71 @@
 // datrelle-cli set: writes one date into every listed file, as the main
 // window's "日付を変更" does for its selected rows, then prints what the
-// files hold.
+// files hold. With --from-name or --from-json each file gets its own date,
+// from its name or from its Google Takeout sidecar, and its line is
+// PATH<TAB>OLD<TAB>NEW as shift prints it.
 //
 // The files are read by the scan, written by one write batch, and only
 // then reported, in the order of the paths: each file that was not written
 // whole has its "PATH: reason" line on standard error just before its line
 // on standard output.
 #include "exif/DateShift.h"
+#include "exif/DateWords.h"
 #include "exif/ImageDates.h"
 #include "exif/Journal.h"
+#include "exif/NameDates.h"
 #include "exif/QuickTimeDates.h"
 #include "exif/RawDates.h"
+#include "exif/TakeoutSidecar.h"
+#include "exif/UnitMsg.h"
 #include "exif/WriteBatch.h"
 #include "tools/cli/CliCommon.h"
 #include "tools/cli/Commands.h"
+#include "util/TimeZones.h"
 
 #include <csignal>
 #include <cstdio>
+
+namespace {
+
+// Each listed target's own date, from its name or its sidecar (Shown: the
+// zone a sidecar's UTC time is shown in). A target without one is named
+// with the reason and left out of the rows; the rows kept are renumbered
+// and Own holds their dates, by row.
+void OwnDates(const TCliArgs& Args, const TZoneSpec& Shown, std::vector<TWriteTarget>& Targets,
+              std::vector<TWriteRow>& Rows, std::vector<TRowDate>& Own) {
+    std::vector<TWriteRow> Kept;
+    for (TWriteTarget& Target : Targets) {
+        if (Target.Row < 0)
+            continue;
+        TRowDate D;
+        std::string Why;
+        if (Args.FromName) {
+            TNameDate N;
+            if (DateFromFileName(Target.Path, N))
+                D = TRowDate{N.Text, N.DateOnly};
+            else
+                Why = NoNameDateWords(LangEnglish);
+        } else {
+            TSidecarDate S = ReadTakeoutSidecar(Target.Path);
+            if (S.Status == TSidecarStatus::Found &&
+                !LocalTextOfUnixTime(S.UnixSeconds, Shown, D.Text))
+                S.Status = TSidecarStatus::BadTimestamp;
+            if (S.Status != TSidecarStatus::Found)
+                Why = SidecarFailureWords(S, LangEnglish);
+        }
+        if (!Why.empty()) {
+            Target.Problem = Why;
+            Target.Row = -1;
+            continue;
+        }
+        Kept.push_back(std::move(Rows[std::size_t(Target.Row)]));
+        Own.push_back(std::move(D));
+        Target.Row = int(Kept.size() - 1);
+    }
+    Rows = std::move(Kept);
+}
+
+} // namespace
 
 int RunSet(int argc, char** argv) {
     TCliArgs Args;
@@ -27,10 +76,18 @@ int RunSet(int argc, char** argv) {
         return 0;
     }
     // Every usage error is found before the first file is touched.
-    if (!Args.HasDate)
-        return UsageError("set needs --date \"YYYY:MM:DD HH:MM:SS\"");
+    const bool PerRow = Args.FromName || Args.FromJson;
+    const std::string Source = Args.FromName ? "--from-name" : "--from-json";
+    if (Args.FromName && Args.FromJson)
+        return UsageError("--from-name and --from-json cannot go together");
+    if (PerRow && Args.HasDate)
+        return UsageError(Source + " gives each photo its own date: it cannot go with --date");
+    if (PerRow && Args.HasStep)
+        return UsageError(Source + " gives each photo its own date: it cannot go with --step");
+    if (!PerRow && !Args.HasDate)
+        return UsageError("set needs --date \"YYYY:MM:DD HH:MM:SS\", --from-name or --from-json");
     ExifDateTime NewDate;
-    if (!ParseDateArgument(Args.Date, NewDate))
+    if (!PerRow && !ParseDateArgument(Args.Date, NewDate))
         return UsageError("'" + Args.Date +
                           "' is not a real date and time in the form YYYY:MM:DD HH:MM:SS "
                           "(or YYYY-MM-DD HH:MM:SS)");
@@ -41,9 +98,15 @@ int RunSet(int argc, char** argv) {
     TBatchOptions Options;
     if (!BatchOptionsOf(Args, Options))
         return 2;
+    // A sidecar's time is UTC: shown in the zone of --tz, else the system's.
+    const TZoneSpec Shown =
+        Options.Zone.Empty() ? TZoneSpec::Named(SystemZoneName()) : Options.Zone;
+    if (Args.FromJson && !Shown.Valid())
+        return UsageError("the system's time zone is not in the time-zone database "
+                          "(/usr/share/zoneinfo): give --tz");
     if (Args.Operands.empty())
         return UsageError("set needs at least one PATH");
-    const std::string T = NewDateText(NewDate);
+    const std::string T = PerRow ? std::string() : NewDateText(NewDate);
 
     // A closed output must not end the run between a write and its sync.
     std::signal(SIGPIPE, SIG_IGN);
@@ -55,12 +118,23 @@ int RunSet(int argc, char** argv) {
     std::vector<TWriteTarget> Targets;
     std::vector<TWriteRow> Rows;
     int Failed = SelectWriteTargets("set", Args, Info, Out, Targets, Rows);
+    std::vector<TRowDate> Own;
+    if (PerRow)
+        OwnDates(Args, Shown, Targets, Rows, Own);
 
     // File k in the order of the paths gets T moved by k steps.
-    TDateJob Job(SetDates(T, Step), Options, CommandWords("set", argc, argv), Info);
+    TDateJob Job(PerRow ? SetEachDate() : SetDates(T, Step), Options,
+                 CommandWords("set", argc, argv), Info);
     Failed += WriteAndReport(
         "set", Job, T, Targets, Rows, Out,
         [&](const TWriteTarget& Target, const TWriteRow& Row, const TBatchFile* File) {
+            if (PerRow) {
+                // Each file its own date: the old and the new, as shift
+                // prints them, for a file written (or that would be).
+                if (const TFieldWrite* Date = File ? File->ShownField() : nullptr)
+                    Out.Shift(Target.Path, Date->Old, Date->New);
+                return;
+            }
             // What the file holds: read back through the writer's handle;
             // in a dry run what it would hold; for a file not written, the
             // dates the scan read.
@@ -68,8 +142,10 @@ int RunSet(int argc, char** argv) {
                 File != nullptr && (File->ReadBack || (Options.DryRun && !File->Fields.empty()));
             // A video's dates are its box times, as its clock shows them.
             if (Changes && Row.Rec.Video)
-                Out.Row(Target.Path,
-                        VideoTextsAfter(Row.Rec, Row.Texts, File->Fields, Options.Zone));
+                Out.Row(Target.Path, VideoTextsAfter(Row.Rec, Row.Texts, File->Fields,
+                                                     Options.Zone.Kind == TZoneSpec::TKind::Fixed
+                                                         ? Options.Zone.Text
+                                                         : std::string()));
             else if (Changes && Row.Rec.Tiff)
                 Out.Row(Target.Path, RawTextsAfter(Row.Texts, File->Fields));
             // A HEIF, PNG or WebP photo's: its EXIF dates as written.
@@ -77,7 +153,8 @@ int RunSet(int argc, char** argv) {
                 Out.Row(Target.Path, ImageTextsAfter(Row.Texts, File->Fields));
             else
                 Out.Row(Target.Path, Changes ? File->Texts : Row.Texts);
-        });
+        },
+        Options.DryRun && PerRow, PerRow ? &Own : nullptr);
     DoneExifInfo(Info);
     if (ReportOutputError(Out))
         ++Failed;

@@ -30,8 +30,22 @@
 namespace {
 
 // The date a restored photo shows: its old DateTimeOriginal, else DateTime,
-// else DateTimeDigitized; empty when the batch wrote only time zones.
+// else DateTimeDigitized; empty when the batch wrote only time zones. A
+// video's is its movie header's creation time (else its modification time)
+// as its list line shows it, read back from the file: the journal keeps
+// the box times as counts, and only the file says which clock they are in.
 std::string RestoredDate(const TJournalPhoto& Photo) {
+    if (IsVideoPath(Photo.Path)) {
+        TDatenOffset Rec;
+        TDateTexts Texts;
+        std::string Camera, ErrorText;
+        TSkipReason Why = TSkipReason::None;
+        int Error = 0;
+        if (!ReadVideoFile(Photo.Path, TVideoClock::Auto, Rec, Texts, Camera, Why, Error,
+                           ErrorText))
+            return {};
+        return !Texts.Original.empty() ? Texts.Original : Texts.DateTime;
+    }
     for (const TFieldKind Kind :
          {TFieldKind::DateTimeOriginal, TFieldKind::DateTime, TFieldKind::DateTimeDigitized})
         for (const TFieldWrite& F : Photo.Fields)

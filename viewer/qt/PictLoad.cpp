@@ -1,9 +1,11 @@
 #include "viewer/qt/PictLoad.h"
 
+#include "exif/QuickTimeDates.h"
 #include "platform/MaskImage.h"
 #include "platform/TFileHandle.h"
 #include "platform/Types.h"
 #include "viewer/Resample.h"
+#include "viewer/qt/VideoFrame.h"
 
 #include <QBuffer>
 #include <QByteArray>
@@ -309,7 +311,15 @@ std::unique_ptr<TBitmap> ReadFile(const std::string& FileName, const TFormatEntr
     return nullptr;
 }
 
+// The mark a video's preview shows when none of its pictures can be had.
+constexpr int VideoMarkWidth = 320;
+constexpr int VideoMarkHeight = 240;
+
 std::unique_ptr<TBitmap> ReadFileByExtension(const std::string& FileName) {
+    if (IsVideoPath(FileName)) {
+        auto picture = LoadVideoPicture(FileName, 0, 0, false);
+        return picture ? std::move(picture) : VideoMarkBitmap(VideoMarkWidth, VideoMarkHeight);
+    }
     const TFormatEntry* format = FindFormat(FileFormats, ExtensionOf(FileName));
     if (!format)
         return nullptr;

@@ -6,7 +6,9 @@
 // (every image of the file side by side: the icon strip), TIFF, TGA and
 // PPM/PGM/PBM, plus PSD, PCX and SGI when a reader for them is present.
 // An HTML page becomes an 800 x 800 snapshot drawn by Qt's rich-text
-// engine. A format without a reader gives nullptr.
+// engine. A video (.mp4, .mov, .m4v, .3gp) becomes its first key frame at
+// its displayed size, else its cover picture or THM, else the drawn video
+// mark (viewer/qt/VideoFrame.h). A format without a reader gives nullptr.
 //
 // Every result is a 24-bit bitmap owned by the caller; pictures with
 // transparency are drawn over white (the icon strip over its teal). Nothing

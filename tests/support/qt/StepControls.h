@@ -4,6 +4,7 @@
 // on it does), the ways chosen with a click.
 #pragma once
 
+#include <QApplication>
 #include <QCalendarWidget>
 #include <QComboBox>
 #include <QDate>
@@ -39,12 +40,17 @@ struct TStepControls {
         : Label2(FindControl<QLabel>(Window, "Label2")),
           RbSetDate(FindControl<QRadioButton>(Window, "RbSetDate")),
           RbShift(FindControl<QRadioButton>(Window, "RbShift")),
+          RbZones(FindControl<QRadioButton>(Window, "RbZones")),
+          RbFromName(FindControl<QRadioButton>(Window, "RbFromName")),
           Label3(FindControl<QLabel>(Window, "Label3")),
           TimeBox(FindControl<QWidget>(Window, "TimeBox")),
           SpinHour(FindControl<QSpinBox>(Window, "SpinHour")),
           SpinMin(FindControl<QSpinBox>(Window, "SpinMin")),
           SpinSec(FindControl<QSpinBox>(Window, "SpinSec")),
           ShiftBox(FindControl<QWidget>(Window, "ShiftBox")),
+          ZoneBox(FindControl<QWidget>(Window, "ZoneBox")),
+          CbFromZone(FindControl<QComboBox>(Window, "CbFromZone")),
+          CbToZone(FindControl<QComboBox>(Window, "CbToZone")),
           CbShiftSign(FindControl<QComboBox>(Window, "CbShiftSign")),
           SpinShiftDay(FindControl<QSpinBox>(Window, "SpinShiftDay")),
           SpinShiftHour(FindControl<QSpinBox>(Window, "SpinShiftHour")),
@@ -58,12 +64,17 @@ struct TStepControls {
     QLabel* Label2;
     QRadioButton* RbSetDate;
     QRadioButton* RbShift;
-    QLabel* Label3; // the pending date, or in "ずらす" the offset
+    QRadioButton* RbZones;    // "時間帯"
+    QRadioButton* RbFromName; // "ファイル名から"
+    QLabel* Label3;           // the pending date, or in "ずらす" the offset
     QWidget* TimeBox;
     QSpinBox* SpinHour;
     QSpinBox* SpinMin;
     QSpinBox* SpinSec;
     QWidget* ShiftBox;
+    QWidget* ZoneBox;
+    QComboBox* CbFromZone;
+    QComboBox* CbToZone;
     QComboBox* CbShiftSign;
     QSpinBox* SpinShiftDay;
     QSpinBox* SpinShiftHour;
@@ -100,6 +111,19 @@ struct TStepControls {
     }
     void ChooseShift() { QTest::mouseClick(RbShift, Qt::LeftButton); }
     void ChooseSetDate() { QTest::mouseClick(RbSetDate, Qt::LeftButton); }
+    void ChooseFromName() { QTest::mouseClick(RbFromName, Qt::LeftButton); }
+    // "時間帯" from one zone to another: the way chosen with a click,
+    // each zone typed into its box as a user searches it.
+    void ChooseZones(const QString& From, const QString& To) {
+        QTest::mouseClick(RbZones, Qt::LeftButton);
+        for (QComboBox* Box : {CbFromZone, CbToZone}) {
+            // A search typed into a box starts anew after a pause.
+            QTest::qWait(QApplication::keyboardInputInterval() + 50);
+            Box->setFocus();
+            QTest::keyClicks(Box, Box == CbFromZone ? From : To);
+            EXPECT_EQ(Box->currentText(), Box == CbFromZone ? From : To);
+        }
+    }
     // "ずらす" by that much: the sign chosen with the arrow keys, each box typed.
     void TypeOffset(bool Back, int Days, int Hours, int Minutes, int Seconds) {
         if (!RbShift->isChecked())
