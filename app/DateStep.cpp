@@ -12,6 +12,7 @@
 #include <QCalendarWidget>
 #include <QComboBox>
 #include <QDate>
+#include <QFontMetrics>
 #include <QFrame>
 #include <QLabel>
 #include <QPushButton>
@@ -19,6 +20,7 @@
 #include <QSignalBlocker>
 #include <QSpinBox>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -37,8 +39,20 @@ QLabel* MakeLabel(QWidget* Parent, const QString& Text, int PixelSize, bool Bold
     return L;
 }
 
-QSpinBox* MakeSpin(QWidget* Box, const char* Name, int Max, const QString& Hint) {
-    auto* S = new QSpinBox(Box);
+// A time box: its number always in two digits ("07"), as a clock shows it.
+class TTimeSpin : public QSpinBox {
+public:
+    using QSpinBox::QSpinBox;
+
+protected:
+    QString textFromValue(int Value) const override {
+        return QStringLiteral("%1").arg(Value, 2, 10, QLatin1Char('0'));
+    }
+};
+
+QSpinBox* MakeSpin(QWidget* Box, const char* Name, int Max, const QString& Hint,
+                   bool TwoDigits = false) {
+    QSpinBox* S = TwoDigits ? new TTimeSpin(Box) : new QSpinBox(Box);
     S->setObjectName(QString::fromLatin1(Name));
     S->setRange(0, Max);
     S->setToolTip(Hint);
@@ -83,9 +97,12 @@ void TDateStep::CreateControls() {
     // The calendar takes what the window grows by.
     Rows->addLayout(CreateCalendarRow(), 1);
 
-    connect(MonthCal1, &QCalendarWidget::clicked, this, [this](QDate) { TakeCalendar(); });
-    // Enter on a day counts as a click, so the calendar works from the keyboard.
-    connect(MonthCal1, &QCalendarWidget::activated, this, [this](QDate) { TakeCalendar(); });
+    // The pending date is what the calendar and the time boxes show, at
+    // every moment: a day chosen in any way (a click, the arrow keys, the
+    // month buttons) and every number typed into a time box count at once.
+    connect(MonthCal1, &QCalendarWidget::selectionChanged, this, [this] { TakeCalendar(); });
+    for (QSpinBox* S : {SpinHour, SpinMin, SpinSec})
+        connect(S, &QSpinBox::valueChanged, this, [this] { TakeCalendar(); });
     connect(RbShift, &QRadioButton::toggled, this, [this] { ModeChanged(); });
     connect(RbFromName, &QRadioButton::toggled, this, [this] { ModeChanged(); });
     connect(RbZones, &QRadioButton::toggled, this, [this] { ModeChanged(); });
@@ -138,13 +155,23 @@ QHBoxLayout* TDateStep::CreateTimeRow() {
     Label3 = MakeLabel(this, QStringLiteral("日付"), 16, true);
     Label3->setObjectName(QStringLiteral("Label3"));
     Label3->setTextFormat(Qt::PlainText);
+    {
+        // As wide as its widest text, a date or the longest offset, so that
+        // the boxes beside it never move while the user types.
+        const QFontMetrics M(Label3->font());
+        int Widest = 0;
+        for (const std::string& Text :
+             {std::string("0000:00:00 00:00:00"), ShiftLabelText(-(MaxShiftSeconds - 1))})
+            Widest = std::max(Widest, M.horizontalAdvance(QString::fromUtf8(Text)));
+        Label3->setFixedWidth(Widest + 4);
+    }
 
     TimeBox = new QWidget(this);
     TimeBox->setObjectName(QStringLiteral("TimeBox"));
     const QString TimeHint = QStringLiteral("時刻を指定します");
-    SpinHour = MakeSpin(TimeBox, "SpinHour", 23, TimeHint);
-    SpinMin = MakeSpin(TimeBox, "SpinMin", 59, TimeHint);
-    SpinSec = MakeSpin(TimeBox, "SpinSec", 59, TimeHint);
+    SpinHour = MakeSpin(TimeBox, "SpinHour", 23, TimeHint, true);
+    SpinMin = MakeSpin(TimeBox, "SpinMin", 59, TimeHint, true);
+    SpinSec = MakeSpin(TimeBox, "SpinSec", 59, TimeHint, true);
     Label9 = MakeLabel(TimeBox, QStringLiteral(":"), 0, true);
     Label10 = MakeLabel(TimeBox, QStringLiteral(":"), 0, true);
     {
@@ -248,16 +275,53 @@ QHBoxLayout* TDateStep::CreateCalendarRow() {
         L->addWidget(MonthCal1);
     }
 
-    // Beside the calendar: empty (and so without width) until "ずらす"
-    // brings the time boxes and the button into it. A row of its own would
-    // not fit the window's design height.
+    // Beside the calendar: the file time, and for "ずらす" above it the
+    // time boxes and the button. A row of its own would not fit the
+    // window's design height.
+    LbMtime = new QLabel(QStringLiteral("ファイルの日時"), this);
+    LbMtime->setObjectName(QStringLiteral("LbMtime"));
+    CbMtime = new QComboBox(this);
+    CbMtime->setObjectName(QStringLiteral("CbMtime"));
+    // In the order of TMtimePolicy.
+    CbMtime->addItem(QStringLiteral("書き込んだ時刻"));
+    CbMtime->addItem(QStringLiteral("元のまま"));
+    CbMtime->addItem(QStringLiteral("写真の新しい日時"));
+    CbMtime->setToolTip(
+        QStringLiteral("日付を変更した写真の、ファイルとしての更新日時をどうするかを選びます"));
+    LbMtime->setBuddy(CbMtime);
+    connect(CbMtime, &QComboBox::activated, this, [this] { emit MtimeChanged(); });
+
+    // As wide as the time boxes that join it for "ずらす": the calendar
+    // keeps its width in both ways.
+    CbMtime->setMinimumWidth(TimeBox->sizeHint().width());
+
+    // Under them, for both ways, the file time a write leaves.
     FRefColumn = new QVBoxLayout;
     FRefColumn->addWidget(BtRefPhoto);
     FRefColumn->addStretch(1);
+    FRefColumn->addWidget(LbMtime);
+    FRefColumn->addWidget(CbMtime);
     auto* Row = new QHBoxLayout;
     Row->addWidget(Panel1, 1);
     Row->addLayout(FRefColumn);
     return Row;
+}
+
+TMtimePolicy TDateStep::Mtime() const {
+    switch (CbMtime->currentIndex()) {
+    case 1:
+        return TMtimePolicy::Keep;
+    case 2:
+        return TMtimePolicy::Photo;
+    default:
+        return TMtimePolicy::Now;
+    }
+}
+
+void TDateStep::SetMtime(TMtimePolicy Policy) {
+    CbMtime->setCurrentIndex(Policy == TMtimePolicy::Keep    ? 1
+                             : Policy == TMtimePolicy::Photo ? 2
+                                                             : 0);
 }
 
 TDateChange TDateStep::Change() const {
@@ -371,6 +435,9 @@ void TDateStep::ModeChanged() {
         setTabOrder(RbShift, CbFromZone);
         setTabOrder(CbFromZone, CbToZone);
     }
+    // The file time last, under the column.
+    if (Shift)
+        setTabOrder(BtRefPhoto, CbMtime);
     ShowPending();
     Announce();
 }

@@ -2,8 +2,8 @@
 // change that "日付を変更" will make, held as a value.
 //
 //   "日時を指定" (at start): the date of the calendar MonthCal1 at the time
-//       of the three time boxes, taken when the calendar is clicked (or
-//       Enter is pressed on a day); a time box alone changes nothing
+//       of the three time boxes (two digits each), as they show it at every
+//       moment: a day chosen or a number typed changes it at once
 //   "ずらす": a sign and days, hours, minutes and seconds by which each
 //       date moves from its own value, set by hand or by
 //       "基準写真に合わせる"; the calendar and the time boxes then stand
@@ -16,7 +16,12 @@
 //   "ファイル名から": each photo gets the date its file name tells
 //       (exif/NameDates.h); the calendar and the time boxes are not used
 //
-// Label3 shows the pending date, or in "ずらす" the offset. The step knows
+// CbMtime, for both ways, says what each written photo's file time becomes
+// (as datrelle-cli's --mtime): the time of the write, the time it had, or
+// the photo's new date.
+//
+// Label3 shows the pending date, or in "ずらす" the offset; it is as wide as
+// its widest text, so nothing beside it moves as it changes. The step knows
 // nothing of rows: "基準写真に合わせる" asks the window (ReferenceAsked),
 // which hands back the photo's date (MatchReference).
 //
@@ -26,6 +31,7 @@
 
 #include "exif/PhotoDates.h"
 #include "exif/WriteBatch.h"
+#include "util/MyFileUty.h"
 
 #include <QWidget>
 
@@ -58,6 +64,9 @@ public:
     // the offset in seconds, a rezone between the two zones, or a per-row
     // set (SetEachDate) whose rows take the dates of their file names.
     TDateChange Change() const;
+    // What a write leaves as each photo's file time (CbMtime).
+    TMtimePolicy Mtime() const;
+    void SetMtime(TMtimePolicy Policy);
     // The pending date of "日時を指定" (kept while "ずらす" is chosen).
     const ExifDateTime& PendingDate() const { return FDate; }
     // Makes Date the pending date and shows it on the calendar and in the
@@ -76,8 +85,8 @@ public:
     // boxes are taken first, as a calendar click takes them, whatever the
     // outcome. Seconds: the offset measured (also when it is too far).
     TMatch MatchReference(const std::string* PhotoDate, std::int64_t& Seconds);
-    // The pending date := the calendar's day at the time boxes' time, as a
-    // click on the calendar makes it.
+    // The pending date := the calendar's day at the time boxes' time (what
+    // every change of either does).
     void TakeCalendar();
 
 signals:
@@ -85,6 +94,8 @@ signals:
     void Changed(const TDateChange& Change);
     // "基準写真に合わせる" was pressed.
     void ReferenceAsked();
+    // The user chose another file time.
+    void MtimeChanged();
 
 private:
     void CreateControls();
@@ -108,6 +119,8 @@ private:
     QRadioButton* RbShift = nullptr;    // "ずらす"
     QRadioButton* RbZones = nullptr;    // "時間帯"
     QRadioButton* RbFromName = nullptr; // "ファイル名から"
+    QLabel* LbMtime = nullptr;          // "ファイルの日時"
+    QComboBox* CbMtime = nullptr;       // in the order of TMtimePolicy
     QLabel* Label3 = nullptr;           // the pending date, or the offset
     QWidget* TimeBox = nullptr;         // SpinHour .. SpinSec
     QSpinBox* SpinHour = nullptr;

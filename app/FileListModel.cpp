@@ -2,12 +2,15 @@
 
 #include "exif/DateCopies.h"
 #include "exif/DateJob.h"
+#include "exif/DateWords.h"
+#include "exif/UnitMsg.h"
 
 #include <QBrush>
 #include <QColor>
 #include <QFile>
 
 #include <algorithm>
+#include <numeric>
 
 namespace {
 
@@ -29,6 +32,7 @@ void TFileListModel::Clear() {
 
 void TFileListModel::Append(TFileRow Row) {
     const int At = Count();
+    Row.ScanIndex = FRows.size();
     beginInsertRows(QModelIndex(), At, At);
     FRows.push_back(std::move(Row));
     endInsertRows();
@@ -38,6 +42,8 @@ void TFileListModel::Append(std::vector<TFileRow>& Rows) {
     if (Rows.empty())
         return;
     const int At = Count();
+    for (std::size_t K = 0; K < Rows.size(); ++K)
+        Rows[K].ScanIndex = FRows.size() + K;
     beginInsertRows(QModelIndex(), At, At + int(Rows.size()) - 1);
     FRows.insert(FRows.end(), std::make_move_iterator(Rows.begin()),
                  std::make_move_iterator(Rows.end()));
@@ -137,6 +143,8 @@ QVariant TFileListModel::data(const QModelIndex& Index, int Role) const {
             return QString::fromUtf8(R.DateTime.View());
         case ColNewOriginal:
             return QString::fromUtf8(R.NewOriginal);
+        case ColCamera:
+            return QString::fromUtf8(R.Camera);
         default:
             return {};
         }
@@ -172,7 +180,11 @@ QVariant TFileListModel::data(const QModelIndex& Index, int Role) const {
 }
 
 QVariant TFileListModel::headerData(int Section, Qt::Orientation Orientation, int Role) const {
-    if (Orientation != Qt::Horizontal || Role != Qt::DisplayRole)
+    if (Orientation != Qt::Horizontal)
+        return {};
+    if (Role == Qt::ToolTipRole && Section == ColNewOriginal)
+        return QString::fromUtf8(PlanCellMarkWords(LangJapanese));
+    if (Role != Qt::DisplayRole)
         return {};
     switch (Section) {
     case ColFile:
@@ -183,6 +195,8 @@ QVariant TFileListModel::headerData(int Section, Qt::Orientation Orientation, in
         return QStringLiteral("更新日");
     case ColNewOriginal:
         return QStringLiteral("新しい作成日");
+    case ColCamera:
+        return QStringLiteral("カメラ");
     default:
         return {};
     }
@@ -192,4 +206,53 @@ Qt::ItemFlags TFileListModel::flags(const QModelIndex& Index) const {
     if (!Index.isValid())
         return Qt::NoItemFlags;
     return Qt::ItemIsSelectable | Qt::ItemIsEnabled | Qt::ItemNeverHasChildren;
+}
+
+void TFileListModel::sort(int Column, Qt::SortOrder Order) {
+    // The text a row sorts by in Column.
+    const auto Key = [this, Column](const TFileRow& R) -> std::string_view {
+        switch (Column) {
+        case ColFile:
+            return R.Rec.FileName;
+        case ColOriginal:
+            return R.Original.View();
+        case ColDateTime:
+            return R.DateTime.View();
+        case ColNewOriginal:
+            return R.NewOriginal;
+        case ColCamera:
+            return R.Camera;
+        default:
+            return {};
+        }
+    };
+    std::vector<std::size_t> Ranked(FRows.size());
+    std::iota(Ranked.begin(), Ranked.end(), std::size_t(0));
+    const bool Down = Order == Qt::DescendingOrder && Column >= 0;
+    std::stable_sort(Ranked.begin(), Ranked.end(), [&](std::size_t A, std::size_t B) {
+        const TFileRow& Ra = FRows[A];
+        const TFileRow& Rb = FRows[B];
+        if (Column >= 0 && Column < ColCount) {
+            const int C = Key(Ra).compare(Key(Rb));
+            if (C != 0)
+                return Down ? C > 0 : C < 0;
+        }
+        return Ra.ScanIndex < Rb.ScanIndex;
+    });
+    emit layoutAboutToBeChanged({}, QAbstractItemModel::VerticalSortHint);
+    std::vector<int> Where(FRows.size());
+    std::vector<TFileRow> Sorted;
+    Sorted.reserve(FRows.capacity());
+    for (std::size_t K = 0; K < Ranked.size(); ++K) {
+        Where[Ranked[K]] = int(K);
+        Sorted.push_back(std::move(FRows[Ranked[K]]));
+    }
+    FRows.swap(Sorted);
+    const QModelIndexList From = persistentIndexList();
+    QModelIndexList To;
+    To.reserve(From.size());
+    for (const QModelIndex& I : From)
+        To.push_back(I.isValid() ? index(Where[std::size_t(I.row())], I.column()) : I);
+    changePersistentIndexList(From, To);
+    emit layoutChanged({}, QAbstractItemModel::VerticalSortHint);
 }

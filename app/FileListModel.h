@@ -6,8 +6,14 @@
 //   column 0 "ファイル"      the full path
 //   column 1 "作成日"        DateTimeOriginal as read (empty when absent)
 //   column 2 "更新日"        DateTime as read
-//   column 3 "新しい作成日"  for a selected row, the DateTimeOriginal that
-//                            "日付を変更" will give it (the window sets it)
+//   column 3 "新しい作成日"  for a selected row, what "日付を変更" will do
+//                            to its dates (the window sets it)
+//   column 4 "カメラ"        the camera key (hidden unless the user shows it)
+//
+// The rows keep the scan's order until the list is sorted by a column
+// (sort), which reorders the rows themselves: the selection and every
+// persistent index follow their rows, and a row's number is its place on
+// the screen.
 //
 // The file name's tooltip names the camera, under the reason of a failed
 // write when there is one.
@@ -69,9 +75,12 @@ struct TFileRow {
     TDateCell DateTime; // the cell "更新日"
     // DateTimeDigitized as read: not shown, but a shift moves it too.
     TDateCell Digitized;
-    // The camera key (exif/CameraClock.h): the file name's tooltip shows
-    // it, "同じカメラの写真を選択" compares it.
+    // The camera key (exif/CameraClock.h): the file name's tooltip and the
+    // column "カメラ" show it, "同じカメラの写真を選択" compares it.
     std::string Camera;
+    // The row's place in the scan (set by Append): the order of an
+    // unsorted list, and of rows that sort alike.
+    std::size_t ScanIndex = 0;
     // The cell "新しい作成日"; empty for a row that is not selected.
     std::string NewOriginal;
     // The outcome of the last "日付を変更" that wrote this row; none before
@@ -91,7 +100,7 @@ struct TRowWrite {
 class TFileListModel final : public QAbstractItemModel {
     Q_OBJECT
 public:
-    enum TColumn { ColFile, ColOriginal, ColDateTime, ColNewOriginal, ColCount };
+    enum TColumn { ColFile, ColOriginal, ColDateTime, ColNewOriginal, ColCamera, ColCount };
 
     explicit TFileListModel(QObject* Parent = nullptr);
 
@@ -128,6 +137,10 @@ public:
     QVariant headerData(int Section, Qt::Orientation Orientation,
                         int Role = Qt::DisplayRole) const override;
     Qt::ItemFlags flags(const QModelIndex& Index) const override;
+    // Orders the rows by Column's text (the path, a date, the new date, the
+    // camera), rows alike in scan order; a Column of -1 restores the scan's
+    // order. Rows appended later join at the end until the next sort.
+    void sort(int Column, Qt::SortOrder Order = Qt::AscendingOrder) override;
 
 private:
     std::vector<TFileRow> FRows;

@@ -11,7 +11,9 @@
 #include "controls/qt/MacFrame.h"
 #include "controls/qt/WinSpinEdit.h"
 #include "exif/CameraClock.h"
+#include "exif/DateWords.h"
 #include "exif/PhotoScan.h"
+#include "exif/UnitMsg.h"
 #include "platform/TJPEGImage.h"
 #include "platform/qt/ErrorGuard.h"
 #include "platform/qt/ShellOpen.h"
@@ -33,6 +35,7 @@
 #include <QHeaderView>
 #include <QItemSelection>
 #include <QLabel>
+#include <QLineEdit>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMessageBox>
@@ -50,6 +53,7 @@
 #include <QWindow>
 
 #include <algorithm>
+#include <cstdlib>
 #include <filesystem>
 
 namespace {
@@ -71,9 +75,9 @@ protected:
 namespace {
 
 // Column limits of FileLS: {minimum, maximum}; 0 = no maximum.
-constexpr int ColumnMin[4] = {60, 60, 0, 0};
-constexpr int ColumnMax[4] = {600, 300, 0, 0};
-constexpr int ColumnWidth[4] = {300, 120, 120, 120};
+constexpr int ColumnMin[TFileListModel::ColCount] = {60, 60, 0, 0, 0};
+constexpr int ColumnMax[TFileListModel::ColCount] = {600, 300, 0, 0, 0};
+constexpr int ColumnWidth[TFileListModel::ColCount] = {300, 120, 120, 120, 160};
 // The window's designed size, and the margin of its controls left and right.
 constexpr int DesignWidth = 680;
 constexpr int DesignHeight = 730;
@@ -145,6 +149,10 @@ TForm1::TForm1(QWidget* Parent) : QMainWindow(Parent) {
 }
 
 TForm1::~TForm1() {
+    // The depth box says its editing finished when the focus leaves it as
+    // the controls go, after this window's own part is gone: no setting is
+    // saved from then on.
+    disconnect(SearchLevel, nullptr, this, nullptr);
     Guarded([this] { FormDestroy(); });
 }
 
@@ -180,16 +188,16 @@ void TForm1::CreateControls() {
     SelFolder1->Options = {sfoUseNewStyle, sfoUseInitialFolder};
 
     // Top: step 1 on the left, the thumbnail card on the right; under them
-    // the progress bar across the window, then the list, then step 3 whose
-    // calendar takes what the window grows by, and the step 4 row.
+    // the progress bar across the window, then the list, which takes what
+    // the window grows by, then step 3 and the step 4 row.
     auto* Main = new QVBoxLayout(Central);
     Main->setContentsMargins(MainMargin, 8, MainMargin, 10);
     Main->setSpacing(RowSpacing);
     Main->addWidget(Label6);
     Main->addLayout(Top);
     Main->addWidget(MacProgress1);
-    Main->addLayout(List);
-    Main->addWidget(DateStep, 1);
+    Main->addLayout(List, 1);
+    Main->addWidget(DateStep, 0);
     Main->addLayout(Bottom);
 
     resize(DesignWidth, DesignHeight);
@@ -326,11 +334,17 @@ QLayout* TForm1::CreateStep2(QWidget* Central) {
         // narrower font).
         const int DateWidth =
             FileLS->fontMetrics().horizontalAdvance(QStringLiteral("0000:00:00 00:00:00")) + 16;
+        // The new date may carry the mark of another field's date ("※").
+        const int NewWidth =
+            DateWidth + FileLS->fontMetrics().horizontalAdvance(QStringLiteral("※"));
         int Dates = 0;
-        for (int C = 1; C < TFileListModel::ColCount; ++C) {
-            FileLS->setColumnWidth(C, std::max(ColumnWidth[C], DateWidth));
+        for (int C = 1; C <= TFileListModel::ColNewOriginal; ++C) {
+            FileLS->setColumnWidth(C, std::max(ColumnWidth[C], C == TFileListModel::ColNewOriginal
+                                                                   ? NewWidth
+                                                                   : DateWidth));
             Dates += FileLS->columnWidth(C);
         }
+        FileLS->setColumnWidth(TFileListModel::ColCamera, ColumnWidth[TFileListModel::ColCamera]);
         // The four columns fit the list of the window at its designed size,
         // beside a vertical scroll bar: the path column (whose start gives
         // way first) yields what the dates need beyond its designed width.
@@ -343,8 +357,15 @@ QLayout* TForm1::CreateStep2(QWidget* Central) {
     }
     FileLS->header()->setMinimumSectionSize(ColumnMin[0]);
     FileLS->header()->setStretchLastSection(false);
-    // As a plain list view's: the columns do not sort.
-    FileLS->header()->setSectionsClickable(false);
+    // A click on a heading sorts the rows by that column (again: the other
+    // way); until then they stand in the scan's order.
+    FileLS->header()->setSortIndicator(-1, Qt::AscendingOrder);
+    FileLS->setSortingEnabled(true);
+    FileLS->header()->setSortIndicatorShown(true);
+    FileLS->header()->setSectionsClickable(true);
+    // The camera column shows from the heading's context menu.
+    FileLS->setColumnHidden(TFileListModel::ColCamera, true);
+    FileLS->header()->setContextMenuPolicy(Qt::CustomContextMenu);
     FileLS->setRootIsDecorated(false);
     FileLS->setUniformRowHeights(true);
     FileLS->setItemsExpandable(false);
@@ -352,12 +373,16 @@ QLayout* TForm1::CreateStep2(QWidget* Central) {
     FileLS->setSelectionBehavior(QAbstractItemView::SelectRows);
     FileLS->setEditTriggers(QAbstractItemView::NoEditTriggers);
     FileLS->setTextElideMode(Qt::ElideLeft); // the file name is the end of the path
+    // As high as designed (its own size hint would ask for a little more,
+    // and scroll the window at its designed size); a larger window gives
+    // its room to the list.
+    FileLS->setMinimumHeight(180);
+    FileLS->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Ignored);
     // A new date that goes on with a mark ("（日付が変わります）") keeps the
     // date in sight: that column gives up its end instead (the tooltip
     // holds the whole text).
     FileLS->setItemDelegateForColumn(TFileListModel::ColNewOriginal,
                                      new TElideRightDelegate(FileLS));
-    FileLS->setFixedHeight(180);
     FileLS->setItemDelegate(new TFileListDelegate(FileLS));
     {
         // Keep the selection as visible without the focus as with it.
@@ -378,7 +403,7 @@ QLayout* TForm1::CreateStep2(QWidget* Central) {
     auto* Step = new QVBoxLayout;
     Step->setSpacing(RowSpacing);
     Step->addLayout(Head);
-    Step->addWidget(FileLS);
+    Step->addWidget(FileLS, 1);
     return Step;
 }
 
@@ -440,6 +465,14 @@ void TForm1::ConnectControls() {
             [this](const QPoint& Pos) { Guarded([&] { FileLSContextMenu(Pos); }); });
     connect(FileLS->header(), &QHeaderView::sectionResized, this,
             [this](int Column, int, int NewSize) { FileLSSectionResized(Column, NewSize); });
+    connect(FileLS->header(), &QWidget::customContextMenuRequested, this,
+            [this](const QPoint& Pos) { Guarded([&] { HeaderContextMenu(Pos); }); });
+    // The settings are saved as they change, not only when the window
+    // closes: a crash loses none of them.
+    connect(SearchLevel, &QLineEdit::editingFinished, this,
+            [this] { Guarded([this] { SettingsChanged(); }); });
+    connect(DateStep, &TDateStep::MtimeChanged, this,
+            [this] { Guarded([this] { SettingsChanged(); }); });
     // The status text gives way to the current photo's name.
     connect(FStatusTimer, &QTimer::timeout, this, [this] {
         const int Row = CurrentRow();
@@ -450,8 +483,11 @@ void TForm1::ConnectControls() {
 void TForm1::CreateMainMenu() {
     MnExif = menuBar()->addMenu(QStringLiteral("ファイル(&F)"));
     N1 = MnExif->addAction(QStringLiteral("画像フォルダを開く(&O)"));
+    N1->setShortcut(QKeySequence::Open);
     MnShowAll = MnExif->addAction(QStringLiteral("サムネイルのない写真も表示(&A)"));
     MnShowAll->setCheckable(true);
+    connect(MnShowAll, &QAction::triggered, this,
+            [this] { Guarded([this] { MnShowAllClick(); }); });
     // Off: 日付を変更 writes every copy of the dates (XMP, IPTC, further
     // images) with the EXIF fields; on: the EXIF fields alone.
     MnExifOnly = MnExif->addAction(QStringLiteral("EXIFの日付だけを書き換える(&E)"));
@@ -486,14 +522,16 @@ void TForm1::CreateMainMenu() {
     MnUndo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
     MnUndo->setEnabled(false);
     MnExif->addSeparator(); // N2
-    MnQuit = MnExif->addAction(QStringLiteral("終了"));
+    MnQuit = MnExif->addAction(QStringLiteral("終了(&Q)"));
+    MnQuit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
 
     MnHelp = menuBar()->addMenu(QStringLiteral("ヘルプ(&H)"));
     MnShowHelp = MnHelp->addAction(QStringLiteral("ヘルプを表示"));
+    MnShowHelp->setShortcut(QKeySequence(Qt::Key_F1));
     MnGotoQuillfern = MnHelp->addAction(QStringLiteral("Quillfern Softwareのページ"));
     MnGotoQuillfern->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_G));
     MnHelp->addSeparator(); // N3
-    AboutDatrelle1 = MnHelp->addAction(QStringLiteral("About Datrelle..."));
+    AboutDatrelle1 = MnHelp->addAction(QStringLiteral("バージョン情報"));
     AboutDatrelle1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_I));
 
     connect(N1, &QAction::triggered, this, [this] { Guarded([this] { BtFolderClick(); }); });
@@ -546,7 +584,8 @@ void TForm1::showEvent(QShowEvent* Event) {
         connect(windowHandle(), &QWindow::screenChanged, this, [this] { FitToScreen(); });
     }
     FitToScreen();
-    // Once the window manager has framed the window its frame is known.
+    // Once the window manager has framed the window its frame is known
+    // (moveEvent fits it again whenever the frame changes).
     QTimer::singleShot(0, this, [this] { FitToScreen(); });
     if (!FUnfinishedAsked) {
         FUnfinishedAsked = true;
@@ -559,12 +598,21 @@ void TForm1::FitToScreen() {
         FitToScreen(S->availableGeometry());
 }
 
+void TForm1::moveEvent(QMoveEvent* Event) {
+    QMainWindow::moveEvent(Event);
+    // The window manager framed the window (or framed it anew): the frame
+    // must fit the screen too, title bar and all.
+    if (isVisible() && frameGeometry().size() - size() != FFittedFrame)
+        FitToScreen();
+}
+
 void TForm1::FitToScreen(const QRect& Available) {
     if (Available.isEmpty())
         return;
     // Room for the window's client area and, under the menu bar, for the
-    // scroll box.
+    // scroll box: the whole frame lies in the available area.
     const QSize Frame = frameGeometry().size() - size();
+    FFittedFrame = Frame;
     const QSize Client = Available.size() - Frame;
     const QSize Room(Client.width(), Client.height() - menuBar()->sizeHint().height());
 
@@ -627,6 +675,8 @@ void TForm1::SelectSameCamera(int Row) {
     const std::string Camera = FFileList->Row(Row).Camera;
     // One selection of runs of rows: one change, however many rows.
     QItemSelection Same;
+    std::size_t Count = 0;
+    int First = -1;
     for (int I = 0; I < FFileList->Count(); ++I) {
         if (!SameCamera(FFileList->Row(I).Camera, Camera))
             continue;
@@ -634,14 +684,23 @@ void TForm1::SelectSameCamera(int Row) {
         while (Last + 1 < FFileList->Count() && SameCamera(FFileList->Row(Last + 1).Camera, Camera))
             ++Last;
         Same.select(FFileList->index(I, 0), FFileList->index(Last, TFileListModel::ColCount - 1));
+        Count += std::size_t(Last - I + 1);
+        if (First < 0)
+            First = I;
         I = Last;
     }
-    // The photo shown stays the one the user chose the camera by; the
-    // selection handler would show the last row selected instead.
+    // The selection handler would show the last row selected: the first
+    // row of the camera becomes current instead, so that the photo shown
+    // (and what "基準写真に合わせる" measures) is one of the selection.
     FSelectHandlerOff = true;
     FileLS->selectionModel()->select(Same, QItemSelectionModel::ClearAndSelect |
                                                QItemSelectionModel::Rows);
+    FileLS->selectionModel()->setCurrentIndex(FFileList->index(First, 0),
+                                              QItemSelectionModel::NoUpdate);
     FSelectHandlerOff = false;
+    FileLS->scrollTo(FFileList->index(First, 0));
+    ShowItem(First);
+    ShowStatus(DisplayText(SameCameraWords(Camera, Count, LangJapanese)));
 }
 
 void TForm1::MnSelectCameraClick() {
@@ -660,6 +719,27 @@ void TForm1::FileLSContextMenu(const QPoint& Pos) {
         SelectSameCamera(Row);
 }
 
+void TForm1::HeaderContextMenu(const QPoint& Pos) {
+    QMenu Menu(this);
+    QAction* Camera = Menu.addAction(QStringLiteral("カメラの列を表示"));
+    Camera->setObjectName(QStringLiteral("MnCameraColumn"));
+    Camera->setCheckable(true);
+    Camera->setChecked(CameraColumnShown());
+    if (Menu.exec(FileLS->header()->viewport()->mapToGlobal(Pos)) == Camera)
+        ShowCameraColumn(Camera->isChecked());
+}
+
+bool TForm1::CameraColumnShown() const {
+    return !FileLS->isColumnHidden(TFileListModel::ColCamera);
+}
+
+void TForm1::ShowCameraColumn(bool On) {
+    if (On == CameraColumnShown())
+        return;
+    FileLS->setColumnHidden(TFileListModel::ColCamera, !On);
+    SettingsChanged();
+}
+
 // ---- Closing -------------------------------------------------------------
 
 void TForm1::BtCancelClick() {
@@ -675,12 +755,10 @@ void TForm1::closeEvent(QCloseEvent* Event) {
         Event->ignore();
         return;
     }
-    std::string Error;
-    if (!SaveSettings(Error)) {
-        // Shown once; the window closes all the same, so a folder that cannot
-        // be written never keeps the user from quitting.
-        ShowMessage(DisplayText(Error));
-    }
+    // Saved as they changed already; once more for a depth typed and not
+    // yet left. The window closes all the same, so a folder that cannot be
+    // written never keeps the user from quitting.
+    SettingsChanged();
     if (FPreview != nullptr) {
         if (auto* W = dynamic_cast<QWidget*>(FPreview.get()))
             W->close();
@@ -728,10 +806,24 @@ void TForm1::DropFiles(const std::vector<std::string>& Paths) {
 
 // ---- Menu commands ---------------------------------------------------------
 
+std::string TForm1::FolderDialogStart() const {
+    // Never the working folder (where the program happened to start): the
+    // last folder, else the user's pictures, else the home folder.
+    std::string Home;
+    if (const char* H = std::getenv("HOME"); H != nullptr && H[0] == '/')
+        Home = H;
+    for (const std::string& Folder : {FPictFolder, GetSpecialFolderDir("My Pictures"), Home}) {
+        std::error_code Ec;
+        if (!Folder.empty() && std::filesystem::is_directory(Folder, Ec))
+            return Folder;
+    }
+    return "/";
+}
+
 void TForm1::BtFolderClick() {
     if (FScanning)
         return;
-    SelFolder1->InitialFolder = FPictFolder;
+    SelFolder1->InitialFolder = FolderDialogStart();
     if (SelFolder1->Execute())
         ScanFolder(SelFolder1->Folder);
 }
@@ -801,7 +893,7 @@ void TForm1::MnGotoQuillfernClick() {
 }
 
 void TForm1::AboutDatrelle1Click() {
-    QMessageBox::about(this, QStringLiteral("About Datrelle"),
+    QMessageBox::about(this, QStringLiteral("バージョン情報"),
                        QStringLiteral("<p><b>Datrelle</b> %1</p>"
                                       "<p>デジカメ写真の日付情報を変更します<br>"
                                       "Changes the recorded date of camera photos.</p>"

@@ -44,6 +44,7 @@ class QCheckBox;
 class QFrame;
 class QLabel;
 class QLayout;
+class QMoveEvent;
 class QMenu;
 class QPushButton;
 class QScrollArea;
@@ -108,11 +109,10 @@ std::string SystemErrorText(int Error);
 std::string DateRefusalText(const TDateTagRefusal& Refusal);
 
 // The cell "新しい作成日" of a selected row, from its plan (exif/DatePlan.h):
-// the DateTimeOriginal that "日付を変更" will give it; for a file the change
-// leaves whole, why in brackets ("（ずらせません）", "（範囲外）"); for a
-// DateTimeOriginal the reader refused, "（書き換えません）". Empty for a row
-// without DateTimeOriginal.
-std::string NewOriginalCell(const TRowPlan& Plan, const TDatenOffset& Rec);
+// what "日付を変更" will do to its dates, in the words of PlanCellWords
+// (exif/DateWords.h): the new DateTimeOriginal, or the new 更新日 with its
+// name when only the other dates change, or why nothing changes.
+std::string NewOriginalCell(const TRowPlan& Plan);
 
 class TForm1 : public QMainWindow {
     Q_OBJECT
@@ -153,7 +153,9 @@ public:
     QAction* N1 = nullptr; // "画像フォルダを開く(&O)"
     // "サムネイルのない写真も表示(&A)": checked, a scan lists every EXIF
     // JPEG, not only those with a thumbnail near the start of the file. Off
-    // at first; kept in the settings ("ShowAll"); read when a scan starts.
+    // at first; kept in the settings ("ShowAll"); read when a scan starts:
+    // a click on it scans the open folder again (during a scan or a write
+    // the status line says the next scan uses it).
     QAction* MnShowAll = nullptr;
     // "EXIFの日付だけを書き換える(&E)": checked, a write keeps to the EXIF
     // date fields and zones and leaves the copies of the dates in XMP, IPTC
@@ -251,6 +253,9 @@ public:
     // Direction -1 previous, +1 next, wrapping; the row reached joins the
     // selection and becomes current.
     void StepItem(int Direction);
+    // The first row (Last: the last one) joins the selection and becomes
+    // current, as a step to it does.
+    void StepToEnd(bool Last);
     bool Scanning() const { return FScanning; }
     TPreviewWindow* Preview() const { return FPreview.get(); }
 
@@ -287,11 +292,22 @@ public:
     // the offset boxes hold (100 years).
     void BtRefPhotoClick();
     // Selects exactly the rows whose camera key is that of Row (ASCII case
-    // ignored), the rows without a camera when Row has none; Row stays the
-    // current row. Nothing for a row that does not exist.
+    // ignored), the rows without a camera when Row has none; the first of
+    // them becomes the current row, and the status line names the camera
+    // and the count. Nothing for a row that does not exist.
     void SelectSameCamera(int Row);
     // The menu command: SelectSameCamera(CurrentRow()).
     void MnSelectCameraClick();
+    // The menu's "サムネイルのない写真も表示" was clicked (it is checked or
+    // not already).
+    void MnShowAllClick();
+    // The column "カメラ" (hidden at first; the heading's context menu shows
+    // it; kept in the settings as "CameraColumn").
+    bool CameraColumnShown() const;
+    void ShowCameraColumn(bool On);
+    // Where the folder dialog opens: the last folder, else the user's
+    // pictures folder, else the home folder (never the working folder).
+    std::string FolderDialogStart() const;
 
     // The help page beside the program: <ProgramFolder>/help/index.html.
     std::string HelpFileName() const;
@@ -301,13 +317,17 @@ public:
 
     // Fits the window to Available (a screen's available rectangle): on a
     // screen smaller than the design the controls scroll, the window's
-    // minimum is what the screen allows and the window lies wholly on the
-    // screen; on a larger one nothing changes. Runs when the window is
-    // shown and when it moves to another screen.
+    // minimum is what the screen allows and the whole frame (title bar and
+    // borders too) lies on the screen's available area; on a larger one
+    // nothing changes. Runs when the window is shown, when it moves to
+    // another screen and when the window manager gives it another frame.
     void FitToScreen(const QRect& Available);
     void FitToScreen();
 
     std::string IniFileName() const;
+    // Saves the settings right away (atomically): called whenever one of
+    // them changes. A failure is said once.
+    void SettingsChanged();
     // The search depth a scan uses and the settings keep: the value of
     // SearchLevel within its range 1-20.
     int SearchDepth();
@@ -329,6 +349,7 @@ public:
 
 protected:
     void showEvent(QShowEvent* Event) override;
+    void moveEvent(QMoveEvent* Event) override;
     void closeEvent(QCloseEvent* Event) override;
     void dragEnterEvent(QDragEnterEvent* Event) override;
     void dragMoveEvent(QDragMoveEvent* Event) override;
@@ -377,6 +398,7 @@ private:
     TJobHooks JobProgressHooks(bool Stoppable);
     void EndJobProgress();
     void FileLSContextMenu(const QPoint& Pos);
+    void HeaderContextMenu(const QPoint& Pos);
     void SetScanning(bool On);
     // A write that lets messages run: no scan may start meanwhile, and a
     // second write waits for its turn to be pressed again.
@@ -417,10 +439,18 @@ private:
     // a selection first needs it after a scan; empty until then.
     std::vector<std::size_t> FShotOf;
     int FNotExif = 0;
+    // ... and the EXIF JPEGs it could not list all the same.
+    int FUnlisted = 0;
     // The settings file exists but could not be read: never rewritten.
     bool FSettingsUnreadable = false;
+    // A failure to save them has been said (it is said once).
+    bool FSettingsErrorShown = false;
+    // The folder of the last scan (empty before the first).
+    std::string FScannedFolder;
     bool FSelectHandlerOff = false;
     bool FScreenWatched = false;
+    // The frame (frame size less client size) the last fit took.
+    QSize FFittedFrame;
     bool FUnfinishedAsked = false;
     // +1 or -1: the way the user last moved through the list.
     int FStepDirection = 1;

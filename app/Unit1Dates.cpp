@@ -46,22 +46,8 @@ std::string WriteFailureText(const TWriteResult& R) {
     return WriteFailureWords(R, LangJapanese);
 }
 
-std::string NewOriginalCell(const TRowPlan& Plan, const TDatenOffset& Rec) {
-    if (!Plan.Ok()) {
-        // The change leaves the whole file as it is.
-        switch (Plan.Result.Status) {
-        case TWriteStatus::NotADate:
-            return "（ずらせません）";
-        case TWriteStatus::OutOfRange:
-            return "（範囲外）";
-        default:
-            return std::string();
-        }
-    }
-    if (const std::string* Text = Plan.NewText(TFieldKind::DateTimeOriginal))
-        return *Text;
-    // A DateTimeOriginal the reader refused keeps its date.
-    return Rec.RefOriginal.Why != TDateRefusal::None ? "（書き換えません）" : "";
+std::string NewOriginalCell(const TRowPlan& Plan) {
+    return PlanCellWords(Plan, LangJapanese);
 }
 
 namespace {
@@ -181,7 +167,7 @@ void TForm1::UpdateNewDates() {
             continue;
         }
         const TRowPlan Plan = PlanOfRow(Row.Rec, Seen, Change, K);
-        std::string Cell = NewOriginalCell(Plan, Row.Rec);
+        std::string Cell = NewOriginalCell(Plan);
         const std::string* New = Plan.NewText(TFieldKind::DateTimeOriginal);
         if (MarksNewDay(Change) && New != nullptr && MovesToAnotherDay(Seen.Original, *New))
             Cell += DayChangeMarkWords(LangJapanese);
@@ -319,6 +305,7 @@ void TForm1::WriteDates() {
     const bool OkFocused = BtOk->hasFocus();
     const std::string Command = CommandText(Change, Rows.size());
     TBatchOptions Options;
+    Options.Mtime = DateStep->Mtime();
     Options.ExifOnly = MnExifOnly->isChecked();
     Options.VideoTime = VideoClock();
     TDateJob Job(Change, Options, Command, FExifInfo);

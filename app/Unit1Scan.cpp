@@ -21,6 +21,7 @@
 #include <QCheckBox>
 #include <QCoreApplication>
 #include <QFile>
+#include <QHeaderView>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QPushButton>
@@ -69,7 +70,10 @@ void TForm1::ScanFolder(const std::string& Folder) {
 
     SetScanning(true);
     FPictFolder = Folder;
+    FScannedFolder = Folder;
     FCurItem = QPersistentModelIndex();
+    // The folder and the depth are kept from now on.
+    SettingsChanged();
 
     std::size_t Found = 0;
     // The closing steps run however the loop ends; an error then goes on
@@ -82,12 +86,17 @@ void TForm1::ScanFolder(const std::string& Folder) {
     }
     // The rows read since the last frame.
     ShowScannedRows();
+    // A list sorted by a column stays so: the rows of the scan take their
+    // places.
+    if (const int Column = FileLS->header()->sortIndicatorSection(); Column >= 0)
+        FFileList->sort(Column, FileLS->header()->sortIndicatorOrder());
 
     BtStop->hide();
     MacProgress1->hide();
     LbFileName->show();
-    LbNum->setText(DisplayText(ScanSummaryText(FFileList->Count(), int(Found), FUnreadable,
-                                               FScanMode == TExifMode::AllExif ? FNotExif : -1)));
+    LbNum->setText(
+        DisplayText(ScanSummaryText(FFileList->Count(), int(Found), FUnreadable,
+                                    FScanMode == TExifMode::AllExif ? FNotExif : -1, FUnlisted)));
     if (FFileList->Count() > 0) {
         SelectListItem(0, true);
         // The next thing to do is choosing rows; the depth box keeps no
@@ -122,6 +131,7 @@ void TForm1::ScanLoop(const std::string& Folder, std::size_t& Found) {
     // scan. The summary counts them, so nothing is left out in silence.
     FUnreadable = 0;
     FNotExif = 0;
+    FUnlisted = 0;
     // The menu item counts from the scan it was set before; the rows of a
     // scan are read again (LoadThumbnail) as the scan read them.
     FScanMode = MnShowAll->isChecked() ? TExifMode::AllExif : TExifMode::Thumbnail;
@@ -174,7 +184,9 @@ void TForm1::ScanLoop(const std::string& Folder, std::size_t& Found) {
         R.Camera = std::move(Row.Camera);
         FScannedRows.push_back(std::move(R));
     };
-    FNotExif = int(ScanPhotoFolder(Folder, SearchDepth(), FExifInfo, Hooks, FScanMode).NotExif);
+    const TScanResult Result = ScanPhotoFolder(Folder, SearchDepth(), FExifInfo, Hooks, FScanMode);
+    FNotExif = int(Result.NotExif);
+    FUnlisted = int(Result.Unlisted);
 }
 
 void TForm1::ShowScannedRows() {
@@ -191,7 +203,12 @@ void TForm1::ShowScannedRows() {
 void TForm1::ShowFileName(const std::string& FileName) {
     FStatusTimer->stop();
     LbStatus->hide();
-    LbFileName->setText(FileName.empty() ? QString() : FromFileName(LastPathName(FileName)));
+    // A name longer than the card is cut in the middle, never past the
+    // label; the tooltip holds it whole.
+    const QString Name = FileName.empty() ? QString() : FromFileName(LastPathName(FileName));
+    LbFileName->setText(
+        LbFileName->fontMetrics().elidedText(Name, Qt::ElideMiddle, LbFileName->width()));
+    LbFileName->setToolTip(LbFileName->text() == Name ? QString() : Name);
 }
 
 void TForm1::ShowStatus(const QString& Text) {
@@ -428,6 +445,36 @@ void TForm1::StepItem(int Direction) {
     FSelectHandlerOff = false;
     FileLS->scrollTo(Item);
     ShowItem(I);
+}
+
+void TForm1::StepToEnd(bool Last) {
+    const int Count = FFileList->Count();
+    if (Count == 0)
+        return;
+    const int I = Last ? Count - 1 : 0;
+    FStepDirection = Last ? -1 : 1;
+    const QModelIndex Item = FFileList->index(I, 0);
+    FSelectHandlerOff = true;
+    FileLS->selectionModel()->select(Item, QItemSelectionModel::Select | QItemSelectionModel::Rows);
+    FSelectHandlerOff = false;
+    FileLS->scrollTo(Item);
+    ShowItem(I);
+}
+
+void TForm1::MnShowAllClick() {
+    SettingsChanged();
+    std::error_code Ec;
+    if (FScanning || FWriting || FScannedFolder.empty() ||
+        !std::filesystem::is_directory(FScannedFolder, Ec)) {
+        ShowStatus(
+            MnShowAll->isChecked()
+                ? QStringLiteral("次にフォルダを読み込むときから、サムネイルのない写真も表示します")
+                : QStringLiteral(
+                      "次にフォルダを読み込むときから、サムネイルのある写真だけを表示します"));
+        return;
+    }
+    // The open folder, read again in the new way.
+    ScanFolder(FScannedFolder);
 }
 
 void TForm1::MacFrame1Click() {

@@ -8,6 +8,14 @@
 //   PictFolder=/home/user/Pictures/2024/
 //   SearchLevel=1
 //   ShowAll=0
+//   CameraColumn=1
+//   FileTime=keep
+//
+// FileTime is what a write leaves as each photo's file time (now, keep or
+// photo, as datrelle-cli's --mtime); CameraColumn whether the list shows
+// its camera column; both (and ExifOnly) are written once they were set
+// otherwise than by default. The file is saved whenever a setting
+// changes, not only when the window closes.
 //
 // ExifOnly and Media (the File menu's items of those names, 1 for checked)
 // are written only once they were set, so a file of the defaults keeps the
@@ -22,6 +30,7 @@
 // page; the program reads it and never writes it.
 #include "app/Unit1.h"
 
+#include "app/DateStep.h"
 #include "controls/qt/WinSpinEdit.h"
 #include "util/MacIni.h"
 #include "util/MyFileUty.h"
@@ -29,6 +38,7 @@
 #include <QAction>
 #include <QMenu>
 #include <QTimer>
+#include <QTreeView>
 
 #include <cerrno>
 #include <cstdlib>
@@ -55,6 +65,12 @@ void TForm1::LoadSettings() {
     SearchLevel->SetValue(SearchLevel->ClampValue(Ini.ReadInteger("Setting", "SearchLevel", 1)));
     // Any value but 1 lists photos with a thumbnail only.
     MnShowAll->setChecked(Ini.ReadInteger("Setting", "ShowAll", 0) == 1);
+    FileLS->setColumnHidden(TFileListModel::ColCamera,
+                            Ini.ReadInteger("Setting", "CameraColumn", 0) != 1);
+    TMtimePolicy Mtime = TMtimePolicy::Now;
+    if (!ParseMtimePolicy(Ini.ReadString("Setting", "FileTime", "now"), Mtime))
+        Mtime = TMtimePolicy::Now;
+    DateStep->SetMtime(Mtime);
     MnExifOnly->setChecked(Ini.ReadInteger("Setting", "ExifOnly", 0) == 1);
     MnMedia->setChecked(Ini.ReadInteger("Setting", "Media", 0) == 1);
     const std::string Clock = Ini.ReadString("Setting", "VideoTime", "auto");
@@ -77,6 +93,14 @@ void TForm1::LoadSettings() {
     QTimer::singleShot(0, this, [this, Text] { ShowMessage(DisplayText(Text)); });
 }
 
+void TForm1::SettingsChanged() {
+    std::string Error;
+    if (SaveSettings(Error) || FSettingsErrorShown)
+        return;
+    FSettingsErrorShown = true;
+    ShowMessage(DisplayText(Error));
+}
+
 bool TForm1::SaveSettings(std::string& Error) {
     // Reported at start already; a file that could not be read keeps its
     // contents, and saying so again on close would only repeat it.
@@ -90,8 +114,12 @@ bool TForm1::SaveSettings(std::string& Error) {
     Ini.WriteString("Setting", "PictFolder", FPictFolder);
     Ini.WriteInteger("Setting", "SearchLevel", SearchDepth());
     Ini.WriteInteger("Setting", "ShowAll", MnShowAll->isChecked() ? 1 : 0);
-    // Written once it was ever set: a settings file of the defaults keeps
-    // its lines as they were.
+    // These are written once they were ever set: a settings file of the
+    // defaults keeps its lines as they were.
+    if (CameraColumnShown() || Ini.FindEntry("Setting", "CameraColumn") != nullptr)
+        Ini.WriteInteger("Setting", "CameraColumn", CameraColumnShown() ? 1 : 0);
+    if (DateStep->Mtime() != TMtimePolicy::Now || Ini.FindEntry("Setting", "FileTime") != nullptr)
+        Ini.WriteString("Setting", "FileTime", MtimePolicyName(DateStep->Mtime()));
     if (MnExifOnly->isChecked() || Ini.FindEntry("Setting", "ExifOnly") != nullptr)
         Ini.WriteInteger("Setting", "ExifOnly", MnExifOnly->isChecked() ? 1 : 0);
     if (MnMedia->isChecked() || Ini.FindEntry("Setting", "Media") != nullptr)

@@ -13,6 +13,7 @@
 #include <QCloseEvent>
 #include <QFontMetrics>
 #include <QGuiApplication>
+#include <QKeyEvent>
 #include <QResizeEvent>
 #include <QScreen>
 
@@ -113,6 +114,8 @@ TFrmPict::TFrmPict(QWidget* Owner, TStepItem StepItem)
     : QWidget(Owner, Qt::Window), FStepItem(std::move(StepItem)) {
     SubstituteDesignFont();
     setWindowTitle(QStringLiteral("FrmPict"));
+    // The viewer's keys reach the window wherever the focus is in it.
+    setFocusPolicy(Qt::StrongFocus);
     TFont Font;
     Font.Name = FrmPictFontName;
     Font.Height = -FrmPictFontHeight;
@@ -196,8 +199,19 @@ void TFrmPict::LayoutLabels() {
     const TFont Font = FitLabelFont();
     for (TShadowLabel* L : {LbExifHeader, VLbExifText})
         L->SetFont(Font);
-    LbExifHeader->SetBounds(LbExifHeaderLeft, LbExifTop, LbExifHeaderWidth, LbExifHeight);
-    VLbExifText->SetBounds(VLbExifTextLeft, LbExifTop, VLbExifTextWidth, LbExifHeight);
+    // The names' column as designed, or as wide as its longest name in the
+    // language shown ("Exposure Program"); the values' column gives way,
+    // ending where it was designed to.
+    const QFontMetrics M(ToQFont(Font));
+    int Names = LbExifHeaderWidth;
+    for (const std::string& Name : InfoLabels())
+        Names = std::max(Names, M.horizontalAdvance(QString::fromStdString(Name)) +
+                                    LbExifHeader->ShadowOfX);
+    const int Gap = VLbExifTextLeft - LbExifHeaderLeft - LbExifHeaderWidth;
+    const int ValuesLeft = LbExifHeaderLeft + Names + Gap;
+    LbExifHeader->SetBounds(LbExifHeaderLeft, LbExifTop, Names, LbExifHeight);
+    VLbExifText->SetBounds(ValuesLeft, LbExifTop, VLbExifTextLeft + VLbExifTextWidth - ValuesLeft,
+                           LbExifHeight);
 }
 
 QRect TFrmPict::ScreenRect() const {
@@ -314,12 +328,59 @@ void TFrmPict::closeEvent(QCloseEvent* Event) {
     hide();
 }
 
+void TFrmPict::keyPressEvent(QKeyEvent* Event) {
+    const auto Step = [this](int Direction) {
+        if (FStepItem)
+            Guarded([&] { FStepItem(Direction); });
+    };
+    switch (Event->key()) {
+    case Qt::Key_Left:
+    case Qt::Key_PageUp:
+        Step(-1);
+        break;
+    case Qt::Key_Right:
+    case Qt::Key_PageDown:
+        Step(1);
+        break;
+    case Qt::Key_Home:
+        Step(StepFirst);
+        break;
+    case Qt::Key_End:
+        Step(StepLast);
+        break;
+    case Qt::Key_Escape:
+        close();
+        break;
+    case Qt::Key_F11:
+        if (isFullScreen())
+            showNormal();
+        else
+            showFullScreen();
+        break;
+    case Qt::Key_Space:
+        // At once, even while it slides in or holds.
+        if (PnlAlphaMsg->Visible())
+            PnlAlphaMsg->HideNow();
+        else
+            PnlAlphaMsg->ShowPanel(true);
+        break;
+    default:
+        QWidget::keyPressEvent(Event);
+        return;
+    }
+    Event->accept();
+}
+
 void TFrmPict::resizeEvent(QResizeEvent* Event) {
     QWidget::resizeEvent(Event);
     Guarded([this] { MacPict1->SetBounds(0, 0, width(), height()); });
 }
 
 std::unique_ptr<TPreviewWindow> CreateFrmPict(TForm1& Owner) {
-    return std::make_unique<TFrmPict>(&Owner,
-                                      [&Owner](int Direction) { Owner.StepItem(Direction); });
+    return std::make_unique<TFrmPict>(&Owner, [&Owner](int Direction) {
+        if (Direction == TFrmPict::StepFirst || Direction == TFrmPict::StepLast)
+            Owner.StepToEnd(Direction == TFrmPict::StepLast);
+        else
+            Owner.StepItem(Direction);
+    });
 }

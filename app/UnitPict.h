@@ -23,6 +23,11 @@
 // steps to the next row of the main window's list, a right click to the
 // previous one (the main window wraps around and shows the row here again).
 //
+// The keys of a viewer: Left / PageUp step to the previous row, Right /
+// PageDown to the next, Home and End to the first and the last; Esc closes
+// the window, F11 shows it full screen (and back), Space shows or hides the
+// panel.
+//
 // Closing the window only hides it; the main window owns it and destroys it
 // with itself.
 #pragma once
@@ -64,10 +69,14 @@ QPoint PlacePreview(const QRect& MainFrame, int PreviewWidth, const QRect& Scree
 class TFrmPict : public QWidget, public TPreviewWindow {
 public:
     using TStepItem = std::function<void(int Direction)>;
+    // The Directions of StepItem beyond -1 and +1: to the first and the
+    // last row.
+    static constexpr int StepFirst = -2;
+    static constexpr int StepLast = 2;
 
     // Owner: the main window; the preview opens beside it and stays above
     // it. StepItem: the main window's stepping through its list, -1
-    // previous, +1 next. The window is created hidden.
+    // previous, +1 next, StepFirst, StepLast. The window is created hidden.
     TFrmPict(QWidget* Owner, TStepItem StepItem);
     ~TFrmPict() override;
 
@@ -103,6 +112,7 @@ public:
 
 protected:
     void closeEvent(QCloseEvent* Event) override;
+    void keyPressEvent(QKeyEvent* Event) override;
     void resizeEvent(QResizeEvent* Event) override;
 
 private:

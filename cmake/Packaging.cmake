@@ -13,10 +13,14 @@
 #     its Help menu, and a package must not need /usr/share/doc to work
 #     (minimal systems leave it out), so the page lives with the program's
 #     data.
-#   - spelling-error-in-binary "anothe another" and "leat least": in no
-#     text of ours. The compiler writes short messages such as "locked by
-#     another program" into memory as overlapping 8-byte pieces, and the
-#     pieces read side by side look like a doubled word.
+#   - packaging/lintian-overrides (installed as lintian wants it) takes the
+#     two tags of a maintainer without an address: the Maintainer field and
+#     the changelog's trailer name "Datrelle developers" and no address,
+#     as there is none yet.
+#   - spelling-error-in-binary "anothe another", "leat least" and "mor
+#     more": in no text of ours. The compiler writes short messages such as
+#     "locked by another program" into memory as overlapping 8-byte pieces,
+#     and the pieces read side by side look like a doubled word.
 
 set(packaging_src ${PROJECT_SOURCE_DIR}/packaging)
 set(packaging_out ${PROJECT_BINARY_DIR}/packaging)
@@ -53,6 +57,8 @@ install(FILES ${packaging_src}/datrelle-cli.bash
         DESTINATION share/bash-completion/completions RENAME datrelle-cli)
 install(FILES ${packaging_src}/copyright ${packaging_out}/changelog.gz
         DESTINATION share/doc/datrelle)
+install(FILES ${packaging_src}/lintian-overrides
+        DESTINATION share/lintian/overrides RENAME datrelle)
 if(DATRELLE_WITH_QT)
     install(FILES ${packaging_src}/io.github.datrelle.Datrelle.metainfo.xml
             DESTINATION share/metainfo)
@@ -66,9 +72,10 @@ endif()
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME datrelle)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
-set(CPACK_PACKAGE_VENDOR "Quillfern Software")
-set(CPACK_PACKAGE_CONTACT "Quillfern Software <datrelle@example.com>")
-set(CPACK_PACKAGE_HOMEPAGE_URL "https://example.com/datrelle/")
+# The maintainer has no address of its own yet; the package names no
+# homepage until there is one.
+set(CPACK_PACKAGE_VENDOR "Datrelle developers")
+set(CPACK_PACKAGE_CONTACT "Datrelle developers")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "change the recorded date and time of camera photos")
 set(CPACK_PACKAGE_DESCRIPTION
     "Datrelle rewrites the dates that a digital camera records inside its JPEG

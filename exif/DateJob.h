@@ -151,10 +151,10 @@ struct TUndoResult {
 
 // Undoes Batch (read with its photos: FindBatch or NewestUndoable): each
 // photo's fields get their old bytes back where they hold what the batch
-// wrote. The undo is journaled in turn and marks Batch undone when it ends,
-// also when no byte needed writing, so the next undo reaches the batch
-// before it. Command: the undo in words for the journal. A batch of
-// damaged records is reported photo by photo (Damaged), never as restored.
+// wrote, and the file its last-write time from before the batch. The undo is journaled in turn and
+// marks Batch undone when it ends, also when no byte needed writing, so the next undo reaches the
+// batch before it. Command: the undo in words for the journal. A batch of damaged records is
+// reported photo by photo (Damaged), never as restored.
 TUndoResult UndoJob(const TJournalBatch& Batch, ExifInfo& Info, const std::string& Command,
                     const TJobHooks& Hooks = {});
 

@@ -21,6 +21,17 @@ bool TwoDigitsBelowSixty(std::string_view Text, std::size_t Pos, std::int64_t& V
     return Value < 60;
 }
 
+// One or two digits from Pos below 60 ("5", "05", "59"); Pos moves past
+// them.
+bool MinuteDigits(std::string_view Text, std::size_t& Pos, std::int64_t& Value) {
+    if (Pos >= Text.size() || !IsDigit(Text[Pos]))
+        return false;
+    Value = Text[Pos++] - '0';
+    if (Pos < Text.size() && IsDigit(Text[Pos]))
+        Value = Value * 10 + (Text[Pos++] - '0');
+    return Value < 60 && (Pos >= Text.size() || !IsDigit(Text[Pos]));
+}
+
 // One or more digits from Pos, the value at most Limit; Pos moves past them.
 bool Digits(std::string_view Text, std::size_t& Pos, std::int64_t Limit, std::int64_t& Value) {
     const std::size_t Start = Pos;
@@ -76,15 +87,16 @@ bool ParseShiftOffset(std::string_view Text, std::int64_t& Seconds) {
         Pos = DaysAt;
     }
     if (TimePart) {
+        // H (hours alone, as exiftool takes "+3"), H:M or H:M:S, minutes
+        // and seconds in one digit or two.
         std::int64_t H = 0, M = 0, S = 0;
-        if (!Digits(Text, Pos, MaxShiftSeconds / 3600, H) || Pos >= Text.size() ||
-            Text[Pos] != ':' || !TwoDigitsBelowSixty(Text, Pos + 1, M))
+        if (!Digits(Text, Pos, MaxShiftSeconds / 3600, H))
             return false;
-        Pos += 3;
         if (Pos < Text.size()) {
-            if (Text[Pos] != ':' || !TwoDigitsBelowSixty(Text, Pos + 1, S))
+            if (Text[Pos] != ':' || !MinuteDigits(Text, ++Pos, M))
                 return false;
-            Pos += 3;
+            if (Pos < Text.size() && (Text[Pos] != ':' || !MinuteDigits(Text, ++Pos, S)))
+                return false;
         }
         Total += (H * 60 + M) * 60 + S;
     }

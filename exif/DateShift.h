@@ -38,10 +38,11 @@ enum class TShiftOutcome {
 // Any Seconds is taken: one beyond the calendar's span is OutOfRange.
 TShiftOutcome ShiftDateText(std::string_view Text, std::int64_t Seconds, std::string& Result);
 
-// OFFSET: an optional sign, then an optional "Nd" and an optional "H:MM" or
-// "H:MM:SS", separated by one space when both are given, at least one of
-// the two: "+9:00", "-0:00:30", "+1d", "-2d 3:15:00". N and H are any
-// number of digits, MM and SS two digits of 00-59; the sign applies to the
+// OFFSET: an optional sign, then an optional "Nd" and an optional "H",
+// "H:M" or "H:M:S", separated by one space when both are given, at least
+// one of the two: "+9:00", "-0:00:30", "+1d", "-2d 3:15:00", and exiftool's
+// forms "+3" (hours), "+1:30", "-0:0:30". N and H are any number of
+// digits, M and S one or two digits of 0-59; the sign applies to the
 // whole. False for anything else, or for more than MaxShiftSeconds.
 bool ParseShiftOffset(std::string_view Text, std::int64_t& Seconds);
 // An offset in the form ParseShiftOffset reads, sign always given, days

@@ -266,7 +266,9 @@ std::string WriteFailureWords(const TWriteResult& R, int Language, const std::st
         return Ja ? "ほかに" + std::to_string(R.OtherNames) +
                         "個の名前（ハードリンク）があり、書き込むとそれらも変わります"
                   : "has " + std::to_string(R.OtherNames) +
-                        " other names (hard links); writing would change them too";
+                        (R.OtherNames == 1 ? " other name (a hard link)"
+                                           : " other names (hard links)") +
+                        "; writing would change " + (R.OtherNames == 1 ? "it" : "them") + " too";
     case TWriteStatus::NotExifJpeg:
         return Ja ? "サムネイル付きのEXIF JPEGではありません" : "not an EXIF JPEG with a thumbnail";
     case TWriteStatus::NoDateField:
@@ -532,6 +534,48 @@ std::string DamagedAfterWords(const std::string& BatchId, std::size_t Read, int 
                                                     : "th";
     return "the journal of batch " + BatchId + " is damaged after its " + Num(Read) + Suffix +
            " photo: the photos it wrote after that cannot be restored";
+}
+
+std::string PlanCellWords(const TRowPlan& Plan, int Language) {
+    const bool Ja = Language == LangJapanese;
+    if (!Plan.Ok()) {
+        // The change leaves the whole file as it is.
+        switch (Plan.Result.Status) {
+        case TWriteStatus::NotADate:
+            return Ja ? "（ずらせません）" : "(cannot be shifted)";
+        case TWriteStatus::OutOfRange:
+            return Ja ? "（範囲外）" : "(out of range)";
+        default:
+            return Ja ? "（書き換えません）" : "(not written)";
+        }
+    }
+    if (const std::string* Text = Plan.NewText(TFieldKind::DateTimeOriginal))
+        return *Text;
+    // DateTimeOriginal stays (absent or refused): the date that does change,
+    // named, so that the column never shows a date as the wrong field's.
+    for (const TFieldKind Kind : {TFieldKind::DateTime, TFieldKind::DateTimeDigitized})
+        if (const std::string* Text = Plan.NewText(Kind))
+            return *Text + (Ja ? "※" : "*");
+    return Ja ? "（書き換えません）" : "(not written)";
+}
+
+std::string PlanCellMarkWords(int Language) {
+    return Language == LangJapanese
+               ? "※ "
+                 "作成日を書き換えない写真（作成日がないか、読み取れない形で記録されている）では、"
+                 "書き換わる更新日（それもなければデジタル化日時）の新しい値です"
+               : "* for a photo whose DateTimeOriginal is not written (absent, or stored in a "
+                 "form that cannot be read), the new value of the DateTime that is written "
+                 "(DateTimeDigitized when it has none either)";
+}
+
+std::string SameCameraWords(const std::string& Camera, std::size_t Photos, int Language) {
+    const std::string N = std::to_string(Photos);
+    if (Language == LangJapanese)
+        return (Camera.empty() ? std::string("カメラの記録がない写真") : Camera + "の写真") + "を" +
+               N + "枚選択しました";
+    return N + (Photos == 1 ? " photo " : " photos ") +
+           (Camera.empty() ? std::string("without a camera") : "of " + Camera) + " selected";
 }
 
 namespace {

@@ -110,6 +110,32 @@ std::string WriteFailureWords(const TWriteResult& R, int Language, const std::st
 //                 alone"
 std::string UndoFailureWords(const TWriteResult& R, int Language);
 
+// What a change will do to the dates of one photo, from its plan, as the
+// window's column "新しい作成日" shows it: the DateTimeOriginal it will
+// hold; when the plan leaves that field out (absent, or refused) but writes
+// another date, the new text of the first such (DateTime, else
+// DateTimeDigitized) with the mark "※"; why in brackets when the whole file
+// stays as it is, or when no date of it will change.
+//   "2019:06:15 10:20:30"      "2019:06:15 10:20:30"
+//   "2019:06:15 10:20:30※"    "2019:06:15 10:20:30*"
+//   "（ずらせません）"         "(cannot be shifted)"
+//   "（範囲外）"               "(out of range)"
+//   "（書き換えません）"       "(not written)"
+std::string PlanCellWords(const TRowPlan& Plan, int Language);
+// What the mark says, for the column's tooltip.
+//   "※ 作成日を書き換えない写真（作成日がないか、読み取れない形で記録されている）では、
+//    書き換わる更新日（それもなければデジタル化日時）の新しい値です"
+std::string PlanCellMarkWords(int Language);
+
+// After "同じカメラの写真を選択": the camera key (empty: photos without one)
+// and how many photos were selected.
+//   ("Canon EOS 40D", 12) "Canon EOS 40Dの写真を12枚選択しました"
+//                         "12 photos of Canon EOS 40D selected"
+//   ("", 3)               "カメラの記録がない写真を3枚選択しました"
+//                         "3 photos without a camera selected"
+//   ("Canon EOS 40D", 1)  ...                  "1 photo of Canon EOS 40D selected"
+std::string SameCameraWords(const std::string& Camera, std::size_t Photos, int Language);
+
 // ---- A whole job ----------------------------------------------------------
 
 // The status area after a write: photos written (whole or partly) and

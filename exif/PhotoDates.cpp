@@ -77,7 +77,7 @@ std::string ScanSummaryLine(int Listed, int Found) {
     return Line;
 }
 
-std::string ScanSummaryText(int Listed, int Found, int Unreadable, int NotExif) {
+std::string ScanSummaryText(int Listed, int Found, int Unreadable, int NotExif, int Unlisted) {
     std::string Text = ScanSummaryLine(Listed, Found) + "\r\r";
     if (Listed > 0)
         Text += "サムネイルクリックで写真を表示.";
@@ -85,6 +85,8 @@ std::string ScanSummaryText(int Listed, int Found, int Unreadable, int NotExif) 
         Text += "EXIF JPEGがないので処理できません。\r\n別のフォルダを指定してください。";
     if (NotExif >= 0)
         Text += "\rEXIF JPEGでないファイル: " + std::to_string(NotExif);
+    if (NotExif >= 0 && Unlisted > 0)
+        Text += "\rEXIFを読めないファイル: " + std::to_string(Unlisted);
     if (Unreadable > 0)
         Text += "\r読み込めなかったファイル: " + std::to_string(Unreadable);
     return Text;
@@ -124,6 +126,17 @@ bool ParseNewDateText(const std::string& Text, ExifDateTime& D) {
                      std::uint8_t(S),
                      0};
     return true;
+}
+
+bool ParseDateArgument(const std::string& Text, ExifDateTime& D) {
+    if (Text.size() == std::size_t(DateTextLen) && Text[4] == '-' && Text[7] == '-' &&
+        (Text[10] == ' ' || Text[10] == 'T')) {
+        std::string Exif = Text;
+        Exif[4] = Exif[7] = ':';
+        Exif[10] = ' ';
+        return ParseNewDateText(Exif, D);
+    }
+    return ParseNewDateText(Text, D);
 }
 
 bool IsDateFieldText(std::span<const std::uint8_t> Text) {

@@ -116,8 +116,12 @@ std::string ScanSummaryLine(int Listed, int Found);
 // CR "読み込めなかったファイル: N". A scan that read every EXIF JPEG
 // passes NotExif, the ".jpg" files left out because they are no EXIF JPEG,
 // and the text says it before that: CR "EXIF JPEGでないファイル: N"; -1
-// (a scan in the thumbnail mode) leaves the line out.
-std::string ScanSummaryText(int Listed, int Found, int Unreadable = 0, int NotExif = -1);
+// (a scan in the thumbnail mode) leaves the line out. Such a scan passes
+// also Unlisted, the EXIF JPEGs it could not list all the same (their EXIF
+// segment cannot be read), said when there are any: CR
+// "EXIFを読めないファイル: N". Every file found is then counted once.
+std::string ScanSummaryText(int Listed, int Found, int Unreadable = 0, int NotExif = -1,
+                            int Unlisted = 0);
 
 // ---- The date text ----------------------------------------------------
 
@@ -130,6 +134,9 @@ std::string NewDateText(const ExifDateTime& D);
 // names a real calendar date (years 0001-9999, leap years counted) and time
 // (00:00:00-23:59:59). False, D untouched, otherwise.
 bool ParseNewDateText(const std::string& Text, ExifDateTime& D);
+// A date as a user types it: the EXIF form above, or the ISO form with
+// dashes, "YYYY-MM-DD HH:MM:SS" or "YYYY-MM-DDTHH:MM:SS"; the same checks.
+bool ParseDateArgument(const std::string& Text, ExifDateTime& D);
 
 // True for the 19 bytes of a date field that may be overwritten: a date
 // text (digits with the separators of "YYYY:MM:DD HH:MM:SS"), or one of the

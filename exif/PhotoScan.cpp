@@ -122,13 +122,15 @@ TScanResult ScanPhotoFiles(std::span<const std::string> Paths, ExifInfo& Info,
             Skip.Index = K;
             Skip.Path = Paths[K];
             Skip.Reason = Info.Skip;
-            if (IsNotExifJpeg(Info.Skip))
-                ++Result.NotExif;
             if (Info.ReadError != 0) {
                 Skip.Outcome = TScanOutcome::Unreadable;
                 Skip.Error = Info.ReadError;
                 Skip.ErrorText = Info.ReadErrorText;
                 ++Result.Unreadable;
+            } else if (IsNotExifJpeg(Info.Skip)) {
+                ++Result.NotExif;
+            } else {
+                ++Result.Unlisted;
             }
             if (Hooks.Skipped)
                 Hooks.Skipped(Skip);

@@ -131,6 +131,10 @@ struct TScanResult {
     std::size_t Unreadable = 0;
     // Left out because they are no EXIF JPEG (IsNotExifJpeg).
     std::size_t NotExif = 0;
+    // Left out for any other reason: read, and an EXIF JPEG, but not listed
+    // (reading every EXIF JPEG: its EXIF segment cannot be read). Listed +
+    // NotExif + Unlisted + the unreadable files = the files read.
+    std::size_t Unlisted = 0;
     bool Stopped = false; // Pump ended the scan early
 };
 

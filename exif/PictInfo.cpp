@@ -28,6 +28,20 @@ std::vector<std::string_view> SplitFields(std::string_view S, char Separator) {
     }
 }
 
+// The record's two dates from the context: the DOS forms, and the dates to
+// the second where the reader's own dates are what the DOS forms stand for
+// (otherwise those came from the file system, and the caller reads its
+// times).
+void CopyDates(const ExifInfo& Info, TPictInfo& P) {
+    P.ShotFileDate = Info.OrgFileDate;
+    P.UpdFileDate = Info.ModFileDate;
+    const auto Exact = [](std::uint32_t Dos, const ExifDateTime& D) {
+        return Dos != 0 && D.Year != 0 && ExifDateToFileDate(D) == Dos ? D : ExifDateTime{};
+    };
+    P.ShotTime = Exact(Info.OrgFileDate, Info.OrgDate);
+    P.UpdTime = Exact(Info.ModFileDate, Info.ModDate);
+}
+
 // Copies what a successful read of the context found into the record.
 void CopyExifInfo(const ExifInfo& Info, TPictInfo& P, bool Mark) {
     const ExifRec& S = Info.Rec;
@@ -47,8 +61,7 @@ void CopyExifInfo(const ExifInfo& Info, TPictInfo& P, bool Mark) {
             P.Rec.Data = std::make_unique<ExifData>();
         *P.Rec.Data = *S.Data;
     }
-    P.ShotFileDate = Info.OrgFileDate;
-    P.UpdFileDate = Info.ModFileDate;
+    CopyDates(Info, P);
     if (Info.FileSize > 0)
         P.FileSize = Info.FileSize;
     if (Mark)
@@ -162,8 +175,7 @@ void ReadPictInfo(const std::string& FileName, ExifInfo& Info, PPictInfo P, bool
             P->Rec.Kind = Info.Rec.Kind;
         } else {
             P->Rec.Error = Info.Rec.Error;
-            P->ShotFileDate = Info.OrgFileDate;
-            P->UpdFileDate = Info.ModFileDate;
+            CopyDates(Info, *P);
             if (Info.FileSize > 0)
                 P->FileSize = Info.FileSize;
             P->Rec.Kind = KindJpegNoThumb;

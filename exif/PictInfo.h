@@ -25,22 +25,27 @@ struct TPictInfo {
     std::int32_t FileSize = 0;                 // file length in bytes
     std::uint32_t ShotFileDate = 0; // DOS date-time: DateTimeOriginal, else creation; 0 = unknown
     std::uint32_t UpdFileDate = 0;  // DOS date-time: DateTime, else last write
-    std::uint16_t Setting4 = 0;     // settings field 4: width the crop rectangle refers to
-    std::uint16_t Setting5 = 0;     // settings field 5: height the crop rectangle refers to
-    std::uint32_t Setting6 = 0;     // settings field 6: crop left
-    std::uint32_t Setting7 = 0;     // settings field 7: crop top
-    std::uint32_t Setting8 = 0;     // settings field 8: crop right
-    std::uint32_t Setting9 = 0;     // settings field 9: crop bottom
-    std::int32_t FreeAngle = 0;     // settings field 1: free rotation in 1/10,000 units
-    ExifRec Rec;                    // EXIF summary; Rec.Data is this record's own, or null
-    std::uint16_t Setting3 = 0;     // settings field 3 (carried, not interpreted)
-    std::uint8_t EditFlags = 0;     // settings field 2; EditCropOn = cropping on
-    std::uint8_t UserOrient = 1;    // settings field 0: orientation code 1-8; 1 = none
-    bool InfoRead = false;          // the file's information has been read into this record
-    std::string ToneText;           // settings field 10: tone settings text
-    std::string Setting11;          // settings field 11 (carried, not interpreted)
-    std::string Comment;            // decoded UserComment; line breaks are 0x17
-    std::string Setting12;          // settings field 12; empty when the record has 12 fields
+    // The two dates to the second (the DOS form above keeps even seconds
+    // only, as the maker's viewer stored it); Year 0 when not known, and
+    // then the DOS form is all there is.
+    ExifDateTime ShotTime{};
+    ExifDateTime UpdTime{};
+    std::uint16_t Setting4 = 0;  // settings field 4: width the crop rectangle refers to
+    std::uint16_t Setting5 = 0;  // settings field 5: height the crop rectangle refers to
+    std::uint32_t Setting6 = 0;  // settings field 6: crop left
+    std::uint32_t Setting7 = 0;  // settings field 7: crop top
+    std::uint32_t Setting8 = 0;  // settings field 8: crop right
+    std::uint32_t Setting9 = 0;  // settings field 9: crop bottom
+    std::int32_t FreeAngle = 0;  // settings field 1: free rotation in 1/10,000 units
+    ExifRec Rec;                 // EXIF summary; Rec.Data is this record's own, or null
+    std::uint16_t Setting3 = 0;  // settings field 3 (carried, not interpreted)
+    std::uint8_t EditFlags = 0;  // settings field 2; EditCropOn = cropping on
+    std::uint8_t UserOrient = 1; // settings field 0: orientation code 1-8; 1 = none
+    bool InfoRead = false;       // the file's information has been read into this record
+    std::string ToneText;        // settings field 10: tone settings text
+    std::string Setting11;       // settings field 11 (carried, not interpreted)
+    std::string Comment;         // decoded UserComment; line breaks are 0x17
+    std::string Setting12;       // settings field 12; empty when the record has 12 fields
 };
 
 using PPictInfo = TPictInfo*;

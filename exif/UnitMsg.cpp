@@ -35,14 +35,15 @@ constexpr TMsgTable JapaneseMsgs = MakeTable({
      "露出補正\r露光モード\r測光モード\r焦点距離\rISO値\rフラッシュ\rメーカ\rモデル"},
     {MsgExpPrograms, "マニュアル\rプログラムAE\r絞り優先\rシャッター速度優先\r低速プログラム\r"
                      "高速プログラム\rポートレート\r風景モード"},
-    {MsgMeteringModes, "平均測光\r中央重点\rスポット\r多点スポット分割測光\r部分測光"},
+    {MsgMeteringModes, "平均測光\r中央重点\rスポット\r多点スポット\r分割測光\r部分測光"},
     {MsgVideoLabels, "撮影日付\r更新日付\rファイルサイズ\r大きさ\r再生時間\rメーカ\rモデル"},
     {MsgRotations, "無\r水平\r水平+垂直\r垂直\r垂直+(-90度)\r-90度\r(-90度)+垂直\r90度"},
 });
 
 constexpr TMsgTable EnglishMsgs = MakeTable({
-    {MsgInfoLabels, "Date\rUpdated\rFile Size\rSize\rRotation\rShutter Speed\rAperture\r"
-                    "Exposure\rExposure Bias\rMetering\rFocal Length\rISO\rFlash\rMaker\rModel"},
+    {MsgInfoLabels,
+     "Date\rUpdated\rFile Size\rSize\rRotation\rShutter Speed\rAperture\r"
+     "Exposure Bias\rExposure Program\rMetering\rFocal Length\rISO\rFlash\rMaker\rModel"},
     {MsgExpPrograms, "Manual\rProgram AE\rAperture Priority\rShutter Speed Priority\r"
                      "Slow Program\rFast Program\rPortrait\rScenery"},
     {MsgMeteringModes, "Evaluated\rCenter-weighted\rSpot\rMulti-Spots\rDivided\rPartial"},
@@ -193,6 +194,29 @@ TInfoValues BuildInfoValues(const std::string& FileName, TExifMode Mode) {
     UpdatePictInfo(FileName, P.get(), true, Mode);
     if (P->ShotFileDate == 0 || P->UpdFileDate == 0)
         GetFileDates(FileName, P->ShotFileDate, P->UpdFileDate);
+    // Dates that came from the file system: its times to the second, where
+    // they are what the DOS forms stand for.
+    if (P->ShotTime.Year == 0 || P->UpdTime.Year == 0) {
+        TFileTimes Times;
+        if (GetFileTimes(FileName, Times)) {
+            const auto Exact = [](std::uint32_t Dos, double When, ExifDateTime& Out) {
+                TDateTimeFields F;
+                if (Out.Year != 0 || !DecodeDateTime(When, F))
+                    return;
+                const ExifDateTime D{std::uint16_t(F.Year),
+                                     std::uint8_t(F.Month),
+                                     std::uint8_t(F.Day),
+                                     std::uint8_t(F.Hour),
+                                     std::uint8_t(F.Minute),
+                                     std::uint8_t(F.Second),
+                                     0};
+                if (ExifDateToFileDate(D) == Dos)
+                    Out = D;
+            };
+            Exact(P->ShotFileDate, Times.Created, P->ShotTime);
+            Exact(P->UpdFileDate, Times.Written, P->UpdTime);
+        }
+    }
     // A record made with data keeps it through every read; a file without
     // EXIF leaves it all zero.
     if (!P->Rec.Data)
@@ -201,8 +225,9 @@ TInfoValues BuildInfoValues(const std::string& FileName, TExifMode Mode) {
     const ExifRec& R = P->Rec;
 
     TInfoValues V;
-    V[0] = DateTimeText(P->ShotFileDate, R.SubSec);
-    V[1] = DateTimeText(P->UpdFileDate);
+    V[0] = P->ShotTime.Year != 0 ? DateTimeText(P->ShotTime, R.SubSec)
+                                 : DateTimeText(P->ShotFileDate, R.SubSec);
+    V[1] = P->UpdTime.Year != 0 ? DateTimeText(P->UpdTime) : DateTimeText(P->UpdFileDate);
     V[2] = FileSizeText(P->FileSize);
     V[3] = std::to_string(R.Width) + " x " + std::to_string(R.Height);
     {

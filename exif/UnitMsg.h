@@ -10,6 +10,7 @@
 
 #include "exif/DateField.h"
 #include "exif/MyExif.h"
+#include "util/MyCommon.h"
 
 #include <array>
 #include <cstdint>
@@ -106,6 +107,10 @@ std::string FileSizeText(std::int32_t FileSize);
 // midnight).
 // Empty when the value is no valid date.
 std::string DateTimeText(std::uint32_t FileDate, int SubSec = 0);
+// The same from a date to the second (the DOS form keeps only even
+// seconds); empty when it is no valid date.
+std::string DateTimeText(const ExifDateTime& Date, int SubSec = 0);
+std::string DateTimeText(const TDateTimeFields& Date, int SubSec = 0);
 // "YYYY:MM:DD HH:MM:SS" (an EXIF or list date text) in the formats of
 // DateTimeText, to the second; empty for any other text.
 std::string ExifDateText(const std::string& Text);

@@ -241,6 +241,24 @@ std::string DateTimeText(std::uint32_t FileDate, int SubSec) {
     return FieldsText(F, SubSec);
 }
 
+std::string DateTimeText(const ExifDateTime& Date, int SubSec) {
+    TDateTimeFields F;
+    F.Year = Date.Year;
+    F.Month = Date.Month;
+    F.Day = Date.Day;
+    F.Hour = Date.Hour;
+    F.Minute = Date.Minute;
+    F.Second = Date.Second;
+    return DateTimeText(F, SubSec);
+}
+
+std::string DateTimeText(const TDateTimeFields& Date, int SubSec) {
+    double When = 0;
+    if (!TryEncodeDateTime(Date, When))
+        return std::string();
+    return FieldsText(Date, SubSec);
+}
+
 std::string ExifDateText(const std::string& Text) {
     TDateTimeFields F;
     if (Text.size() != 19 ||

@@ -486,6 +486,9 @@ struct TPendingFile {
     TFields Fields;
     std::vector<TFieldBytes> Old;
     TFileUtimes Before;
+    // A restore: the last-write time the journal kept from before the batch
+    // (ns since the epoch), given back with the old bytes; -1 otherwise.
+    std::int64_t RestoreModified = -1;
     TFileStamp Stamp; // as before the write
     TWriteResult Done;
     std::size_t Index = 0; // the file's index in the batch
@@ -585,6 +588,10 @@ TWriteResult Prepare(const std::string& FileName, TFields Fields,
         R.OtherNames = Links - 1;
         return R;
     }
+    // An undo gives the file back the last-write time it had before the
+    // batch; its access time stays as it is now.
+    if (Was != nullptr && Was->Modified > 0 && GetHandleUtimes(File, P.Before))
+        P.RestoreModified = Was->Modified;
     // The times to keep, taken before the first write; whether they may be
     // set at all is known before a byte changes.
     if (Options.Mtime != TMtimePolicy::Now) {
@@ -726,6 +733,13 @@ TWriteResult Apply(TPendingFile& P, const TBatchOptions& Options, ExifInfo& Info
             TimesFailed = EOVERFLOW; // a date the system's clock cannot hold
         else if (!SetHandleUtimes(File, TFileUtimes{P.Before.Accessed, Time}))
             TimesFailed = errno;
+    }
+    if (P.RestoreModified >= 0) {
+        // The dates are back whatever comes of this: a file time that cannot
+        // be set (a file of another owner) leaves the time of the undo.
+        const TFileTime Was{P.RestoreModified / 1000000000,
+                            std::uint32_t(P.RestoreModified % 1000000000)};
+        SetHandleUtimes(File, TFileUtimes{P.Before.Accessed, Was});
     }
     if (TimesFailed != 0) {
         TWriteResult R = Fail(TWriteStatus::CannotSetTimes, TimesFailed);

@@ -331,7 +331,9 @@ public:
     // size; else NotSameFile) and only where the field holds the record's
     // new bytes (compare-and-swap; else Changed, and nothing of the file is
     // written). A field that holds its old bytes already is left alone; a
-    // file with every field back is Written with no Fields.
+    // file with every field back is Written with no Fields. A file whose
+    // bytes are put back gets back the last-write time the record kept from
+    // before the batch (its access time stays), where the system lets it.
     std::size_t Write(const TJournalPhoto& Photo);
     // Step 7: puts the files written since the last Finish on disk and
     // settles their status (an Unconfirmed IoError when their file

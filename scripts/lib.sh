@@ -3,17 +3,19 @@
 
 # Packages that building and running the program needs (libheif-dev: HEIF
 # and AVIF pictures; Debian 12 ships its HEVC and AV1 decoders inside libheif1;
+# libfontconfig-dev: the font's names in every language;
 # libhowardhinnant-date-dev and tzdata: time zones by name; FFmpeg's
 # libraries for the first frame of a video).
 DATRELLE_RUN_PACKAGES=(cmake g++ make qt6-base-dev qt6-image-formats-plugins libturbojpeg0-dev libheif-dev
-    libhowardhinnant-date-dev tzdata fonts-ipafont-gothic qt6-translations-l10n pkg-config
+    libhowardhinnant-date-dev tzdata libfontconfig-dev fonts-ipafont-gothic qt6-translations-l10n pkg-config
     libavformat-dev libavcodec-dev libswscale-dev libavutil-dev)
 # What the tests need on top: GoogleTest, clang for the fuzz targets,
 # clang-format for the format check, an X server for the end-to-end run,
 # exiftool as the judge of which JPEGs carry an EXIF segment, ffmpeg to make
-# the videos the --media tests write.
-DATRELLE_TEST_PACKAGES=(libgtest-dev libgmock-dev clang clang-format xvfb xauth libimage-exiftool-perl
-    ffmpeg)
+# the videos the --media tests write, a window manager (openbox, with xprop
+# to see it is up) for the end-to-end runs on small screens.
+DATRELLE_TEST_PACKAGES=(libgtest-dev libgmock-dev clang clang-format xvfb xauth openbox x11-utils
+    libimage-exiftool-perl ffmpeg)
 # Making the .deb (./scripts/package): dpkg-buildflags and dpkg-shlibdeps,
 # and file, with which CPack finds the programs to hand to dpkg-shlibdeps.
 DATRELLE_PACKAGE_PACKAGES=(dpkg-dev file)

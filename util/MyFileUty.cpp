@@ -500,6 +500,18 @@ bool ParseMtimePolicy(std::string_view Text, TMtimePolicy& Policy) {
     return true;
 }
 
+const char* MtimePolicyName(TMtimePolicy Policy) {
+    switch (Policy) {
+    case TMtimePolicy::Keep:
+        return "keep";
+    case TMtimePolicy::Photo:
+        return "photo";
+    case TMtimePolicy::Now:
+        break;
+    }
+    return "now";
+}
+
 bool GetHandleUtimes(int Handle, TFileUtimes& Times) {
     struct stat st {};
     if (Handle < 0 || ::fstat(Handle, &st) != 0)

@@ -153,6 +153,8 @@ enum class TMtimePolicy {
 };
 // "now", "keep" or "photo"; false (Policy untouched) for anything else.
 bool ParseMtimePolicy(std::string_view Text, TMtimePolicy& Policy);
+// The name ParseMtimePolicy reads back: "now", "keep" or "photo".
+const char* MtimePolicyName(TMtimePolicy Policy);
 
 // A file's last-access and last-write times, to the nanosecond.
 struct TFileUtimes {

@@ -10,6 +10,8 @@
 #include <QString>
 #include <QTranslator>
 
+#include <fontconfig/fontconfig.h>
+
 void SetUpDesktop() {
     // The desktop entry's name (io.github.datrelle.Datrelle.desktop, the
     // same id as the AppStream metadata): the desktop matches the running
@@ -27,15 +29,51 @@ void SetUpDesktop() {
         QGuiApplication::installTranslator(&QtTexts);
 }
 
+QString FamilyOfFontconfigName(const QString& FontconfigName, QString* File) {
+    if (File != nullptr)
+        File->clear();
+    FcPattern* Want = FcPatternCreate();
+    if (Want == nullptr)
+        return QString();
+    const QByteArray Name = FontconfigName.toUtf8();
+    FcPatternAddString(Want, FC_FAMILY, reinterpret_cast<const FcChar8*>(Name.constData()));
+    FcObjectSet* What = FcObjectSetBuild(FC_FAMILY, FC_FILE, static_cast<char*>(nullptr));
+    FcFontSet* Found = What != nullptr ? FcFontList(nullptr, Want, What) : nullptr;
+    QString Family;
+    for (int I = 0; Found != nullptr && I < Found->nfont && Family.isEmpty(); ++I) {
+        // Each of the font's names, in every language it has one for: the
+        // one Qt lists is the family to ask for.
+        FcChar8* Text = nullptr;
+        for (int N = 0; FcPatternGetString(Found->fonts[I], FC_FAMILY, N, &Text) == FcResultMatch;
+             ++N) {
+            const QString Candidate = QString::fromUtf8(reinterpret_cast<const char*>(Text));
+            if (QFontDatabase::hasFamily(Candidate)) {
+                Family = Candidate;
+                break;
+            }
+        }
+        if (!Family.isEmpty() && File != nullptr &&
+            FcPatternGetString(Found->fonts[I], FC_FILE, 0, &Text) == FcResultMatch)
+            *File = QString::fromUtf8(reinterpret_cast<const char*>(Text));
+    }
+    if (Found != nullptr)
+        FcFontSetDestroy(Found);
+    if (What != nullptr)
+        FcObjectSetDestroy(What);
+    FcPatternDestroy(Want);
+    return Family;
+}
+
 void ChooseProgramFont() {
     // Under Japanese, fontconfig's first choice for the default font is the
     // fixed-width IPAGothic, whose Latin letters and digits look typed. The
     // windows are designed in a proportional Japanese gothic: IPAPGothic
-    // (fonts-ipafont-gothic) has the same glyphs, proportionally spaced.
+    // (fonts-ipafont-gothic) has the same glyphs, proportionally spaced. Qt
+    // lists it by its Japanese name there, so it is found by fontconfig's.
     if (QLocale::system().language() != QLocale::Japanese)
         return;
-    const QString Family = QStringLiteral("IPAPGothic");
-    if (!QFontDatabase::hasFamily(Family))
+    const QString Family = FamilyOfFontconfigName(QStringLiteral("IPAPGothic"));
+    if (Family.isEmpty())
         return;
     QFont Font = QGuiApplication::font();
     Font.setFamilies({Family});

@@ -7,6 +7,15 @@
 // Call once, after the QApplication exists and before any window is made.
 void SetUpDesktop();
 
+#include <QString>
+
 // Under a Japanese locale: the proportional gothic IPAPGothic as the font
 // of the whole program, when it is installed. Part of SetUpDesktop.
 void ChooseProgramFont();
+
+// The family name under which Qt knows the font that fontconfig names
+// FontconfigName (a font has a name per language, and Qt lists one of them:
+// under Japanese, IPAPGothic is "IPA Pゴシック"), and in File the font file
+// fontconfig has for it. Empty when fontconfig has no font of that name or
+// Qt knows it by none of its names.
+QString FamilyOfFontconfigName(const QString& FontconfigName, QString* File = nullptr);

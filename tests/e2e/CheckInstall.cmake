@@ -17,7 +17,8 @@ set(expected bin/datrelle bin/datrelle-cli share/datrelle/help/index.html ${desk
     share/metainfo/io.github.datrelle.Datrelle.metainfo.xml
     share/man/man1/datrelle.1.gz share/man/man1/datrelle-cli.1.gz
     share/bash-completion/completions/datrelle-cli
-    share/doc/datrelle/copyright share/doc/datrelle/changelog.gz)
+    share/doc/datrelle/copyright share/doc/datrelle/changelog.gz
+    share/lintian/overrides/datrelle)
 foreach(size 16 24 32 48 64 128 256)
     list(APPEND expected share/icons/hicolor/${size}x${size}/apps/datrelle.png)
 endforeach()

@@ -5,6 +5,7 @@
 // the focused button, Ctrl+G and Ctrl+I reach the menu commands.
 #include "tests/e2e/E2eFixture.h"
 
+#include "app/icon/DesktopSetup.h"
 #include "controls/qt/MacFrame.h"
 #include "controls/qt/MacPanel.h"
 #include "controls/qt/ShadoLbl.h"
@@ -34,7 +35,9 @@
 #include <QTextLayout>
 #include <QTreeView>
 
+#include <cstdlib>
 #include <filesystem>
+#include <string>
 
 namespace {
 
@@ -138,6 +141,13 @@ TEST_F(E2eTest, TitleIconAndJapaneseTextsOnTheDesktop) {
             EXPECT_TRUE(Family == QStringLiteral("IPAPGothic") ||
                         Family == QStringLiteral("IPA Pゴシック"))
                 << Family.toStdString();
+            // And it is drawn from IPAPGothic's own file.
+            QString File;
+            ASSERT_FALSE(FamilyOfFontconfigName(QStringLiteral("IPAPGothic"), &File).isEmpty());
+            const QRawFont Drawn = QRawFont::fromFont(W->font());
+            const QRawFont Own(File, Drawn.pixelSize());
+            EXPECT_EQ(Drawn.fontTable("hmtx"), Own.fontTable("hmtx")) << File.toStdString();
+            EXPECT_EQ(Drawn.fontTable("name"), Own.fontTable("name")) << File.toStdString();
             EXPECT_LT(W->fontMetrics().horizontalAdvance(QStringLiteral("iiii")),
                       W->fontMetrics().horizontalAdvance(QStringLiteral("MMMM")));
         }
@@ -183,8 +193,42 @@ TEST_F(E2eTest, NothingIsCutOffAndTheWindowsFitTheScreen) {
     Screenshot("layout");
 
     const QRect Screen = F.screen()->availableGeometry();
-    EXPECT_TRUE(Screen.contains(F.frameGeometry()));
+    // Under a window manager the frame is real (a title bar above the
+    // client area), and a desktop panel's reserve is off the available area.
+    if (const char* Wm = std::getenv("DATRELLE_E2E_WM"); Wm != nullptr && std::string(Wm) == "1") {
+        EXPECT_TRUE(QTest::qWaitFor([&] { return F.frameGeometry().top() < F.geometry().top(); }))
+            << "no frame";
+        QCoreApplication::processEvents();
+        if (const char* Reserve = std::getenv("DATRELLE_PANEL_RESERVE")) {
+            // The reserve is in the screen's pixels; the window's in its own.
+            const int Logical = int(std::atoi(Reserve) / F.screen()->devicePixelRatio());
+            EXPECT_LE(Screen.bottom(), F.screen()->geometry().bottom() - Logical)
+                << "the panel's reserve is not off the available area";
+        }
+    }
+    const auto Fits = [&](const QWidget* W) {
+        return Screen.contains(QRect(W->mapToGlobal(QPoint(0, 0)), W->size()));
+    };
+    EXPECT_TRUE(Screen.contains(F.frameGeometry()))
+        << F.frameGeometry().x() << "," << F.frameGeometry().y() << " " << F.frameGeometry().width()
+        << "x" << F.frameGeometry().height() << " in " << Screen.x() << "," << Screen.y() << " "
+        << Screen.width() << "x" << Screen.height();
     EXPECT_TRUE(Screen.contains(P->frameGeometry()));
+    // What the user reaches lies on the available area: the visible part of
+    // the controls, the scroll bars with their arrows, and the two buttons
+    // once scrolled to (as Tab or the scroll bar takes them there).
+    EXPECT_TRUE(Fits(F.ScrollBox->viewport()));
+    for (const QScrollBar* Bar :
+         {F.ScrollBox->verticalScrollBar(), F.ScrollBox->horizontalScrollBar()})
+        if (Bar->isVisible()) {
+            EXPECT_TRUE(Fits(Bar));
+        }
+    for (QPushButton* B : {F.BtOk, F.BtCancel}) {
+        F.ScrollBox->ensureWidgetVisible(B);
+        QCoreApplication::processEvents();
+        EXPECT_TRUE(Fits(B)) << B->text().toStdString();
+    }
+    F.ScrollBox->ensureWidgetVisible(F.Label6);
 
     // Where the screen holds the designed window (680 x 730 and a frame)
     // nothing scrolls and every control lies inside the window; on a
@@ -269,10 +313,12 @@ TEST_F(E2eTest, KeyboardReachesEveryControlAndCommand) {
     // Tab goes through the controls in reading order and back to the start.
     // The two ways of step 3 are one stop, the chosen one.
     const std::vector<std::pair<const char*, QWidget*>> Order = {
-        {"BtFolder", F.BtFolder}, {"SearchLevel", F.SearchLevel}, {"ChShow", F.ChShow},
-        {"FileLS", F.FileLS},     {"RbSetDate", S.RbSetDate},     {"SpinHour", S.SpinHour},
-        {"SpinMin", S.SpinMin},   {"SpinSec", S.SpinSec},         {"MonthCal1", S.MonthCal1},
-        {"BtOk", F.BtOk},         {"BtCancel", F.BtCancel}};
+        {"BtFolder", F.BtFolder},   {"SearchLevel", F.SearchLevel},
+        {"ChShow", F.ChShow},       {"FileLS", F.FileLS},
+        {"RbSetDate", S.RbSetDate}, {"SpinHour", S.SpinHour},
+        {"SpinMin", S.SpinMin},     {"SpinSec", S.SpinSec},
+        {"MonthCal1", S.MonthCal1}, {"CbMtime", S.CbMtime},
+        {"BtOk", F.BtOk},           {"BtCancel", F.BtCancel}};
     auto ControlOf = [&](QWidget* W) -> std::string {
         for (const auto& [Name, Control] : Order)
             if (W == Control || Control->isAncestorOf(W))
@@ -296,8 +342,9 @@ TEST_F(E2eTest, KeyboardReachesEveryControlAndCommand) {
 
     // The arrow keys choose "ずらす"; Tab then goes through its sign and
     // offset, the calendar and, beside it, the time boxes and
-    // "基準写真に合わせる" that take the reference photo's true time.
-    // "日付を変更" is off while the offset is zero: Tab passes it by.
+    // "基準写真に合わせる" that take the reference photo's true time, and the
+    // file time. "日付を変更" is off while the offset is zero: Tab passes it
+    // by.
     S.RbSetDate->setFocus();
     QTest::keyClick(S.RbSetDate, Qt::Key_Right);
     ASSERT_TRUE(S.RbShift->isChecked());
@@ -315,12 +362,12 @@ TEST_F(E2eTest, KeyboardReachesEveryControlAndCommand) {
     EXPECT_EQ(ShiftStops,
               (std::vector<QWidget*>{S.CbShiftSign, S.SpinShiftDay, S.SpinShiftHour, S.SpinShiftMin,
                                      S.SpinShiftSec, S.MonthCal1, S.SpinHour, S.SpinMin, S.SpinSec,
-                                     S.BtRefPhoto, F.BtCancel}));
-    // With an offset it is the stop after "基準写真に合わせる".
+                                     S.BtRefPhoto, S.CbMtime, F.BtCancel}));
+    // With an offset it is the stop after the file time.
     TypeNumber(S.SpinShiftMin, 1);
     ASSERT_TRUE(F.BtOk->isEnabled());
-    S.BtRefPhoto->setFocus();
-    QTest::keyClick(S.BtRefPhoto, Qt::Key_Tab);
+    S.CbMtime->setFocus();
+    QTest::keyClick(S.CbMtime, Qt::Key_Tab);
     EXPECT_EQ(QApplication::focusWidget(), F.BtOk);
     TypeNumber(S.SpinShiftMin, 0);
     S.ChooseSetDate();

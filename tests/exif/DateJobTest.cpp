@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <fcntl.h>
 #include <functional>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -128,6 +129,52 @@ TEST_F(DateJobTest, AJobThatChangesNothingLeavesNoBatchAndUndoReachesTheRealChan
     EXPECT_FALSE(UndoNewest().empty());
     EXPECT_EQ(Original(A), "2019:06:15 10:20:30");
     EXPECT_EQ(Original(B), "2019:06:15 10:20:30");
+}
+
+namespace {
+
+// A file's last-write time, ns since the epoch.
+std::int64_t Mtime(const std::string& Path) {
+    struct stat St {};
+    EXPECT_EQ(::stat(Path.c_str(), &St), 0) << Path;
+    return std::int64_t(St.st_mtim.tv_sec) * 1000000000 + St.st_mtim.tv_nsec;
+}
+
+// Sets a file's last-write time to Seconds since the epoch (and a few ns).
+void SetMtime(const std::string& Path, std::int64_t Seconds) {
+    const timespec Times[2] = {{0, UTIME_OMIT}, {time_t(Seconds), 123456789}};
+    ASSERT_EQ(::utimensat(AT_FDCWD, Path.c_str(), Times, 0), 0) << Path;
+}
+
+} // namespace
+
+TEST_F(DateJobTest, AnUndoGivesEachPhotoBackTheFileTimeItHadBeforeTheBatch) {
+    struct Case {
+        const char* Name;
+        TMtimePolicy Mtime;
+    };
+    const Case Cases[] = {
+        {"the time of the write", TMtimePolicy::Now},
+        {"the photo's new date", TMtimePolicy::Photo},
+        {"the time kept", TMtimePolicy::Keep},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        const std::string A = Photo("a.jpg"), B = Photo("b.jpg");
+        SetMtime(A, 1300000000);
+        SetMtime(B, 1400000001);
+        const std::int64_t WasA = Mtime(A), WasB = Mtime(B);
+        TBatchOptions Options;
+        Options.Mtime = C.Mtime;
+        ASSERT_EQ(Run(ShiftDates(3600), {Scan(A), Scan(B)}, Options).Written, 2u);
+        if (C.Mtime != TMtimePolicy::Keep) {
+            EXPECT_NE(Mtime(A), WasA);
+        }
+        ASSERT_FALSE(UndoNewest().empty());
+        EXPECT_EQ(Original(A), "2019:06:15 10:20:30");
+        EXPECT_EQ(Mtime(A), WasA);
+        EXPECT_EQ(Mtime(B), WasB);
+    }
 }
 
 TEST_F(DateJobTest, AnUndoWithNothingToWriteStillMarksItsBatchUndone) {

@@ -287,7 +287,7 @@ TEST_F(MsgTextTest, NumbersOutsideTheTableAndUnusedEntries) {
 TEST_F(MsgTextTest, LabelTextEndsEveryLabelWithCrLf) {
     UseLanguage(LangEnglish);
     EXPECT_EQ(InfoLabelText(), "Date\r\nUpdated\r\nFile Size\r\nSize\r\nRotation\r\n"
-                               "Shutter Speed\r\nAperture\r\nExposure\r\nExposure Bias\r\n"
+                               "Shutter Speed\r\nAperture\r\nExposure Bias\r\nExposure Program\r\n"
                                "Metering\r\nFocal Length\r\nISO\r\nFlash\r\nMaker\r\nModel\r\n");
     UseLanguage(LangJapanese);
     EXPECT_EQ(InfoLabelText(), "撮影日付\r\n更新日付\r\nファイルサイズ\r\n大きさ\r\n回転\r\n"
@@ -314,7 +314,7 @@ TEST_F(InfoTextTest, FullExifPhotoInBothLanguages) {
           "Test Camera"}},
         {LangJapanese,
          {"2021/03/04 12:34:56.5", "2021/03/05", Size, "640 x 480", "90度", "1/250 sec.", "F2.8",
-          "-0.3", "プログラムAE", "部分測光", "6.3", "200", "ON", "DATRELLE", "Test Camera"}},
+          "-0.3", "プログラムAE", "分割測光", "6.3", "200", "ON", "DATRELLE", "Test Camera"}},
     };
     for (const Case& C : Cases) {
         SCOPED_TRACE(C.Language);
@@ -334,8 +334,12 @@ TEST_F(InfoTextTest, FullExifPhotoInBothLanguages) {
 
 TEST_F(InfoTextTest, FileWithoutExifShowsTheNoValueTexts) {
     const std::string Path = Write("plain.jpg", MakePlainJpeg());
-    std::uint32_t Created = 0, Written = 0;
-    ASSERT_TRUE(GetFileDates(Path, Created, Written));
+    // The file's own times, to the second.
+    TFileTimes Times;
+    ASSERT_TRUE(GetFileTimes(Path, Times));
+    TDateTimeFields Created, Written;
+    ASSERT_TRUE(DecodeDateTime(Times.Created, Created));
+    ASSERT_TRUE(DecodeDateTime(Times.Written, Written));
     const std::string Size = FileSizeText(static_cast<std::int32_t>(ReadBytes(Path).size()));
     UseLanguage(LangEnglish);
     const TInfoValues Expected = {DateTimeText(Created),
@@ -387,10 +391,14 @@ TEST_F(InfoTextTest, SingleValuesByTag) {
         {LangEnglish, {ExifTag::Short(ExifDir::Exif, 0x8822, {8})}, {}, 1, 8, "Scenery"},
         {LangEnglish, {ExifTag::Short(ExifDir::Exif, 0x8822, {0})}, {}, 1, 8, "NA (0)"},
         {LangEnglish, {}, {0x8822}, 1, 8, "NA (0)"},
-        // Metering: the Japanese list has five items, the English six.
-        {LangJapanese, {ExifTag::Short(ExifDir::Exif, 0x9207, {6})}, {}, 1, 9, "NA (6)"},
+        // Metering: the six modes of EXIF in both languages, item for item.
+        {LangJapanese, {ExifTag::Short(ExifDir::Exif, 0x9207, {4})}, {}, 1, 9, "多点スポット"},
+        {LangEnglish, {ExifTag::Short(ExifDir::Exif, 0x9207, {4})}, {}, 1, 9, "Multi-Spots"},
+        {LangJapanese, {ExifTag::Short(ExifDir::Exif, 0x9207, {5})}, {}, 1, 9, "分割測光"},
+        {LangEnglish, {ExifTag::Short(ExifDir::Exif, 0x9207, {5})}, {}, 1, 9, "Divided"},
+        {LangJapanese, {ExifTag::Short(ExifDir::Exif, 0x9207, {6})}, {}, 1, 9, "部分測光"},
         {LangEnglish, {ExifTag::Short(ExifDir::Exif, 0x9207, {6})}, {}, 1, 9, "Partial"},
-        {LangJapanese, {ExifTag::Short(ExifDir::Exif, 0x9207, {5})}, {}, 1, 9, "部分測光"},
+        {LangJapanese, {ExifTag::Short(ExifDir::Exif, 0x9207, {7})}, {}, 1, 9, "NA (7)"},
         {LangEnglish, {ExifTag::Short(ExifDir::Exif, 0x9207, {255})}, {}, 1, 9, "NA (255)"},
         // Rotation names the correction.
         {LangEnglish, {}, {}, 6, 4, "90deg(clockwise)."},
@@ -458,6 +466,57 @@ TEST_F(InfoTextTest, SubSecFollowsTheShootingTime) {
         B.DateTimeOriginal = C.Original;
         const std::string Path = Write("subsec.jpg", B);
         EXPECT_EQ(BuildInfoValues(Path)[0], C.Expected);
+    }
+}
+
+TEST_F(InfoTextTest, BothDatesShowThePhotosSecondOddOrEven) {
+    struct Case {
+        const char* Original;
+        const char* DateTime;
+        const char* Shot;
+        const char* Updated;
+    };
+    const Case Cases[] = {
+        {"2021:03:04 12:34:57", "2021:03:05 08:00:01", "2021/03/04 12:34:57",
+         "2021/03/05 08:00:01"},
+        {"2021:03:04 12:34:56", "2021:03:05 08:00:02", "2021/03/04 12:34:56",
+         "2021/03/05 08:00:02"},
+        {"2019:12:31 23:59:59", "2020:01:01 00:00:59", "2019/12/31 23:59:59",
+         "2020/01/01 00:00:59"},
+        {"1999:01:01 00:00:01", "1999:01:01 00:00:03", "1999/01/01 00:00:01",
+         "1999/01/01 00:00:03"},
+    };
+    UseLanguage(LangJapanese);
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Original);
+        ExifJpegBuilder B = FullExifPhoto();
+        B.SubSecTime.reset();
+        B.DateTimeOriginal = C.Original;
+        B.DateTime = C.DateTime;
+        const std::string Path = Write("odd.jpg", B);
+        const TInfoValues V = BuildInfoValues(Path);
+        EXPECT_EQ(V[0], C.Shot);
+        EXPECT_EQ(V[1], C.Updated);
+    }
+}
+
+TEST_F(InfoTextTest, TheLabelsOfBiasAndProgramInBothLanguages) {
+    struct Case {
+        int Language;
+        const char* Bias;
+        const char* Program;
+        const char* Metering;
+    };
+    const Case Cases[] = {
+        {LangEnglish, "Exposure Bias", "Exposure Program", "Metering"},
+        {LangJapanese, "露出補正", "露光モード", "測光モード"},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Bias);
+        UseLanguage(C.Language);
+        EXPECT_EQ(InfoLabels()[7], C.Bias);
+        EXPECT_EQ(InfoLabels()[8], C.Program);
+        EXPECT_EQ(InfoLabels()[9], C.Metering);
     }
 }
 

@@ -149,7 +149,7 @@ TEST_F(CliFaultTest, FaultTable) {
          {"set", "--date", NewT, "x/p"},
          1,
          Line("x/p/a.jpg", Old, Old, Old) + Line("x/p/b.jpg", NewT, NewT, NewT),
-         "x/p/a.jpg: has 1 other names (hard links); writing would change them too\n",
+         "x/p/a.jpg: has 1 other name (a hard link); writing would change it too\n",
          {"x/snap/a.jpg"},
          {"x/p/b.jpg"}},
         {"--hard-links writes it all the same",

@@ -139,8 +139,8 @@ TEST_F(CliInfoTest, PrintsTheFifteenLinesInEnglish) {
                          "Rotation: 90deg(clockwise).\n"
                          "Shutter Speed: 1/250 sec.\n"
                          "Aperture: F2.8\n"
-                         "Exposure: -0.3\n"
-                         "Exposure Bias: Program AE\n"
+                         "Exposure Bias: -0.3\n"
+                         "Exposure Program: Program AE\n"
                          "Metering: Partial\n"
                          "Focal Length: 6.3\n"
                          "ISO: 200\n"
@@ -179,7 +179,7 @@ TEST_F(CliInfoTest, PrintsJapaneseLabelsAndNames) {
                          "F値: F2.8\n"
                          "露出補正: -0.3\n"
                          "露光モード: プログラムAE\n"
-                         "測光モード: NA (6)\n"
+                         "測光モード: 部分測光\n"
                          "焦点距離: 6.3\n"
                          "ISO値: 200\n"
                          "フラッシュ: ON\n"
@@ -221,7 +221,7 @@ TEST_F(CliInfoTest, FilesAreSeparatedByABlankLine) {
     const std::string Second = R.Out.substr(Blank + 2);
     EXPECT_EQ(std::count(Second.begin(), Second.end(), '\n'), 15);
     EXPECT_NE(Second.find("\nSize: 0 x 0\nRotation: None\nShutter Speed: NA\nAperture: FN/A\n"
-                          "Exposure: NA\nExposure Bias: NA (0)\nMetering: NA (0)\n"
+                          "Exposure Bias: NA\nExposure Program: NA (0)\nMetering: NA (0)\n"
                           "Focal Length: N/A\nISO: NA\nFlash: NA\nMaker: NA\nModel: NA\n"),
               std::string::npos)
         << Second;
@@ -240,7 +240,7 @@ TEST_F(CliInfoTest, ExitCodesAndUsageErrors) {
         {{"--lang", "fr", A}, 2, false, "unknown language"},
         {{A, "--lang"}, 2, false, "--lang needs a value"},
         {{"--verbose", A}, 2, false, "unknown option --verbose"},
-        {{"--lang", "en", Dir + "/missing.jpg", A}, 1, true, "missing.jpg: no such file"},
+        {{"--lang", "en", Dir + "/missing.jpg", A}, 1, true, "missing.jpg: no such file or folder"},
         {{"--lang", "en", A, Dir}, 1, true, ": not a file"},
         {{"--lang", "en", "--", A}, 0, true, ""},
     };

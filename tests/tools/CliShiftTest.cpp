@@ -131,7 +131,7 @@ TEST_F(CliShiftTest, OutputExitStatusAndUsageErrors) {
 
         {"shift without --by", {"shift", "top/a.jpg"}, 2, "", Usage},
         {"shift without a path", {"shift", "--by", "+1:00"}, 2, "", Usage},
-        {"an offset without hours and minutes", {"shift", "--by", "+9", "top/a.jpg"}, 2, "", Usage},
+        {"an offset with an hour unit", {"shift", "--by", "+9h", "top/a.jpg"}, 2, "", Usage},
         {"an offset of more than 100 years",
          {"shift", "--by", "+36526d", "top/a.jpg"},
          2,
@@ -334,4 +334,70 @@ TEST_F(CliShiftTest, ShiftAllMovesOnlyTheDateBytesOfAPhotoListedOnlyWithAll) {
         if (P.Tag == 0x9011)
             std::copy_n("+09:00", 6, Expected.begin() + P.ValueOfs);
     EXPECT_TRUE(Bytes("phone.jpg") == Expected) << "only the date and time-zone bytes may differ";
+}
+
+// The offsets and dates as exiftool users type them, each on a fresh copy.
+TEST_F(CliShiftTest, ExiftoolsOffsetsAndTheIsoDateAreTaken) {
+    struct Case {
+        std::vector<std::string> Args;
+        const char* New; // top/a.jpg's DateTimeOriginal after the run
+    };
+    const Case Cases[] = {
+        {{"shift", "--by", "+3", "top/a.jpg"}, "2019:06:15 13:20:30"},
+        {{"shift", "--by", "+1:30", "top/a.jpg"}, "2019:06:15 11:50:30"},
+        {{"shift", "--by", "-0:0:30", "top/a.jpg"}, "2019:06:15 10:20:00"},
+        {{"shift", "--by=-2", "top/a.jpg"}, "2019:06:15 08:20:30"},
+        {{"set", "--date", "2020-01-02 03:04:05", "top/a.jpg"}, "2020:01:02 03:04:05"},
+        {{"set", "--date", "2020-01-02T03:04:05", "top/a.jpg"}, "2020:01:02 03:04:05"},
+        {{"set", "--date", "2020:01:02 03:04:05", "top/a.jpg"}, "2020:01:02 03:04:05"},
+    };
+    const std::vector<std::uint8_t> Before = Bytes("top/a.jpg");
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Args[1] + " " + C.Args[2]);
+        ASSERT_TRUE(WriteBytes(Dir + "/top/a.jpg", Before));
+        const TRun R = RunCli(Dir, C.Args);
+        EXPECT_EQ(R.Status, 0) << R.Err;
+        std::vector<std::uint8_t> Want = Before;
+        const std::string New = C.New;
+        std::copy(New.begin(), New.end(), Want.begin() + LayoutA.DateTimeOriginalOfs);
+        const std::vector<std::uint8_t> Got = Bytes("top/a.jpg");
+        ASSERT_EQ(Got.size(), Before.size());
+        EXPECT_EQ(std::string(Got.begin() + LayoutA.DateTimeOriginalOfs,
+                              Got.begin() + LayoutA.DateTimeOriginalOfs + 19),
+                  New);
+    }
+    // Forms that stay refused: a usage error, nothing written.
+    ASSERT_TRUE(WriteBytes(Dir + "/top/a.jpg", Before));
+    for (const std::vector<std::string>& Args : std::vector<std::vector<std::string>>{
+             {"shift", "--by", "+1:60", "top/a.jpg"},
+             {"shift", "--by", "+1h", "top/a.jpg"},
+             {"set", "--date", "2020-01-02_03:04:05", "top/a.jpg"},
+             {"set", "--date", "2020/01/02 03:04:05", "top/a.jpg"},
+             {"set", "--date", "2020-02-30 03:04:05", "top/a.jpg"}}) {
+        SCOPED_TRACE(Args[2]);
+        const TRun R = RunCli(Dir, Args);
+        EXPECT_EQ(R.Status, 2);
+        EXPECT_EQ(Bytes("top/a.jpg"), Before);
+    }
+}
+
+// A missing folder or file: the same line and the same status, whatever
+// the command.
+TEST_F(CliShiftTest, AMissingPathIsSaidAlikeByEveryCommand) {
+    const std::vector<std::vector<std::string>> Commands = {
+        {"list", "gone"},
+        {"cameras", "gone"},
+        {"info", "gone"},
+        {"dates", "gone"},
+        {"set", "--date", "2020:01:02 03:04:05", "gone"},
+        {"shift", "--by", "+1:00", "gone"},
+    };
+    for (const std::vector<std::string>& Args : Commands) {
+        SCOPED_TRACE(Args[0]);
+        const TRun R = RunCli(Dir, Args);
+        EXPECT_EQ(R.Status, 1) << R.Err;
+        EXPECT_EQ(R.Out, "");
+        EXPECT_NE(R.Err.find("gone: no such file or folder\n"), std::string::npos) << R.Err;
+        EXPECT_EQ(R.Err.find(Usage), std::string::npos) << R.Err;
+    }
 }

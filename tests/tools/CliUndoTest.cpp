@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <csignal>
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
 #include <sstream>
 #include <string>
@@ -120,6 +121,28 @@ TEST_F(CliUndoTest, SetAndShiftAreUndoneToTheByteInTurnAndAnUndoIsUndoneByName) 
     // And a plain undo takes the set again.
     EXPECT_EQ(Run({"undo"}).Status, 0);
     ExpectOriginal();
+}
+
+TEST_F(CliUndoTest, UndoPutsTheFileTimesBackAsTheyWereBeforeTheBatch) {
+    const auto Mtime = [&](const std::string& Name) {
+        struct stat St {};
+        EXPECT_EQ(::stat((Dir + "/" + Name).c_str(), &St), 0);
+        return std::int64_t(St.st_mtim.tv_sec) * 1000000000 + St.st_mtim.tv_nsec;
+    };
+    for (const std::string& Name : Names) {
+        const timespec Old[2] = {{0, UTIME_OMIT}, {1300000000, 5}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, (Dir + "/" + Name).c_str(), Old, 0), 0);
+    }
+    for (const char* Policy : {"now", "photo"}) {
+        SCOPED_TRACE(Policy);
+        ASSERT_EQ(Run({"shift", "--by", "+1:00", "--mtime", Policy, "p"}).Status, 0);
+        EXPECT_NE(Mtime(Names[0]), 1300000000LL * 1000000000 + 5);
+        ASSERT_EQ(Run({"undo"}).Status, 0);
+        for (std::size_t I = 0; I < Names.size(); ++I) {
+            EXPECT_EQ(Bytes(Names[I]), Original[I]) << Names[I];
+            EXPECT_EQ(Mtime(Names[I]), 1300000000LL * 1000000000 + 5) << Names[I];
+        }
+    }
 }
 
 TEST_F(CliUndoTest, AFieldChangedSinceTheBatchIsLeftAloneTheOthersRestoredExit1) {

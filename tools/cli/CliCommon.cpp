@@ -241,7 +241,7 @@ int SelectWriteTargets(const char* Verb, const TCliArgs& Args, ExifInfo& Info, T
     for (const std::string& Path : Args.Operands) {
         struct stat St {};
         if (::stat(Path.c_str(), &St) != 0) {
-            ReportFile(Quiet, Out, Path, "no such file or folder");
+            ReportFile(Quiet, Out, Path, MissingPathWords);
             ++Failed;
         } else if (S_ISDIR(St.st_mode)) {
             std::vector<TSearchSkip> Skipped;
@@ -684,8 +684,22 @@ int CheckOneFolder(const char* Verb, const TCliArgs& Args) {
         return UsageError(std::string(Verb) +
                           (Args.Operands.empty() ? " needs a FOLDER" : " takes one FOLDER"));
     const std::string& Folder = Args.Operands[0];
+    TLineOutput Out;
+    TProgress Quiet(Verb, 0);
+    if (ReportIfMissing(Quiet, Out, Folder))
+        return 1;
     struct stat St {};
     if (::stat(Folder.c_str(), &St) != 0 || !S_ISDIR(St.st_mode))
         return UsageError("'" + Folder + "' is not a folder");
     return 0;
+}
+
+const char* const MissingPathWords = "no such file or folder";
+
+bool ReportIfMissing(TProgress& Progress, TLineOutput& Out, const std::string& Path) {
+    struct stat St {};
+    if (::lstat(Path.c_str(), &St) == 0 || errno != ENOENT)
+        return false;
+    ReportFile(Progress, Out, Path, MissingPathWords);
+    return true;
 }

@@ -113,8 +113,9 @@ std::string SkipReasonText(TSkipReason Reason, std::string_view ErrorText);
 int UsageError(const std::string& Message);
 
 // The one FOLDER operand of list and cameras, checked: 0 when Args holds
-// exactly one and it is a folder, else the usage error status 2 after its
-// message.
+// exactly one and it is a folder; 1 after "FOLDER: no such file or folder"
+// when it does not exist (as every command says it); else the usage error
+// status 2 after its message.
 int CheckOneFolder(const char* Verb, const TCliArgs& Args);
 
 // A path as one field of a line: a backslash becomes \\, a tab \t, a line
@@ -190,6 +191,12 @@ std::string SearchSkipText(const TSearchSkip& Skip);
 // shows both in order).
 void ReportFile(TProgress& Progress, TLineOutput& Out, const std::string& Path,
                 const std::string& Reason);
+
+// What every command says of a PATH that does not exist, as "PATH: reason"
+// on standard error (the command then exits 1): "no such file or folder".
+extern const char* const MissingPathWords;
+// True after saying so (ReportFile) when Path names nothing.
+bool ReportIfMissing(TProgress& Progress, TLineOutput& Out, const std::string& Path);
 
 // How a refused date tag is stored: "stored as SHORT, not as text",
 // "stored as 19 bytes of text, 20 needed", "stored as 4 bytes of text inside

@@ -101,6 +101,10 @@ int RunDates(int argc, char** argv) {
     InitExifInfo(Info);
     int Failed = 0;
     for (const std::string& Path : Args.Operands) {
+        if (ReportIfMissing(Quiet, Out, Path)) {
+            ++Failed;
+            continue;
+        }
         // A video's copies are all its dates (--media).
         if (Args.Media && IsVideoPath(Path)) {
             TDatenOffset Rec;

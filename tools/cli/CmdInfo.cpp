@@ -11,6 +11,7 @@
 //
 // Exit status: 0 when every file was shown, 1 when a file does not exist
 // (or is not a file; the others are still shown), 2 for usage errors.
+#include "tools/cli/CliCommon.h"
 #include "tools/cli/Commands.h"
 
 #include "exif/QuickTimeDates.h"
@@ -18,7 +19,9 @@
 
 #include <sys/stat.h>
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -162,7 +165,8 @@ int RunInfo(int argc, char** argv) {
     for (const std::string& File : Files) {
         struct stat St {};
         if (::stat(File.c_str(), &St) != 0) {
-            std::fprintf(stderr, "%s: no such file\n", PrintableText(File).c_str());
+            std::fprintf(stderr, "%s: %s\n", PrintableText(File).c_str(),
+                         errno == ENOENT ? MissingPathWords : std::strerror(errno));
             Status = 1;
             continue;
         }

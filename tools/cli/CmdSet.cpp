@@ -92,9 +92,10 @@ int RunSet(int argc, char** argv) {
     if (!PerRow && !Args.HasDate)
         return UsageError("set needs --date \"YYYY:MM:DD HH:MM:SS\", --from-name or --from-json");
     ExifDateTime NewDate;
-    if (!PerRow && !ParseNewDateText(Args.Date, NewDate))
+    if (!PerRow && !ParseDateArgument(Args.Date, NewDate))
         return UsageError("'" + Args.Date +
-                          "' is not a real date and time in the form YYYY:MM:DD HH:MM:SS");
+                          "' is not a real date and time in the form YYYY:MM:DD HH:MM:SS "
+                          "(or YYYY-MM-DD HH:MM:SS)");
     std::int64_t Step = 0;
     if (Args.HasStep && !ParseStepSeconds(Args.Step, Step))
         return UsageError("--step must be a whole number of seconds (may be negative), not '" +

@@ -4,11 +4,14 @@
 #include "exif/DatePlan.h"
 #include "tests/support/qt/StepControls.h"
 
+#include <QCoreApplication>
 #include <QSignalSpy>
 #include <QTest>
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -37,28 +40,74 @@ protected:
 
 } // namespace
 
-TEST_F(DateStepTest, ASetTakesTheCalendarsDayAtTheTimeBoxesTimeWhenTheDayIsTaken) {
+TEST_F(DateStepTest, ASetIsWhatTheCalendarAndTheTimeBoxesShowAtEveryMoment) {
     ASSERT_EQ(Step->Change().Kind, TDateChange::TKind::Set);
-    const TDateChange AtStart = Step->Change();
-    EXPECT_EQ(AtStart.Text, S->Shown());
+    EXPECT_EQ(Step->Change().Text, S->Shown());
 
-    // The time boxes alone change nothing, nor does moving through the
-    // calendar.
-    S->TypeTime(7, 8, 9);
-    S->ShowDay(QDate(2001, 2, 3));
-    EXPECT_TRUE(SameChange(Step->Change(), AtStart));
-    EXPECT_TRUE(Announced().empty());
-
-    S->PickDay(QDate(2001, 2, 3));
-    EXPECT_EQ(Step->Change().Text, "2001:02:03 07:08:09");
-    EXPECT_EQ(S->Shown(), "2001:02:03 07:08:09");
-    const std::vector<TDateChange> Once = Announced();
-    ASSERT_EQ(Once.size(), 1u);
-    EXPECT_EQ(Once[0].Text, "2001:02:03 07:08:09");
-
+    // Each thing the user does, and the date the step holds right after it:
+    // no click on a day is needed for a time typed or a day moved to.
+    S->PickDate(QDate(2001, 2, 3), 7, 8, 9);
+    Announced();
+    struct Case {
+        const char* Name;
+        std::function<void()> Do;
+        const char* Date;
+    };
+    const Case Cases[] = {
+        {"an hour typed", [&] { TypeNumber(S->SpinHour, 15); }, "2001:02:03 15:08:09"},
+        {"a minute typed", [&] { TypeNumber(S->SpinMin, 45); }, "2001:02:03 15:45:09"},
+        {"a second typed", [&] { TypeNumber(S->SpinSec, 1); }, "2001:02:03 15:45:01"},
+        {"the arrow up on the hour", [&] { QTest::keyClick(S->SpinHour, Qt::Key_Up); },
+         "2001:02:03 16:45:01"},
+        {"another day moved to", [&] { S->ShowDay(QDate(2001, 2, 10)); }, "2001:02:10 16:45:01"},
+        {"a day taken", [&] { S->PickDay(QDate(2002, 3, 4)); }, "2002:03:04 16:45:01"},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        C.Do();
+        EXPECT_EQ(Step->Change().Text, C.Date);
+        EXPECT_EQ(S->Shown(), C.Date);
+        const std::vector<TDateChange> Said = Announced();
+        ASSERT_FALSE(Said.empty());
+        EXPECT_EQ(Said.back().Text, C.Date);
+    }
     // The same day taken again is no change.
-    S->PickDay(QDate(2001, 2, 3));
+    S->PickDay(QDate(2002, 3, 4));
     EXPECT_TRUE(Announced().empty());
+}
+
+TEST_F(DateStepTest, TheTimeBoxesShowTwoDigits) {
+    S->PickDate(QDate(2001, 2, 3), 7, 0, 5);
+    EXPECT_EQ(S->SpinHour->text(), QStringLiteral("07"));
+    EXPECT_EQ(S->SpinMin->text(), QStringLiteral("00"));
+    EXPECT_EQ(S->SpinSec->text(), QStringLiteral("05"));
+    TypeNumber(S->SpinHour, 23);
+    EXPECT_EQ(S->SpinHour->text(), QStringLiteral("23"));
+}
+
+TEST_F(DateStepTest, NothingMovesWhileTheOffsetIsTyped) {
+    S->ChooseShift();
+    QCoreApplication::processEvents();
+    // Where each box of the row lies on the screen, and a click in the
+    // middle of each lands in it, whatever the offset says meanwhile.
+    const auto Places = [&] {
+        std::vector<QPoint> Out;
+        for (QWidget* W :
+             std::initializer_list<QWidget*>{S->CbShiftSign, S->SpinShiftDay, S->SpinShiftHour,
+                                             S->SpinShiftMin, S->SpinShiftSec, S->SpinHour})
+            Out.push_back(W->mapTo(Step.get(), QPoint(0, 0)));
+        return Out;
+    };
+    const std::vector<QPoint> AtStart = Places();
+    for (const int Days : {1, 25, 36524}) {
+        SCOPED_TRACE(Days);
+        S->TypeOffset(true, Days, 23, 59, 59);
+        QCoreApplication::processEvents();
+        EXPECT_EQ(Places(), AtStart) << S->Shown();
+        QTest::mouseClick(S->SpinShiftHour, Qt::LeftButton, {}, S->SpinShiftHour->rect().center());
+        EXPECT_TRUE(S->SpinShiftHour->hasFocus());
+    }
+    EXPECT_EQ(S->Shown(), "-36524日 23:59:59");
 }
 
 TEST_F(DateStepTest, AShiftHoldsTheOffsetInSecondsAndMovesNothingWhileItIsZero) {

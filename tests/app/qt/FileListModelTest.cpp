@@ -44,17 +44,18 @@ QString Cell(const TFileListModel& M, int Row, int Column) {
 
 } // namespace
 
-TEST(FileListModel, ShowsEachRowsPathAndDatesUnderTheFourHeadings) {
+TEST(FileListModel, ShowsEachRowsPathDatesAndCameraUnderTheFiveHeadings) {
     TFileListModel M;
     M.Append(MakeRow("/photos/a.jpg", "2019:06:15 10:20:30", "2020:01:01 08:00:00"));
     M.Append(MakeRow("/photos/\xE5\x86\x99\xE7\x9C\x9F.jpg", "", "2021:02:03 04:05:06"));
 
     EXPECT_EQ(M.rowCount(), 2);
-    EXPECT_EQ(M.columnCount(), 4);
+    EXPECT_EQ(M.columnCount(), 5);
     EXPECT_EQ(M.headerData(0, Qt::Horizontal).toString(), QStringLiteral("ファイル"));
     EXPECT_EQ(M.headerData(1, Qt::Horizontal).toString(), QStringLiteral("作成日"));
     EXPECT_EQ(M.headerData(2, Qt::Horizontal).toString(), QStringLiteral("更新日"));
     EXPECT_EQ(M.headerData(3, Qt::Horizontal).toString(), QStringLiteral("新しい作成日"));
+    EXPECT_EQ(M.headerData(4, Qt::Horizontal).toString(), QStringLiteral("カメラ"));
     EXPECT_FALSE(M.headerData(0, Qt::Vertical).isValid());
 
     EXPECT_EQ(Cell(M, 0, 0), QStringLiteral("/photos/a.jpg"));
@@ -71,7 +72,7 @@ TEST(FileListModel, ShowsEachRowsPathAndDatesUnderTheFourHeadings) {
     EXPECT_FALSE(Flags & Qt::ItemIsEditable);
     EXPECT_EQ(M.rowCount(M.index(0, 0)), 0);
     EXPECT_FALSE(M.parent(M.index(1, 2)).isValid());
-    for (const auto& [Row, Column] : {std::pair{2, 0}, {-1, 0}, {0, 4}, {0, -1}})
+    for (const auto& [Row, Column] : {std::pair{2, 0}, {-1, 0}, {0, 5}, {0, -1}})
         EXPECT_FALSE(M.index(Row, Column).isValid()) << Row << "," << Column;
     // A row that was never written has no warning look; the file name's
     // tooltip names the camera alone.
@@ -98,7 +99,7 @@ TEST(FileListModel, AWriteRefreshesTheRowsItTouchedInOneUpdate) {
 
     ASSERT_EQ(Changed.size(), 1);
     EXPECT_EQ(Changed[0][0].toModelIndex(), M.index(1, 0));
-    EXPECT_EQ(Changed[0][1].toModelIndex(), M.index(3, 3));
+    EXPECT_EQ(Changed[0][1].toModelIndex(), M.index(3, TFileListModel::ColCount - 1));
 
     // Row 1: the read-back, except the field it lacks, which keeps its cell.
     EXPECT_EQ(Cell(M, 1, 1), QString());

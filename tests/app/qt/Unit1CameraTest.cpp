@@ -73,7 +73,7 @@ std::vector<QWidget*> TabStops(TForm1& F, const TStepControls& S) {
         QWidget* Stop = W;
         for (QWidget* C : std::initializer_list<QWidget*>{
                  S.SpinHour, S.SpinMin, S.SpinSec, S.CbShiftSign, S.SpinShiftDay, S.SpinShiftHour,
-                 S.SpinShiftMin, S.SpinShiftSec, S.MonthCal1, S.BtRefPhoto})
+                 S.SpinShiftMin, S.SpinShiftSec, S.MonthCal1, S.BtRefPhoto, S.CbMtime})
             if (C == W || C->isAncestorOf(W))
                 Stop = C;
         if (Stops.empty() || Stops.back() != Stop)
@@ -107,7 +107,8 @@ TEST_F(MainWindowTest, TheDesignedWayLooksAsBeforeAndTheReferenceRowHasNoHeightT
     const int RowBottom = std::max(S.TimeBox->geometry().bottom(), S.Label3->geometry().bottom());
     EXPECT_EQ(S.Panel1->geometry().top(), RowBottom + 1 + 6) << "one spacing between rows";
     const QRect Calendar = S.Panel1->geometry();
-    const std::vector<QWidget*> SetStops = {S.SpinHour, S.SpinMin, S.SpinSec, S.MonthCal1};
+    const std::vector<QWidget*> SetStops = {S.SpinHour, S.SpinMin, S.SpinSec, S.MonthCal1,
+                                            S.CbMtime};
     EXPECT_EQ(TabStops(F, S), SetStops);
 
     // "ずらす": the time boxes stand beside the calendar, over the button,
@@ -123,11 +124,11 @@ TEST_F(MainWindowTest, TheDesignedWayLooksAsBeforeAndTheReferenceRowHasNoHeightT
     EXPECT_EQ(S.Panel1->geometry().top(), Calendar.top());
     EXPECT_LE(F.ScrollBox->widget()->minimumSizeHint().height(), F.ScrollBox->viewport()->height());
     // Tab in the reading order: the offset, the calendar, then beside it
-    // the time boxes and the button.
+    // the time boxes, the button and the file time.
     EXPECT_EQ(TabStops(F, S),
               (std::vector<QWidget*>{S.CbShiftSign, S.SpinShiftDay, S.SpinShiftHour, S.SpinShiftMin,
                                      S.SpinShiftSec, S.MonthCal1, S.SpinHour, S.SpinMin, S.SpinSec,
-                                     S.BtRefPhoto}));
+                                     S.BtRefPhoto, S.CbMtime}));
     SaveScreenshot("main_window_shift_reference.png");
 
     // And back: every control where it was.
@@ -246,7 +247,8 @@ TEST_F(MainWindowTest, SameCameraSelectsExactlyTheRowsOfTheCurrentRowsCamera) {
     EXPECT_EQ(Tip(3), QStringLiteral("カメラ: （記録なし）"));
 
     // The ファイル menu: from the current row; what was selected before
-    // goes, the current row stays.
+    // goes, the first row of the camera becomes current, and the status
+    // line names the camera and the count.
     SelectRow(F, 1);
     F.SelectListItem(0, true);
     emit F.MnExif->aboutToShow();
@@ -257,9 +259,12 @@ TEST_F(MainWindowTest, SameCameraSelectsExactlyTheRowsOfTheCurrentRowsCamera) {
     EXPECT_EQ(F.BtOk->text(), QStringLiteral("日付を変更 (3)"));
 
     // Photos without a camera go together.
+    EXPECT_EQ(StatusShown(F), QStringLiteral("Canon Canon EOS R6の写真を3枚選択しました"));
     F.SelectListItem(6, true);
     F.MnSelectCamera->trigger();
     EXPECT_EQ(SelectedRows(F), QList<int>({3, 6}));
+    EXPECT_EQ(F.CurrentRow(), 3);
+    EXPECT_EQ(StatusShown(F), QStringLiteral("カメラの記録がない写真を2枚選択しました"));
 
     // The list's context menu: the row under the pointer.
     bool Shown = false;
@@ -276,7 +281,9 @@ TEST_F(MainWindowTest, SameCameraSelectsExactlyTheRowsOfTheCurrentRowsCamera) {
     emit F.FileLS->customContextMenuRequested(F.FileLS->visualRect(RowIndex(F, 1)).center());
     EXPECT_TRUE(Shown);
     EXPECT_EQ(SelectedRows(F), QList<int>({1}));
-    EXPECT_EQ(F.CurrentRow(), 6);
+    // The row chosen by is one of the selection: "基準写真に合わせる"
+    // measures it.
+    EXPECT_EQ(F.CurrentRow(), 1);
 }
 
 TEST_F(MainWindowTest, AFailedRowsFileNameTooltipKeepsTheReasonAndAddsTheCamera) {

@@ -140,7 +140,7 @@ TEST_F(DateWriteTest, ExactlyTheDateBytesOfTheSelectedFilesChange) {
               QStringLiteral("変更する日付がありません（選んだ写真はすでにこの日付です）"));
 }
 
-TEST_F(DateWriteTest, TheTimeComesFromNewDateUntilTheCalendarIsClicked) {
+TEST_F(DateWriteTest, WhatIsWrittenIsWhatTheCalendarAndTheTimeBoxesShow) {
     Files.push_back(AddPhoto("a.jpg", 1));
     const QDateTime Started = QDateTime::currentDateTime();
     TForm1& F = MakeForm();
@@ -153,22 +153,33 @@ TEST_F(DateWriteTest, TheTimeComesFromNewDateUntilTheCalendarIsClicked) {
     EXPECT_EQ(AtStart, Shown.toString(QStringLiteral("yyyy:MM:dd HH:mm:ss")).toStdString());
     EXPECT_LE(std::abs(Started.secsTo(Shown)), 5);
 
-    TypeNumber(S.SpinHour, (S.SpinHour->value() + 1) % 24);
-    TypeNumber(S.SpinSec, (S.SpinSec->value() + 7) % 60);
-    EXPECT_EQ(Pending(), AtStart) << "a time box alone changes nothing";
-
     F.ScanFolder(Photos);
-    Snapshot();
     Select({0});
-    PressOk();
-    ExpectOnly({0}, AtStart);
-
-    // The calendar click takes the spin boxes' time.
+    // A time typed, with no click on the calendar: the label, the column and
+    // the file all take it.
+    S.PickDay(QDate(2011, 7, 20));
+    TypeNumber(S.SpinHour, 4);
+    TypeNumber(S.SpinMin, 5);
+    TypeNumber(S.SpinSec, 7);
+    EXPECT_EQ(Pending(), "2011:07:20 04:05:07");
+    EXPECT_EQ(Cell(0, TFileListModel::ColNewOriginal).toStdString(), "2011:07:20 04:05:07");
     Snapshot();
-    SetCalendar(QDate(2024, 2, 29), 23, 59, 58);
-    EXPECT_EQ(Pending(), "2024:02:29 23:59:58");
     PressOk();
-    ExpectOnly({0}, "2024:02:29 23:59:58");
+    ExpectOnly({0}, "2011:07:20 04:05:07");
+
+    // A day moved to with the arrow keys and a second stepped up: what the
+    // controls show is what the next press writes.
+    auto* Days = S.MonthCal1->findChild<QTableView*>(QStringLiteral("qt_calendar_calendarview"));
+    ASSERT_NE(Days, nullptr);
+    Days->setFocus();
+    QTest::keyClick(Days, Qt::Key_Right);
+    QTest::keyClick(S.SpinSec, Qt::Key_Up);
+    EXPECT_EQ(Pending(), "2011:07:21 04:05:08");
+    EXPECT_EQ(Cell(0, TFileListModel::ColNewOriginal).toStdString(), "2011:07:21 04:05:08");
+    ASSERT_TRUE(F.BtOk->isEnabled());
+    Snapshot();
+    PressOk();
+    ExpectOnly({0}, "2011:07:21 04:05:08");
 }
 
 TEST_F(DateWriteTest, TheCalendarKeepsToTheYearsADateFieldCanHold) {

@@ -345,8 +345,9 @@ TEST_F(MainWindowTest, ScreenshotAfterAScan) {
     SelectRow(F, 1);
     SelectRow(F, 2);
     EXPECT_TRUE(SaveScreenshot("main_window.png"));
-    // Resizing: the list, the progress bar and the calendar follow the
-    // window, the bottom buttons stay at the bottom right.
+    // Resizing: the list and the progress bar follow the window (the list
+    // takes the height it gains), the calendar the width, the bottom
+    // buttons stay at the bottom right.
     QWidget* C = F.centralWidget();
     TStepControls S(F);
     const QSize List = F.FileLS->size();
@@ -357,8 +358,8 @@ TEST_F(MainWindowTest, ScreenshotAfterAScan) {
     F.resize(F.width() + 200, F.height() + 150);
     QCoreApplication::processEvents();
     EXPECT_TRUE(SaveScreenshot("main_window_large.png"));
-    EXPECT_EQ(F.FileLS->size(), List + QSize(200, 0));
-    EXPECT_EQ(S.Panel1->size(), Calendar + QSize(200, 150));
+    EXPECT_EQ(F.FileLS->size(), List + QSize(200, 150));
+    EXPECT_EQ(S.Panel1->size(), Calendar + QSize(200, 0));
     EXPECT_EQ(F.MacProgress1->width(), Progress + 200);
     EXPECT_EQ(QPoint(C->width() - F.BtCancel->geometry().right(),
                      C->height() - F.BtCancel->geometry().bottom()),

@@ -7,6 +7,8 @@
 #include <QPushButton>
 #include <QTest>
 
+#include <functional>
+
 namespace {
 
 QString NewCell(const TForm1& F, int Row) {
@@ -46,14 +48,14 @@ TEST_F(MainWindowTest, TheWindowStartsInTheDesignedWayWithItsCalendarAndTime) {
 
     F.ScanFolder(Photos);
     ASSERT_EQ(RowCount(F), 1);
-    // As designed: a changed spin box alone changes neither the text nor
-    // what would be written; a calendar click takes the time in.
+    // A changed time box shows at once in the label and the column, as a
+    // day taken on the calendar does.
     SelectRow(F, 0);
-    const QString Before = NewCell(F, 0);
-    EXPECT_EQ(Before, S.Label3->text());
-    TypeNumber(S.SpinHour, (S.SpinHour->value() + 1) % 24);
-    EXPECT_EQ(NewCell(F, 0), Before);
-    EXPECT_EQ(S.Label3->text(), Before);
+    EXPECT_EQ(NewCell(F, 0), S.Label3->text());
+    const int Hour = (S.SpinHour->value() + 1) % 24;
+    TypeNumber(S.SpinHour, Hour);
+    EXPECT_EQ(S.Label3->text().mid(11, 2), QStringLiteral("%1").arg(Hour, 2, 10, QLatin1Char('0')));
+    EXPECT_EQ(NewCell(F, 0), S.Label3->text());
     S.PickDay(QDate(2003, 4, 5));
     EXPECT_TRUE(NewCell(F, 0).startsWith(QStringLiteral("2003:04:05 ")))
         << NewCell(F, 0).toStdString();
@@ -78,11 +80,11 @@ TEST_F(MainWindowTest, TheNewDatesColumnAndTheButtonFollowTheSelection) {
     SelectRow(F, 1);
     SelectRow(F, 3);
     SelectRow(F, 4);
-    EXPECT_EQ(ColumnTexts(F, 3), QStringList({"", T, "", T, ""}))
-        << "q.jpg has no DateTimeOriginal";
+    // q.jpg has no DateTimeOriginal: its 更新日 is what changes, named so.
+    EXPECT_EQ(ColumnTexts(F, 3), QStringList({"", T, "", T, T + QStringLiteral("※")}));
     EXPECT_EQ(F.BtOk->text(), QStringLiteral("日付を変更 (3)"));
     SelectRow(F, 3, false);
-    EXPECT_EQ(ColumnTexts(F, 3), QStringList({"", T, "", "", ""}));
+    EXPECT_EQ(ColumnTexts(F, 3), QStringList({"", T, "", "", T + QStringLiteral("※")}));
     EXPECT_EQ(F.BtOk->text(), QStringLiteral("日付を変更 (2)"));
 
     // Stepping through the photos adds each to the selection: the count
@@ -96,6 +98,66 @@ TEST_F(MainWindowTest, TheNewDatesColumnAndTheButtonFollowTheSelection) {
     F.ScanFolder(Photos);
     EXPECT_EQ(F.BtOk->text(), QStringLiteral("日付を変更"));
     EXPECT_EQ(ColumnTexts(F, 3), QStringList({"", "", "", "", ""}));
+}
+
+TEST_F(MainWindowTest, TheNewDatesColumnSaysWhatHappensToPartlyWritablePhotos) {
+    // A DateTimeOriginal stored one byte short (the reader refuses it), and
+    // none at all: in both only 更新日 and DateTimeDigitized change.
+    ExifJpegBuilder Refused;
+    Refused.DateTimeOriginal.reset();
+    Refused.Tags.push_back(ExifTag::Ascii(ExifDir::Exif, 0x9003, "2019:06:15 10:20:3", 19));
+    ExifJpegBuilder Absent;
+    Absent.DateTimeOriginal.reset();
+    ExifJpegBuilder OnlyDigitized;
+    OnlyDigitized.DateTimeOriginal.reset();
+    OnlyDigitized.DateTime.reset();
+    const TPhoto Whole = AddPhoto("a.jpg", 1);
+    const TPhoto R = AddPhoto("b.jpg", 2, Refused);
+    const TPhoto A = AddPhoto("c.jpg", 3, Absent);
+    const TPhoto D = AddPhoto("d.jpg", 4, OnlyDigitized);
+    TForm1& F = MakeForm();
+    F.ScanFolder(Photos);
+    ASSERT_EQ(RowCount(F), 4);
+    TStepControls S(F);
+    for (int Row = 0; Row < 4; ++Row)
+        SelectRow(F, Row);
+
+    struct Case {
+        const char* Name;
+        std::function<void()> Choose;
+        QStringList Column;
+    };
+    const QString Mark = QStringLiteral("※");
+    const Case Cases[] = {
+        {"a set",
+         [&] { S.PickDate(QDate(2021, 3, 4), 5, 6, 7); },
+         {"2021:03:04 05:06:07", "2021:03:04 05:06:07" + Mark, "2021:03:04 05:06:07" + Mark,
+          "2021:03:04 05:06:07" + Mark}},
+        {"a shift",
+         [&] { S.TypeOffset(false, 0, 1, 0, 0); },
+         {QString::fromStdString(Shifted(Whole.Original, 3600)),
+          QString::fromStdString(Shifted(R.DateTime, 3600)) + Mark,
+          QString::fromStdString(Shifted(A.DateTime, 3600)) + Mark,
+          QString::fromStdString(Shifted(D.Digitized, 3600)) + QStringLiteral("※")}},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        C.Choose();
+        EXPECT_EQ(ColumnTexts(F, 3), C.Column);
+    }
+    // What the column promised is what the files get.
+    QTest::mouseClick(F.BtOk, Qt::LeftButton);
+    EXPECT_EQ(CellText(F, 1, 2).toStdString(), Shifted(R.DateTime, 3600));
+    EXPECT_EQ(CellText(F, 2, 2).toStdString(), Shifted(A.DateTime, 3600));
+    TDatenOffset Rec;
+    TDateTexts Texts;
+    ExifInfo Info;
+    InitExifInfo(Info);
+    ASSERT_TRUE(ReadPhotoFile(R.Path, Info, Rec, Texts));
+    EXPECT_EQ(Texts.DateTime, Shifted(R.DateTime, 3600));
+    ASSERT_TRUE(ReadPhotoFile(D.Path, Info, Rec, Texts));
+    EXPECT_EQ(Texts.Digitized, Shifted(D.Digitized, 3600));
+    DoneExifInfo(Info);
 }
 
 TEST_F(MainWindowTest, AShiftMovesEachSelectedPhotosDatesFromTheirOwnValues) {

@@ -60,7 +60,7 @@ TEST_F(MainWindowTest, ShowAllIsACheckableFileMenuItemOffAtFirstAndKeptInTheSett
     }
 }
 
-TEST_F(MainWindowTest, ShowAllListsEveryExifJpegFromTheNextScanAndDrawsAPhotoWithoutAThumbnail) {
+TEST_F(MainWindowTest, ShowAllRescansTheOpenFolderAndDrawsAPhotoWithoutAThumbnail) {
     constexpr std::uint32_t Red = 0xE02020, Teal = 0x20A0A0;
     const TPhoto A = AddPhoto("a.jpg", 1, Coloured(Red));
     // No thumbnail; a 4:3 photo of one colour, as large as a camera's.
@@ -82,13 +82,8 @@ TEST_F(MainWindowTest, ShowAllListsEveryExifJpegFromTheNextScanAndDrawsAPhotoWit
     EXPECT_EQ(F.LbNum->text(),
               QStringLiteral("EXIF JPEG数/ファイル数 = 1/4\n\nサムネイルクリックで写真を表示."));
 
-    // Checking the item changes nothing until the next scan.
+    // Checking the item reads the open folder again, listing every EXIF JPEG.
     F.MnShowAll->trigger();
-    EXPECT_EQ(F.FFileList->Count(), 1);
-    F.SelectListItem(0, true);
-    EXPECT_EQ(F.CurrentRow(), 0);
-
-    F.ScanFolder(Photos);
     ASSERT_EQ(F.FFileList->Count(), 3);
     EXPECT_EQ(F.FFileList->Row(0).Rec.FileName, A.Path);
     EXPECT_EQ(F.FFileList->Row(1).Rec.FileName, B.Path);
@@ -130,8 +125,33 @@ TEST_F(MainWindowTest, ShowAllListsEveryExifJpegFromTheNextScanAndDrawsAPhotoWit
     EXPECT_EQ(F.CurrentRow(), 1);
     EXPECT_TRUE(Is(127, 77, Teal));
 
-    // Unchecked, the next scan is in the thumbnail mode again.
+    // Unchecked, the folder is read again in the thumbnail mode.
+    F.MnShowAll->trigger();
+    EXPECT_EQ(F.FFileList->Count(), 1);
+}
+
+TEST_F(MainWindowTest, ShowingEveryExifJpegCountsEveryFileFoundOnce) {
+    AddPhoto("a.jpg", 1);
+    ExifJpegBuilder NoThumb;
+    NoThumb.WithThumbnail = false;
+    AddPhoto("b.jpg", 2, NoThumb);
+    WriteBytes(Photos + "/c.jpg", MakePlainJpeg()); // no EXIF at all
+    // Two EXIF JPEGs whose EXIF segment cannot be read: its IFD0 outside
+    // it, and a segment that runs past the file's end.
+    ExifJpegBuilder LostIfd;
+    LostIfd.Ifd0OffsetOverride = 0x7FFFFFF0;
+    AddPhoto("d.jpg", 3, LostIfd);
+    ExifJpegBuilder Long;
+    Long.App1LengthOverride = 0xFFF0;
+    AddPhoto("e.jpg", 4, Long);
+
+    TForm1& F = MakeForm();
     F.MnShowAll->trigger();
     F.ScanFolder(Photos);
-    EXPECT_EQ(F.FFileList->Count(), 1);
+    ASSERT_EQ(RowCount(F), 2);
+    // 2 listed + 1 no EXIF JPEG + 2 unreadable EXIF = the 5 files found.
+    EXPECT_EQ(F.LbNum->text(), QStringLiteral("EXIF JPEG数/ファイル数 = 2/5\n\n"
+                                              "サムネイルクリックで写真を表示.\n"
+                                              "EXIF JPEGでないファイル: 1\n"
+                                              "EXIFを読めないファイル: 2"));
 }

@@ -302,8 +302,19 @@ TEST_F(FrmPictTest, ThePanelsColumnsSitAsDesignedAndNoLineIsCutInEitherLanguage)
         SCOPED_TRACE(Name);
         TLocale Locale(Name);
         TFrmPict& F = MakePreview();
-        EXPECT_EQ(F.LbExifHeader->geometry(), QRect(6, 5, 86, 189));
-        EXPECT_EQ(F.VLbExifText->geometry(), QRect(97, 5, 174, 189));
+        // As designed, unless a name needs more room ("Exposure Program"):
+        // then the values' column gives way and still ends at 271.
+        const QRect NameBox = F.LbExifHeader->geometry();
+        const QRect ValueBox = F.VLbExifText->geometry();
+        if (std::string(Name).starts_with("ja")) {
+            EXPECT_EQ(NameBox, QRect(6, 5, 86, 189));
+            EXPECT_EQ(ValueBox, QRect(97, 5, 174, 189));
+        }
+        EXPECT_EQ(NameBox.topLeft(), QPoint(6, 5));
+        EXPECT_GE(NameBox.width(), 86);
+        EXPECT_EQ(ValueBox.left(), NameBox.right() + 1 + 5);
+        EXPECT_EQ(ValueBox.right(), 270);
+        EXPECT_EQ(ValueBox.height(), 189);
         // Bold 12 pixels, smaller only when fifteen lines of the font found
         // would not fit the columns' height.
         TFont Designed = F.VLbExifText->Font();

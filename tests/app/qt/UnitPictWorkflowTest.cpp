@@ -3,6 +3,7 @@
 // selection, and closing.
 #include "app/Unit1.h"
 #include "app/UnitPict.h"
+#include "controls/qt/MacPanel.h"
 #include "controls/qt/ShadoLbl.h"
 #include "exif/UnitMsg.h"
 #include "tests/app/qt/MainWindowFixture.h"
@@ -68,4 +69,50 @@ TEST_F(MainWindowTest, ThePreviewShowsTheCurrentRowStepsWithWrapAroundAndStaysCl
     EXPECT_TRUE(P->PreviewVisible());
     EXPECT_EQ(P->pos(), Where);
     EXPECT_EQ(P->windowTitle().toStdString(), RowPath(F, 2));
+}
+
+TEST_F(MainWindowTest, ThePreviewTakesTheKeysOfAViewer) {
+    for (int I = 0; I < 4; ++I)
+        AddPhoto(std::string(1, char('a' + I)) + ".jpg", I + 1);
+    TForm1& F = MakeForm();
+    F.PreviewFactory = CreateFrmPict;
+    F.ScanFolder(Photos);
+    ASSERT_EQ(RowCount(F), 4);
+    F.MacFrame1Click();
+    auto* P = dynamic_cast<TFrmPict*>(F.Preview());
+    ASSERT_NE(P, nullptr);
+    ASSERT_TRUE(P->PreviewVisible());
+
+    // Each key, and the row the preview and the list show after it.
+    struct Case {
+        Qt::Key Key;
+        int Row;
+    };
+    const Case Steps[] = {
+        {Qt::Key_Right, 1},  {Qt::Key_PageDown, 2}, {Qt::Key_Left, 1},
+        {Qt::Key_PageUp, 0}, {Qt::Key_PageUp, 3}, // wraps, as the mouse does
+        {Qt::Key_Home, 0},   {Qt::Key_End, 3},      {Qt::Key_Home, 0},
+    };
+    for (const Case& C : Steps) {
+        SCOPED_TRACE(QKeySequence(C.Key).toString().toStdString());
+        QTest::keyClick(P, C.Key);
+        EXPECT_EQ(P->windowTitle().toStdString(), RowPath(F, C.Row));
+        EXPECT_EQ(F.CurrentRow(), C.Row);
+        EXPECT_TRUE(IsRowSelected(F, C.Row));
+    }
+
+    // Space hides the panel and shows it again.
+    ASSERT_TRUE(P->PnlAlphaMsg->Visible());
+    QTest::keyClick(P, Qt::Key_Space);
+    EXPECT_FALSE(P->PnlAlphaMsg->Visible());
+    QTest::keyClick(P, Qt::Key_Space);
+    EXPECT_TRUE(P->PnlAlphaMsg->Visible());
+
+    // F11 full screen and back; Esc closes.
+    QTest::keyClick(P, Qt::Key_F11);
+    EXPECT_TRUE(P->isFullScreen());
+    QTest::keyClick(P, Qt::Key_F11);
+    EXPECT_FALSE(P->isFullScreen());
+    QTest::keyClick(P, Qt::Key_Escape);
+    EXPECT_FALSE(P->PreviewVisible());
 }

@@ -58,7 +58,8 @@ struct TStepControls {
           SpinShiftSec(FindControl<QSpinBox>(Window, "SpinShiftSec")),
           BtRefPhoto(FindControl<QPushButton>(Window, "BtRefPhoto")),
           Panel1(FindControl<QFrame>(Window, "Panel1")),
-          MonthCal1(FindControl<QCalendarWidget>(Window, "MonthCal1")) {}
+          MonthCal1(FindControl<QCalendarWidget>(Window, "MonthCal1")),
+          CbMtime(FindControl<QComboBox>(Window, "CbMtime")) {}
 
     QLabel* Label2;
     QRadioButton* RbSetDate;
@@ -82,6 +83,7 @@ struct TStepControls {
     QPushButton* BtRefPhoto;
     QFrame* Panel1;
     QCalendarWidget* MonthCal1;
+    QComboBox* CbMtime; // the file time a write leaves: now, keep, photo
 
     // What Label3 shows.
     std::string Shown() const { return Label3->text().toStdString(); }
