@@ -4,7 +4,7 @@
 
 #include "exif/DateShift.h"
 #include "exif/MyExif.h"
-#include "exif/ZoneSpec.h"
+#include "exif/ZoneChoice.h"
 #include "util/MyCommon.h"
 #include "util/TimeZones.h"
 
@@ -328,8 +328,8 @@ TDateChange TDateStep::Change() const {
     if (NameMode())
         return SetEachDate();
     if (ZoneMode())
-        return RezoneDates(TZoneSpec::Named(CbFromZone->currentText().toStdString()),
-                           TZoneSpec::Named(CbToZone->currentText().toStdString()));
+        return RezoneDates(TZoneChoice::Named(CbFromZone->currentText().toStdString()),
+                           TZoneChoice::Named(CbToZone->currentText().toStdString()));
     return ShiftMode() ? ShiftDates(ShiftSeconds()) : SetDates(NewDateText(FDate));
 }
 

@@ -41,20 +41,20 @@ bool MovesToAnotherDay(const std::string& Old, const std::string& New) {
 namespace {
 
 // Adds the note of At to Plan, once per local time and note.
-void Note(TRowPlan& Plan, TFieldKind Field, const std::string& Local, const TZoneSpec& Spec,
+void Note(TRowPlan& Plan, TFieldKind Field, const std::string& Local, const TZoneChoice& Choice,
           const TZoneAt& At) {
-    if (At.Note == TZoneNote::None || Spec.Kind != TZoneSpec::TKind::Named)
+    if (At.Note == TZoneNote::None || Choice.Kind != TZoneChoice::TKind::Named)
         return;
     for (const TZoneNoteOf& N : Plan.Notes)
-        if (N.Local == Local && N.At.Note == At.Note && N.Zone == Spec.Text)
+        if (N.Local == Local && N.At.Note == At.Note && N.Zone == Choice.Text)
             return;
-    Plan.Notes.push_back(TZoneNoteOf{Field, Local, Spec.Text, At});
+    Plan.Notes.push_back(TZoneNoteOf{Field, Local, Choice.Text, At});
 }
 
 } // namespace
 
 TRowPlan PlanRow(const TDatenOffset& Rec, const TDateTexts* Seen, const TDateChange& Change,
-                 const TZoneSpec& Zone, std::size_t K, const TRowDate* Own) {
+                 const TZoneChoice& Zone, std::size_t K, const TRowDate* Own) {
     TRowPlan Plan;
     using TKind = TDateChange::TKind;
     // A shift and a rezone move each field from its own value; a per-row
@@ -80,7 +80,7 @@ TRowPlan PlanRow(const TDatenOffset& Rec, const TDateTexts* Seen, const TDateCha
         return Plan;
     }
     // The zone written with the dates: the option's, a rezone's ToZone.
-    const TZoneSpec& WriteZone = Rezone ? Change.ToZone : Zone;
+    const TZoneChoice& WriteZone = Rezone ? Change.ToZone : Zone;
     // The date fields in writing order, each with the text the scan read.
     struct TDate {
         TFieldKind Kind;
@@ -188,9 +188,9 @@ TRowPlan PlanRow(const TDatenOffset& Rec, const TDateTexts* Seen, const TDateCha
         F.Offset = Offset;
         // A fixed text as given (the batch checks it); a named zone's
         // offset at the date that goes with the field.
-        F.New = WriteZone.Kind == TZoneSpec::TKind::Fixed && !Rezone ? WriteZone.Text
-                : !ZoneOf[I].empty()                                 ? ZoneOf[I]
-                                                                     : FirstZone;
+        F.New = WriteZone.Kind == TZoneChoice::TKind::Fixed && !Rezone ? WriteZone.Text
+                : !ZoneOf[I].empty()                                   ? ZoneOf[I]
+                                                                       : FirstZone;
         if (F.New.empty())
             continue;
         Plan.Fields.push_back(std::move(F));

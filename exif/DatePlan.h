@@ -75,7 +75,7 @@ struct TRowPlan {
 // the one at that date's new local time; a rezone's is ToZone's at the
 // photo's moment.
 TRowPlan PlanRow(const TDatenOffset& Rec, const TDateTexts* Seen, const TDateChange& Change,
-                 const TZoneSpec& Zone, std::size_t K, const TRowDate* Own = nullptr);
+                 const TZoneChoice& Zone, std::size_t K, const TRowDate* Own = nullptr);
 
 // Whether the date part (YYYY:MM:DD) of the new text differs from the old
 // one's: a photo that moves to another day. False when either is no date

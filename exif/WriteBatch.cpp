@@ -426,9 +426,9 @@ TDateChange CopiesChange(const TDateChange& Change, const TBatchOptions& Options
         if (Date != nullptr)
             OffsetBetween(Date->Expect, Date->New, C.Offset);
     }
-    const TZoneSpec& Zone = Change.Kind == TKind::Rezone ? Change.ToZone : Options.Zone;
+    const TZoneChoice& Zone = Change.Kind == TKind::Rezone ? Change.ToZone : Options.Zone;
     std::string Text;
-    if (Zone.Kind == TZoneSpec::TKind::Fixed) {
+    if (Zone.Kind == TZoneChoice::TKind::Fixed) {
         Text = Zone.Text;
     } else if (!Zone.Empty()) {
         for (const TField& F : Fields)
@@ -439,7 +439,7 @@ TDateChange CopiesChange(const TDateChange& Change, const TBatchOptions& Options
             Text = At.Text;
     }
     C.FromZone = {};
-    C.ToZone = TZoneSpec(Text);
+    C.ToZone = TZoneChoice(Text);
     return C;
 }
 
@@ -852,7 +852,7 @@ TDateChange SetEachDate() {
     return C;
 }
 
-TDateChange RezoneDates(TZoneSpec From, TZoneSpec To) {
+TDateChange RezoneDates(TZoneChoice From, TZoneChoice To) {
     TDateChange C;
     C.Kind = TDateChange::TKind::Rezone;
     C.FromZone = std::move(From);

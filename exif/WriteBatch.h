@@ -60,7 +60,7 @@
 
 #include "exif/DateField.h"
 #include "exif/PhotoDates.h"
-#include "exif/ZoneSpec.h"
+#include "exif/ZoneChoice.h"
 #include "util/MyFileUty.h"
 
 #include <cstddef>
@@ -217,12 +217,12 @@ struct TDateChange {
     // Shift: the seconds each date field is moved by, from its own value.
     std::int64_t Offset = 0;
     // Rezone: the two zones (either fixed or named).
-    TZoneSpec FromZone, ToZone;
+    TZoneChoice FromZone, ToZone;
 };
 TDateChange SetDates(std::string Text, std::int64_t Step = 0);
 TDateChange SetEachDate();
 TDateChange ShiftDates(std::int64_t Seconds);
-TDateChange RezoneDates(TZoneSpec From, TZoneSpec To);
+TDateChange RezoneDates(TZoneChoice From, TZoneChoice To);
 TDateChange RestoreDates();
 
 // How a batch writes, beyond the dates.
@@ -233,9 +233,9 @@ struct TBatchOptions {
     // OffsetTimeDigitized where the file has them as 7 ASCII bytes inside
     // its segment; never added. A fixed "+HH:MM" or "-HH:MM" goes into
     // every file as it is; a named zone gives each zone field the offset
-    // at its date's new local time (exif/ZoneSpec.h). None: they are left
+    // at its date's new local time (exif/ZoneChoice.h). None: they are left
     // alone (a rezone writes its ToZone instead).
-    TZoneSpec Zone;
+    TZoneChoice Zone;
     // The file's times after the write.
     TMtimePolicy Mtime = TMtimePolicy::Now;
     // Every check, nothing written, nothing opened for writing.

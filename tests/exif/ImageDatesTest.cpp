@@ -61,69 +61,69 @@ std::size_t Written(const TImageDates& D) {
     return N;
 }
 
-THeifSpec ExifHeif(const THeifItemSpec& Item) {
-    THeifSpec S;
+THeifRecipe ExifHeif(const THeifItemRecipe& Item) {
+    THeifRecipe S;
     S.Items.push_back(Item);
     return S;
 }
 
-THeifItemSpec ExifItem(std::uint32_t Id = 1, TTiffLayout* L = nullptr) {
-    return THeifItemSpec::Exif(Id, TiffWithDates(Shot, Edited, "+09:00", L));
+THeifItemRecipe ExifItem(std::uint32_t Id = 1, TTiffLayout* L = nullptr) {
+    return THeifItemRecipe::Exif(Id, TiffWithDates(Shot, Edited, "+09:00", L));
 }
 
 } // namespace
 
 TEST(HeifReader, FindsTheExifAndXmpItemsInEveryIlocLayout) {
     TTiffLayout L;
-    const THeifItemSpec Exif = ExifItem(1, &L);
+    const THeifItemRecipe Exif = ExifItem(1, &L);
     struct TCase {
         const char* Name;
-        THeifSpec Spec;
+        THeifRecipe Recipe;
     };
     std::vector<TCase> Cases;
     const auto Add = [&](const char* Name, auto Change) {
-        THeifSpec S = ExifHeif(Exif);
-        S.Items.push_back(THeifItemSpec::Xmp(2, XmpPacket));
+        THeifRecipe S = ExifHeif(Exif);
+        S.Items.push_back(THeifItemRecipe::Xmp(2, XmpPacket));
         Change(S);
         Cases.push_back({Name, S});
     };
-    Add("iloc v0, sizes 4", [](THeifSpec& S) { S.IlocVersion = 0; });
+    Add("iloc v0, sizes 4", [](THeifRecipe& S) { S.IlocVersion = 0; });
     Add("iloc v1, sizes 8, base 8",
-        [](THeifSpec& S) { S.OffsetSize = S.LengthSize = S.BaseSize = 8; });
-    Add("iloc v2, infe v3, iinf v1, base 4", [](THeifSpec& S) {
+        [](THeifRecipe& S) { S.OffsetSize = S.LengthSize = S.BaseSize = 8; });
+    Add("iloc v2, infe v3, iinf v1, base 4", [](THeifRecipe& S) {
         S.IlocVersion = 2;
         S.InfeVersion = 3;
         S.IinfVersion = 1;
         S.BaseSize = 4;
         S.Items[0].Id = 70000;
     });
-    Add("offset size 0 from the base", [](THeifSpec& S) {
+    Add("offset size 0 from the base", [](THeifRecipe& S) {
         S.OffsetSize = 0;
         S.BaseSize = 4;
     });
-    Add("construction method 1 (idat)", [](THeifSpec& S) {
+    Add("construction method 1 (idat)", [](THeifRecipe& S) {
         S.Items[0].Method = 1;
         S.Items[1].Method = 1;
     });
-    Add("several extents out of order", [&](THeifSpec& S) {
+    Add("several extents out of order", [&](THeifRecipe& S) {
         // Cuts between the values: after the header and IFD0, inside the
         // Exif IFD's entries, before the zone.
         S.Items[0].Cuts = {40, 60, std::size_t(10 + L.Digitized + 20) - 100};
         S.Items[1].Cuts = {20, 60};
     });
-    Add("several extents in idat", [&](THeifSpec& S) {
+    Add("several extents in idat", [&](THeifRecipe& S) {
         S.Items[0].Method = 1;
         S.Items[0].Cuts = {30, 30};
     });
-    Add("length 0: the rest of the file", [](THeifSpec& S) {
+    Add("length 0: the rest of the file", [](THeifRecipe& S) {
         std::swap(S.Items[0], S.Items[1]);
         S.Items[1].LengthZero = true;
     });
-    Add("avif brand", [](THeifSpec& S) { S.Brand = "avif"; });
+    Add("avif brand", [](THeifRecipe& S) { S.Brand = "avif"; });
     for (const TCase& C : Cases) {
         SCOPED_TRACE(C.Name);
         THeifLayout Layout;
-        const std::vector<std::uint8_t> File = HeifFile(C.Spec, &Layout);
+        const std::vector<std::uint8_t> File = HeifFile(C.Recipe, &Layout);
         TMemorySource S(File);
         ASSERT_EQ(SniffImageFormat(S), TImageFormat::Heif);
         const TImageDates D = Read(File);
@@ -136,7 +136,7 @@ TEST(HeifReader, FindsTheExifAndXmpItemsInEveryIlocLayout) {
         EXPECT_EQ(P.at("XMP xmp:CreateDate").Value, "2019-06-15T10:20:30+09:00");
         // At the bytes of the item where the builder put them.
         const std::uint32_t ExifId =
-            C.Spec.Items[0].Type == "Exif" ? C.Spec.Items[0].Id : C.Spec.Items[1].Id;
+            C.Recipe.Items[0].Type == "Exif" ? C.Recipe.Items[0].Id : C.Recipe.Items[1].Id;
         EXPECT_EQ(P.at("EXIF DateTimeOriginal").Offset, Layout.At(ExifId, 10 + L.Original));
         EXPECT_EQ(D.Make, "Maker");
         EXPECT_EQ(D.Model, "Model 9");
@@ -147,12 +147,12 @@ TEST(HeifReader, ItemsItCannotRewriteAreListedAndKept) {
     TTiffLayout L;
     struct TCase {
         const char* Name;
-        THeifItemSpec Item;
+        THeifItemRecipe Item;
         TCopyKept Kept;
         std::size_t Written;
     };
     std::vector<TCase> Cases;
-    THeifItemSpec I = ExifItem(1, &L);
+    THeifItemRecipe I = ExifItem(1, &L);
     I.Method = 2;
     Cases.push_back({"construction method 2", I, TCopyKept::NotInPlace, 0});
     I = ExifItem(1, &L);
@@ -161,7 +161,7 @@ TEST(HeifReader, ItemsItCannotRewriteAreListedAndKept) {
     I = ExifItem(1, &L);
     I.Protected = true;
     Cases.push_back({"protected", I, TCopyKept::NotInPlace, 0});
-    I = THeifItemSpec::Xmp(1, XmpPacket);
+    I = THeifItemRecipe::Xmp(1, XmpPacket);
     I.Encoding = "deflate";
     Cases.push_back({"encoded", I, TCopyKept::NotInPlace, 0});
     // DateTimeOriginal cut in two after its 5th byte: it is kept, the
@@ -225,9 +225,9 @@ TEST(PngWebpReader, FindsEXifXmpAndListsTheTextsItKeeps) {
 // Every reader's answer to malformed input: a result, never a read out of
 // bounds, and no written copy outside the file.
 TEST(ImageReaders, MalformedInputIsAResult) {
-    const THeifItemSpec Exif = ExifItem();
-    THeifSpec Good = ExifHeif(Exif);
-    Good.Items.push_back(THeifItemSpec::Xmp(2, XmpPacket));
+    const THeifItemRecipe Exif = ExifItem();
+    THeifRecipe Good = ExifHeif(Exif);
+    Good.Items.push_back(THeifItemRecipe::Xmp(2, XmpPacket));
     const std::vector<std::uint8_t> Heif = HeifFile(Good);
     const std::vector<std::uint8_t> Png = PngFile(
         {{"eXIf", TiffWithDates(Shot, Edited)}, {"iTXt", ITxt("XML:com.adobe.xmp", XmpPacket)}});
@@ -337,11 +337,11 @@ void OnlyCopiesChanged(const std::vector<std::uint8_t>& Was, const std::vector<s
 
 TEST_F(ImageJobTest, AShiftMovesEveryCopyChangingOnlyItsBytesAndUndoGivesThemBack) {
     TTiffLayout L;
-    THeifItemSpec Exif = ExifItem(1, &L);
+    THeifItemRecipe Exif = ExifItem(1, &L);
     Exif.Cuts = {40, 60}; // three extents, no field across two
-    THeifItemSpec Xmp = THeifItemSpec::Xmp(2, XmpPacket);
+    THeifItemRecipe Xmp = THeifItemRecipe::Xmp(2, XmpPacket);
     Xmp.Method = 1;
-    THeifSpec H = ExifHeif(Exif);
+    THeifRecipe H = ExifHeif(Exif);
     H.Items.push_back(Xmp);
     const std::vector<std::uint8_t> Tiff = TiffWithDates(Shot, Edited);
     struct TCase {

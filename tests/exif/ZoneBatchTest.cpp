@@ -6,7 +6,7 @@
 // fields are never touched.
 #include "exif/DatePlan.h"
 #include "exif/WriteBatch.h"
-#include "exif/ZoneSpec.h"
+#include "exif/ZoneChoice.h"
 #include "tests/exif/ExifTestFiles.h"
 
 #include <gtest/gtest.h>
@@ -25,9 +25,9 @@ std::int64_t ValueOfs(const ExifJpegLayout& L, std::uint16_t Tag) {
     return -1;
 }
 
-TZoneSpec Zone(const char* Name) {
-    TZoneSpec S;
-    EXPECT_TRUE(ParseZoneSpec(Name, S)) << Name;
+TZoneChoice Zone(const char* Name) {
+    TZoneChoice S;
+    EXPECT_TRUE(ParseZoneChoice(Name, S)) << Name;
     return S;
 }
 
@@ -98,7 +98,7 @@ TEST_F(ZoneBatchTest, ANamedZoneWritesTheOffsetAtEachPhotosNewLocalTime) {
         O.Zone = Zone(C.Zone);
         const TRowPlan Plan = PlanRow(Rec, &Texts, SetDates(C.Date), O.Zone, 0);
         ASSERT_TRUE(Plan.Ok());
-        if (C.Note == TZoneNote::None || O.Zone.Kind == TZoneSpec::TKind::Fixed) {
+        if (C.Note == TZoneNote::None || O.Zone.Kind == TZoneChoice::TKind::Fixed) {
             EXPECT_TRUE(Plan.Notes.empty());
         } else {
             // One note for the three dates of one local time.
@@ -217,15 +217,15 @@ TEST_F(ZoneBatchTest, ARezoneOfAFileWithoutZonesAddsNoneAndRefusesWhatItCannotMo
     // zone: nothing of the file changes.
     struct TCase {
         const char* Digitized;
-        TZoneSpec From, To;
+        TZoneChoice From, To;
         TWriteStatus Status;
     } const Cases[] = {
         {"    :  :     :  :  ", Zone("Asia/Tokyo"), Zone("UTC"), TWriteStatus::NotADate},
         {"0001:01:01 05:00:00", Zone("Asia/Tokyo"), Zone("UTC"), TWriteStatus::OutOfRange},
-        {"2019:06:15 10:20:30", TZoneSpec::Named("Asia/Nowhere"), Zone("UTC"),
+        {"2019:06:15 10:20:30", TZoneChoice::Named("Asia/Nowhere"), Zone("UTC"),
          TWriteStatus::BadDate},
-        {"2019:06:15 10:20:30", Zone("UTC"), TZoneSpec("+9:00"), TWriteStatus::BadDate},
-        {"2019:06:15 10:20:30", Zone("UTC"), TZoneSpec(), TWriteStatus::BadDate},
+        {"2019:06:15 10:20:30", Zone("UTC"), TZoneChoice("+9:00"), TWriteStatus::BadDate},
+        {"2019:06:15 10:20:30", Zone("UTC"), TZoneChoice(), TWriteStatus::BadDate},
     };
     for (const TCase& C : Cases) {
         SCOPED_TRACE(C.Digitized);
@@ -306,33 +306,33 @@ TEST_F(ZoneBatchTest, AShiftKeepsGpsStampsAndSubSeconds) {
     }
 }
 
-TEST(ZoneSpecTest, TheZoneOptionTakesOffsetsAndNamesAndNothingElse) {
+TEST(ZoneChoiceTest, TheZoneOptionTakesOffsetsAndNamesAndNothingElse) {
     struct TCase {
         const char* Text;
-        TZoneSpec::TKind Kind; // None: refused
+        TZoneChoice::TKind Kind; // None: refused
     } const Cases[] = {
-        {"+09:00", TZoneSpec::TKind::Fixed},         {"-05:30", TZoneSpec::TKind::Fixed},
-        {"+23:59", TZoneSpec::TKind::Fixed},         {"Europe/Berlin", TZoneSpec::TKind::Named},
-        {"Asia/Tokyo", TZoneSpec::TKind::Named},     {"UTC", TZoneSpec::TKind::Named},
-        {"Etc/GMT-14", TZoneSpec::TKind::Named},     {"", TZoneSpec::TKind::None},
-        {"+9:00", TZoneSpec::TKind::None},           {"+24:00", TZoneSpec::TKind::None},
-        {"09:00", TZoneSpec::TKind::None},           {"+09:00 ", TZoneSpec::TKind::None},
-        {"Europe/berlin", TZoneSpec::TKind::None},   {"Mars/Olympus", TZoneSpec::TKind::None},
-        {"localtime", TZoneSpec::TKind::None},       {"/etc/passwd", TZoneSpec::TKind::None},
-        {"Europe/Berlin\t", TZoneSpec::TKind::None}, {"JST-9", TZoneSpec::TKind::None},
+        {"+09:00", TZoneChoice::TKind::Fixed},         {"-05:30", TZoneChoice::TKind::Fixed},
+        {"+23:59", TZoneChoice::TKind::Fixed},         {"Europe/Berlin", TZoneChoice::TKind::Named},
+        {"Asia/Tokyo", TZoneChoice::TKind::Named},     {"UTC", TZoneChoice::TKind::Named},
+        {"Etc/GMT-14", TZoneChoice::TKind::Named},     {"", TZoneChoice::TKind::None},
+        {"+9:00", TZoneChoice::TKind::None},           {"+24:00", TZoneChoice::TKind::None},
+        {"09:00", TZoneChoice::TKind::None},           {"+09:00 ", TZoneChoice::TKind::None},
+        {"Europe/berlin", TZoneChoice::TKind::None},   {"Mars/Olympus", TZoneChoice::TKind::None},
+        {"localtime", TZoneChoice::TKind::None},       {"/etc/passwd", TZoneChoice::TKind::None},
+        {"Europe/Berlin\t", TZoneChoice::TKind::None}, {"JST-9", TZoneChoice::TKind::None},
     };
     for (const TCase& C : Cases) {
-        TZoneSpec S;
-        EXPECT_EQ(ParseZoneSpec(C.Text, S), C.Kind != TZoneSpec::TKind::None) << C.Text;
+        TZoneChoice S;
+        EXPECT_EQ(ParseZoneChoice(C.Text, S), C.Kind != TZoneChoice::TKind::None) << C.Text;
         EXPECT_EQ(S.Kind, C.Kind) << C.Text;
-        if (C.Kind != TZoneSpec::TKind::None) {
+        if (C.Kind != TZoneChoice::TKind::None) {
             EXPECT_EQ(S.Text, C.Text);
             EXPECT_TRUE(S.Valid());
         }
     }
 }
 
-TEST(ZoneSpecTest, UnixTimesAsLocalTextsOfAZone) {
+TEST(ZoneChoiceTest, UnixTimesAsLocalTextsOfAZone) {
     struct TCase {
         std::int64_t Unix;
         const char* Zone;
@@ -353,9 +353,9 @@ TEST(ZoneSpecTest, UnixTimesAsLocalTextsOfAZone) {
     };
     for (const TCase& C : Cases) {
         std::string Text;
-        TZoneSpec S = TZoneSpec::Named(C.Zone);
+        TZoneChoice S = TZoneChoice::Named(C.Zone);
         if (C.Zone[0] == '+')
-            S = TZoneSpec(C.Zone);
+            S = TZoneChoice(C.Zone);
         EXPECT_EQ(LocalTextOfUnixTime(C.Unix, S, Text), C.Text != nullptr) << C.Unix << C.Zone;
         if (C.Text) {
             EXPECT_EQ(Text, C.Text) << C.Unix << " " << C.Zone;

@@ -109,8 +109,8 @@ Bytes TiffWithDates(const std::string& Original, const std::string& Modified,
     return T;
 }
 
-THeifItemSpec THeifItemSpec::Exif(std::uint32_t Id, const Bytes& Tiff) {
-    THeifItemSpec I;
+THeifItemRecipe THeifItemRecipe::Exif(std::uint32_t Id, const Bytes& Tiff) {
+    THeifItemRecipe I;
     I.Id = Id;
     I.Type = "Exif";
     Put32(I.Data, 6);
@@ -119,8 +119,8 @@ THeifItemSpec THeifItemSpec::Exif(std::uint32_t Id, const Bytes& Tiff) {
     return I;
 }
 
-THeifItemSpec THeifItemSpec::Xmp(std::uint32_t Id, const std::string& Packet) {
-    THeifItemSpec I;
+THeifItemRecipe THeifItemRecipe::Xmp(std::uint32_t Id, const std::string& Packet) {
+    THeifItemRecipe I;
     I.Id = Id;
     I.Type = "mime";
     I.ContentType = "application/rdf+xml";
@@ -141,7 +141,7 @@ struct TPlaced {
     std::vector<std::pair<std::uint64_t, std::uint64_t>> Extents; // absolute (file or idat), length
 };
 
-std::vector<Bytes> Pieces(const THeifItemSpec& I) {
+std::vector<Bytes> Pieces(const THeifItemRecipe& I) {
     std::vector<Bytes> Out;
     std::size_t At = 0;
     for (const std::size_t C : I.Cuts) {
@@ -153,13 +153,13 @@ std::vector<Bytes> Pieces(const THeifItemSpec& I) {
     return Out;
 }
 
-Bytes Meta(const THeifSpec& S, std::uint64_t MdatAt, std::uint64_t IdatAt, Bytes& Mdat,
+Bytes Meta(const THeifRecipe& S, std::uint64_t MdatAt, std::uint64_t IdatAt, Bytes& Mdat,
            THeifLayout& L) {
     Mdat.clear();
     Bytes Idat;
     L.Pieces.clear();
     std::vector<TPlaced> Placed;
-    for (const THeifItemSpec& I : S.Items) {
+    for (const THeifItemRecipe& I : S.Items) {
         const std::vector<Bytes> P = Pieces(I);
         TPlaced Where;
         Where.Extents.resize(P.size());
@@ -192,7 +192,7 @@ Bytes Meta(const THeifSpec& S, std::uint64_t MdatAt, std::uint64_t IdatAt, Bytes
         Put16(Iinf, std::uint32_t(S.Items.size()));
     else
         Put32(Iinf, std::uint32_t(S.Items.size()));
-    for (const THeifItemSpec& I : S.Items) {
+    for (const THeifItemRecipe& I : S.Items) {
         Bytes E;
         if (S.InfeVersion >= 3)
             Put32(E, I.Id);
@@ -218,7 +218,7 @@ Bytes Meta(const THeifSpec& S, std::uint64_t MdatAt, std::uint64_t IdatAt, Bytes
     else
         Put32(Iloc, std::uint32_t(S.Items.size()));
     for (std::size_t N = 0; N < S.Items.size(); ++N) {
-        const THeifItemSpec& I = S.Items[N];
+        const THeifItemRecipe& I = S.Items[N];
         if (S.IlocVersion < 2)
             Put16(Iloc, I.Id);
         else
@@ -254,7 +254,7 @@ Bytes Meta(const THeifSpec& S, std::uint64_t MdatAt, std::uint64_t IdatAt, Bytes
 
 } // namespace
 
-Bytes HeifFile(const THeifSpec& S, THeifLayout* Layout) {
+Bytes HeifFile(const THeifRecipe& S, THeifLayout* Layout) {
     Bytes Ftyp;
     PutText(Ftyp, S.Brand);
     Put32(Ftyp, 0);
@@ -268,7 +268,7 @@ Bytes HeifFile(const THeifSpec& S, THeifLayout* Layout) {
     // idat is meta's last box: its payload starts where meta ends less its
     // length.
     std::size_t IdatLen = 0;
-    for (const THeifItemSpec& I : S.Items)
+    for (const THeifItemRecipe& I : S.Items)
         if (I.Method == 1)
             IdatLen += I.Data.size() + Filler * Pieces(I).size();
     const std::uint64_t IdatPayload = F.size() + M.size() - IdatLen;

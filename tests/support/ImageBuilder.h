@@ -8,8 +8,8 @@
 //   TTiffLayout L;
 //   std::vector<std::uint8_t> Tiff = TiffWithDates("2019:06:15 10:20:30", "2019:06:16 08:00:00",
 //                                                  "+09:00", &L);
-//   THeifSpec H;
-//   H.Items.push_back(THeifItemSpec::Exif(1, Tiff));
+//   THeifRecipe H;
+//   H.Items.push_back(THeifItemRecipe::Exif(1, Tiff));
 //   std::vector<std::uint8_t> File = HeifFile(H);
 #pragma once
 
@@ -29,7 +29,7 @@ std::vector<std::uint8_t> TiffWithDates(const std::string& Original, const std::
                                         const std::string& Zone = "+09:00",
                                         TTiffLayout* Layout = nullptr, bool BigEndian = false);
 
-struct THeifItemSpec {
+struct THeifItemRecipe {
     std::uint32_t Id = 1;
     std::string Type = "Exif"; // four bytes
     std::string ContentType;   // a 'mime' item's
@@ -46,17 +46,17 @@ struct THeifItemSpec {
     bool LengthZero = false;
 
     // An Exif item: tiff_header_offset 6, "Exif\0\0", Tiff.
-    static THeifItemSpec Exif(std::uint32_t Id, const std::vector<std::uint8_t>& Tiff);
-    static THeifItemSpec Xmp(std::uint32_t Id, const std::string& Packet);
+    static THeifItemRecipe Exif(std::uint32_t Id, const std::vector<std::uint8_t>& Tiff);
+    static THeifItemRecipe Xmp(std::uint32_t Id, const std::string& Packet);
 };
 
-struct THeifSpec {
+struct THeifRecipe {
     std::string Brand = "heic";
     int IinfVersion = 0;                              // 0 or 1
     int InfeVersion = 2;                              // 2 or 3
     int IlocVersion = 1;                              // 0, 1 or 2
     int OffsetSize = 4, LengthSize = 4, BaseSize = 0; // 0, 4 or 8 (base 4/8: counted from mdat)
-    std::vector<THeifItemSpec> Items;
+    std::vector<THeifItemRecipe> Items;
 };
 
 // Where HeifFile put each item's bytes.
@@ -72,7 +72,7 @@ struct THeifLayout {
 };
 
 // ftyp, meta {hdlr, pitm, iinf, iloc, idat}, mdat.
-std::vector<std::uint8_t> HeifFile(const THeifSpec& Spec, THeifLayout* Layout = nullptr);
+std::vector<std::uint8_t> HeifFile(const THeifRecipe& Recipe, THeifLayout* Layout = nullptr);
 
 // ---- PNG ----------------------------------------------------------------------
 

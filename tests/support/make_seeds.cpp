@@ -285,11 +285,11 @@ std::vector<std::pair<std::string, std::vector<std::uint8_t>>> PictureSeeds() {
         TiffWithDates("2019:06:15 10:20:30", "2019:06:16 08:00:00");
     std::vector<std::pair<std::string, std::vector<std::uint8_t>>> Out;
     for (int Version = 0; Version <= 2; ++Version) {
-        THeifSpec S;
+        THeifRecipe S;
         S.IlocVersion = Version;
         S.BaseSize = Version == 2 ? 8 : 0;
-        S.Items.push_back(THeifItemSpec::Exif(1, Tiff));
-        S.Items.push_back(THeifItemSpec::Xmp(2, Xmp));
+        S.Items.push_back(THeifItemRecipe::Exif(1, Tiff));
+        S.Items.push_back(THeifItemRecipe::Xmp(2, Xmp));
         if (Version >= 1)
             S.Items[1].Method = 1;
         if (Version == 2)

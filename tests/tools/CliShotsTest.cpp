@@ -68,8 +68,8 @@ std::vector<std::uint8_t> Jpeg(const std::string& Date) {
 
 // A phone's HEIC: its EXIF item holds the dates.
 std::vector<std::uint8_t> Heic(const std::string& Date) {
-    THeifSpec H;
-    H.Items.push_back(THeifItemSpec::Exif(1, TiffWithDates(Date, Date)));
+    THeifRecipe H;
+    H.Items.push_back(THeifItemRecipe::Exif(1, TiffWithDates(Date, Date)));
     return HeifFile(H);
 }
 

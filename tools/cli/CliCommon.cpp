@@ -219,7 +219,7 @@ bool BatchOptionsOf(const TCliArgs& Args, TBatchOptions& Options) {
     Options.HardLinks = Args.HardLinks;
     Options.DryRun = Args.DryRun;
     Options.ExifOnly = Args.ExifOnly;
-    if (Args.HasTz && !ParseZoneSpec(Args.Tz, Options.Zone)) {
+    if (Args.HasTz && !ParseZoneChoice(Args.Tz, Options.Zone)) {
         UsageError("--tz must be +HH:MM or -HH:MM (hours 00-23, minutes 00-59) or a time zone "
                    "name such as Europe/Berlin, not '" +
                    Args.Tz + "'");

@@ -32,7 +32,7 @@ namespace {
 // zone a sidecar's UTC time is shown in). A target without one is named
 // with the reason and left out of the rows; the rows kept are renumbered
 // and Own holds their dates, by row.
-void OwnDates(const TCliArgs& Args, const TZoneSpec& Shown, std::vector<TWriteTarget>& Targets,
+void OwnDates(const TCliArgs& Args, const TZoneChoice& Shown, std::vector<TWriteTarget>& Targets,
               std::vector<TWriteRow>& Rows, std::vector<TRowDate>& Own) {
     std::vector<TWriteRow> Kept;
     for (TWriteTarget& Target : Targets) {
@@ -104,8 +104,8 @@ int RunSet(int argc, char** argv) {
     if (!BatchOptionsOf(Args, Options))
         return 2;
     // A sidecar's time is UTC: shown in the zone of --tz, else the system's.
-    const TZoneSpec Shown =
-        Options.Zone.Empty() ? TZoneSpec::Named(SystemZoneName()) : Options.Zone;
+    const TZoneChoice Shown =
+        Options.Zone.Empty() ? TZoneChoice::Named(SystemZoneName()) : Options.Zone;
     if (Args.FromJson && !Shown.Valid())
         return UsageError("the system's time zone is not in the time-zone database "
                           "(/usr/share/zoneinfo): give --tz");
@@ -146,8 +146,8 @@ int RunSet(int argc, char** argv) {
             // dates the scan read.
             Out.Row(Target.Path,
                     RowTextsAfter(Row.Rec, Row.Texts, File, Options.DryRun,
-                                  Options.Zone.Kind == TZoneSpec::TKind::Fixed ? Options.Zone.Text
-                                                                               : std::string()));
+                                  Options.Zone.Kind == TZoneChoice::TKind::Fixed ? Options.Zone.Text
+                                                                                 : std::string()));
         },
         Options.DryRun && PerRow, PerRow ? &Own : nullptr);
     DoneExifInfo(Info);

@@ -228,10 +228,10 @@ TEST_F(Pictures, FilesThatDoNotDecodeGiveNothing) {
     // Dates without a picture: a HEIF file of an Exif item alone, a PNG
     // whose image data is cut, a WebP of a broken VP8 chunk; and noise, an
     // empty file and a missing one under each extension.
-    THeifSpec spec;
-    spec.Items.push_back(THeifItemSpec::Exif(1, ExifChunk()));
-    ASSERT_TRUE(Write(PathOf("dates.heic"), HeifFile(spec)));
-    ASSERT_TRUE(Write(PathOf("dates.avif"), HeifFile(spec)));
+    THeifRecipe Recipe;
+    Recipe.Items.push_back(THeifItemRecipe::Exif(1, ExifChunk()));
+    ASSERT_TRUE(Write(PathOf("dates.heic"), HeifFile(Recipe)));
+    ASSERT_TRUE(Write(PathOf("dates.avif"), HeifFile(Recipe)));
     std::vector<std::uint8_t> png =
         PngWithChunks(Encode(Quadrants(64, 48), "png"), {{"eXIf", ExifChunk()}});
     png.resize(png.size() - 40);

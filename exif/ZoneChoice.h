@@ -15,7 +15,7 @@
 #include <string>
 #include <string_view>
 
-struct TZoneSpec {
+struct TZoneChoice {
     enum class TKind : std::uint8_t {
         None,  // the zones are left alone
         Fixed, // Text is written as it is ("+HH:MM", checked by the batch)
@@ -24,23 +24,23 @@ struct TZoneSpec {
     TKind Kind = TKind::None;
     std::string Text;
 
-    TZoneSpec() = default;
+    TZoneChoice() = default;
     // A fixed text; "" is None. (A plain string keeps meaning what it
     // always meant: "+09:00" in every photo.)
-    TZoneSpec(std::string FixedText);
-    TZoneSpec(const char* FixedText) : TZoneSpec(std::string(FixedText)) {}
-    static TZoneSpec Named(std::string Name);
+    TZoneChoice(std::string FixedText);
+    TZoneChoice(const char* FixedText) : TZoneChoice(std::string(FixedText)) {}
+    static TZoneChoice Named(std::string Name);
 
     bool Empty() const { return Kind == TKind::None; }
     // Fixed: exactly "+HH:MM" or "-HH:MM" (ParseZoneOffset); Named: a zone
     // the database has; None: true.
     bool Valid() const;
-    friend bool operator==(const TZoneSpec&, const TZoneSpec&) = default;
+    friend bool operator==(const TZoneChoice&, const TZoneChoice&) = default;
 };
 
 // Reads a --tz value: "+HH:MM" / "-HH:MM" (hours 00-23, minutes 00-59) or
 // a zone name of the database. False for anything else, "" included.
-bool ParseZoneSpec(std::string_view Text, TZoneSpec& Spec);
+bool ParseZoneChoice(std::string_view Text, TZoneChoice& Choice);
 
 // What the zone rule decided for one local time.
 enum class TZoneNote : std::uint8_t {
@@ -58,30 +58,31 @@ struct TZoneAt {
     TZoneNote Note = TZoneNote::None;
 };
 
-// The zone Spec at the local date text Local ("YYYY:MM:DD HH:MM:SS"): a
+// The zone Choice at the local date text Local ("YYYY:MM:DD HH:MM:SS"): a
 // fixed text as it is, a named zone's offset at that time. False for None,
-// an invalid spec, or a Local that is no date.
-bool ZoneAtLocal(const TZoneSpec& Spec, std::string_view Local, TZoneAt& At);
-// The zone Spec at a moment of UTC (a second count of util/MyCommon.h);
+// an invalid choice, or a Local that is no date.
+bool ZoneAtLocal(const TZoneChoice& Choice, std::string_view Local, TZoneAt& At);
+// The zone Choice at a moment of UTC (a second count of util/MyCommon.h);
 // never a note but Rounded.
-bool ZoneAtUtc(const TZoneSpec& Spec, std::int64_t Utc, TZoneAt& At);
+bool ZoneAtUtc(const TZoneChoice& Choice, std::int64_t Utc, TZoneAt& At);
 
 // What came of moving one local time between zones.
 enum class TRezoneOutcome {
     Moved,
     NotADate,   // Local is no real "YYYY:MM:DD HH:MM:SS"
     OutOfRange, // the result would lie outside the calendar
-    NoZone,     // a spec is None or invalid
+    NoZone,     // a choice is None or invalid
 };
 
 // The local date text Local, read as a time of zone From, moved to the
 // local time zone To shows at the same moment: Result, with From's offset
 // as the rule took it (FromAt, with the note of an hour of a change) and
 // To's at that moment (ToAt).
-TRezoneOutcome RezoneDateText(std::string_view Local, const TZoneSpec& From, const TZoneSpec& To,
-                              std::string& Result, TZoneAt& FromAt, TZoneAt& ToAt);
+TRezoneOutcome RezoneDateText(std::string_view Local, const TZoneChoice& From,
+                              const TZoneChoice& To, std::string& Result, TZoneAt& FromAt,
+                              TZoneAt& ToAt);
 
 // The local date text of the moment Utc (a Unix time, seconds since
-// 1970-01-01 00:00:00 UTC) in zone Spec. False outside the calendar or for
-// an unusable spec.
-bool LocalTextOfUnixTime(std::int64_t UnixSeconds, const TZoneSpec& Spec, std::string& Result);
+// 1970-01-01 00:00:00 UTC) in zone Choice. False outside the calendar or for
+// an unusable choice.
+bool LocalTextOfUnixTime(std::int64_t UnixSeconds, const TZoneChoice& Choice, std::string& Result);

@@ -1,4 +1,4 @@
-#include "exif/ZoneSpec.h"
+#include "exif/ZoneChoice.h"
 
 #include "exif/DateShift.h"
 #include "exif/MyExif.h"
@@ -43,17 +43,17 @@ bool Finish(TZoneAt& At) {
 
 } // namespace
 
-TZoneSpec::TZoneSpec(std::string FixedText)
+TZoneChoice::TZoneChoice(std::string FixedText)
     : Kind(FixedText.empty() ? TKind::None : TKind::Fixed), Text(std::move(FixedText)) {}
 
-TZoneSpec TZoneSpec::Named(std::string Name) {
-    TZoneSpec S;
+TZoneChoice TZoneChoice::Named(std::string Name) {
+    TZoneChoice S;
     S.Kind = TKind::Named;
     S.Text = std::move(Name);
     return S;
 }
 
-bool TZoneSpec::Valid() const {
+bool TZoneChoice::Valid() const {
     switch (Kind) {
     case TKind::None:
         return true;
@@ -65,29 +65,29 @@ bool TZoneSpec::Valid() const {
     return false;
 }
 
-bool ParseZoneSpec(std::string_view Text, TZoneSpec& Spec) {
+bool ParseZoneChoice(std::string_view Text, TZoneChoice& Choice) {
     if (ParseZoneOffset(Text)) {
-        Spec = TZoneSpec(std::string(Text));
+        Choice = TZoneChoice(std::string(Text));
         return true;
     }
     if (!IsZoneName(Text))
         return false;
-    Spec = TZoneSpec::Named(std::string(Text));
+    Choice = TZoneChoice::Named(std::string(Text));
     return true;
 }
 
-bool ZoneAtLocal(const TZoneSpec& Spec, std::string_view Local, TZoneAt& At) {
+bool ZoneAtLocal(const TZoneChoice& Choice, std::string_view Local, TZoneAt& At) {
     std::int64_t Count = 0;
-    if (!Spec.Valid() || Spec.Empty() || !LocalCount(Local, Count))
+    if (!Choice.Valid() || Choice.Empty() || !LocalCount(Local, Count))
         return false;
     At = TZoneAt{};
-    if (Spec.Kind == TZoneSpec::TKind::Fixed) {
-        At.Text = Spec.Text;
-        At.Seconds = At.Other = FixedSeconds(Spec.Text);
+    if (Choice.Kind == TZoneChoice::TKind::Fixed) {
+        At.Text = Choice.Text;
+        At.Seconds = At.Other = FixedSeconds(Choice.Text);
         return true;
     }
     TZoneOffset Offset;
-    if (!ZoneOffsetAtLocal(Spec.Text, Count, Offset))
+    if (!ZoneOffsetAtLocal(Choice.Text, Count, Offset))
         return false;
     At.Seconds = Offset.Seconds;
     At.Other = Offset.Other;
@@ -97,23 +97,24 @@ bool ZoneAtLocal(const TZoneSpec& Spec, std::string_view Local, TZoneAt& At) {
     return Finish(At);
 }
 
-bool ZoneAtUtc(const TZoneSpec& Spec, std::int64_t Utc, TZoneAt& At) {
-    if (!Spec.Valid() || Spec.Empty())
+bool ZoneAtUtc(const TZoneChoice& Choice, std::int64_t Utc, TZoneAt& At) {
+    if (!Choice.Valid() || Choice.Empty())
         return false;
     At = TZoneAt{};
-    if (Spec.Kind == TZoneSpec::TKind::Fixed) {
-        At.Text = Spec.Text;
-        At.Seconds = At.Other = FixedSeconds(Spec.Text);
+    if (Choice.Kind == TZoneChoice::TKind::Fixed) {
+        At.Text = Choice.Text;
+        At.Seconds = At.Other = FixedSeconds(Choice.Text);
         return true;
     }
-    if (!ZoneOffsetAtUtc(Spec.Text, Utc, At.Seconds))
+    if (!ZoneOffsetAtUtc(Choice.Text, Utc, At.Seconds))
         return false;
     At.Other = At.Seconds;
     return Finish(At);
 }
 
-TRezoneOutcome RezoneDateText(std::string_view Local, const TZoneSpec& From, const TZoneSpec& To,
-                              std::string& Result, TZoneAt& FromAt, TZoneAt& ToAt) {
+TRezoneOutcome RezoneDateText(std::string_view Local, const TZoneChoice& From,
+                              const TZoneChoice& To, std::string& Result, TZoneAt& FromAt,
+                              TZoneAt& ToAt) {
     std::int64_t Count = 0;
     if (!LocalCount(Local, Count))
         return TRezoneOutcome::NotADate;
@@ -135,7 +136,7 @@ TRezoneOutcome RezoneDateText(std::string_view Local, const TZoneSpec& From, con
     return TRezoneOutcome::Moved;
 }
 
-bool LocalTextOfUnixTime(std::int64_t UnixSeconds, const TZoneSpec& Spec, std::string& Result) {
+bool LocalTextOfUnixTime(std::int64_t UnixSeconds, const TZoneChoice& Choice, std::string& Result) {
     constexpr std::int64_t Span = LastSecondCount + 86400;
     if (UnixSeconds < -UnixEpochSecondCount - 86400 || UnixSeconds > Span)
         return false;
@@ -144,7 +145,7 @@ bool LocalTextOfUnixTime(std::int64_t UnixSeconds, const TZoneSpec& Spec, std::s
                                  : Utc > LastSecondCount ? LastSecondCount
                                                          : Utc;
     TZoneAt At;
-    if (!ZoneAtUtc(Spec, Clamped, At))
+    if (!ZoneAtUtc(Choice, Clamped, At))
         return false;
     const std::int64_t Local = Utc + At.Seconds;
     if (Local < FirstSecondCount || Local > LastSecondCount)
