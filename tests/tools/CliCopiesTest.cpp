@@ -7,6 +7,7 @@
 #include "tests/support/CorpusDir.h"
 #include "tests/support/ExifJpegBuilder.h"
 #include "tests/tools/CliRun.h"
+#include "tests/tools/ExiftoolTags.h"
 
 #include <gtest/gtest.h>
 
@@ -21,55 +22,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Capture(const std::string& Command) {
-    FILE* Pipe = ::popen(Command.c_str(), "r");
-    std::string Out;
-    if (Pipe == nullptr)
-        return Out;
-    char Chunk[4096];
-    for (std::size_t N; (N = std::fread(Chunk, 1, sizeof Chunk, Pipe)) > 0;)
-        Out.append(Chunk, N);
-    ::pclose(Pipe);
-    return Out;
-}
-
 // FILE -> "[Group] Tag" -> value, every date and time tag exiftool reads.
-using TTags = std::map<std::string, std::map<std::string, std::string>>;
-TTags DateTags(const std::string& Folder) {
-    TTags Out;
-    // Several files: each one's tags follow a "======== PATH" line.
-    std::istringstream Lines(
-        Capture("exiftool -m -a -G1 -s -r -ext jpg -time:all '" + Folder + "' 2>/dev/null"));
-    std::string File;
-    for (std::string Line; std::getline(Lines, Line);) {
-        if (Line.rfind("======== ", 0) == 0) {
-            File = Line.substr(9);
-            continue;
-        }
-        const std::size_t Colon = Line.find(": ");
-        if (Line.empty() || Line[0] != '[' || Colon == std::string::npos || File.empty())
-            continue;
-        std::string Key = Line.substr(0, Colon);
-        while (!Key.empty() && Key.back() == ' ')
-            Key.pop_back();
-        Out[fs::path(File).filename().string()][Key] = Line.substr(Colon + 2);
-    }
-    return Out;
-}
-
-// A date with its time to the second, as exiftool prints it
-// ("2019:06:15 10:20:30", a fraction and zone may follow): seconds since
-// the epoch (as UTC, to compare two of them), or false.
-bool Seconds(const std::string& V, std::int64_t& S) {
-    std::tm T{};
-    if (V.size() < 19 || std::sscanf(V.c_str(), "%4d:%2d:%2d %2d:%2d:%2d", &T.tm_year, &T.tm_mon,
-                                     &T.tm_mday, &T.tm_hour, &T.tm_min, &T.tm_sec) != 6)
-        return false;
-    T.tm_year -= 1900;
-    T.tm_mon -= 1;
-    S = std::int64_t(::timegm(&T));
-    return true;
-}
 
 bool Captured(const std::string& Key) {
     // The groups that hold the photo's own dates; GPS (UTC), maker notes,
@@ -99,7 +52,7 @@ TEST(CliCopiesTest, AShiftMovesEveryDateTagExiftoolReadsOnTheRealSamplesAndUndoG
         fs::permissions(To, fs::perms::owner_read | fs::perms::owner_write, Ec);
         Before[To] = ReadBytes(To);
     }
-    const TTags Old = DateTags(Dir + "/p");
+    const TTags Old = DateTags(Dir + "/p", "-ext jpg");
     const std::string Validate = "exiftool -q -q -m -validate -warning -a -r -ext jpg -T "
                                  "-filename -validate '" +
                                  Dir + "/p' 2>/dev/null";
@@ -107,7 +60,7 @@ TEST(CliCopiesTest, AShiftMovesEveryDateTagExiftoolReadsOnTheRealSamplesAndUndoG
 
     const TRun Shift = RunCli(Dir, {"shift", "--all", "--by", "+1:02:03", "p"}, {}, Dir + "/state");
     ASSERT_NE(Shift.Status, 2) << Shift.Err;
-    const TTags New = DateTags(Dir + "/p");
+    const TTags New = DateTags(Dir + "/p", "-ext jpg");
     int Moved = 0;
     for (const auto& [File, Tags] : Old) {
         // A photo the shift did not list, or named as not written whole,

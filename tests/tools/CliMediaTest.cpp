@@ -11,6 +11,7 @@
 #include "tests/support/ExifJpegBuilder.h"
 #include "tests/support/QuickTimeBuilder.h"
 #include "tests/tools/CliRun.h"
+#include "tests/tools/ExiftoolTags.h"
 
 #include <gtest/gtest.h>
 
@@ -26,20 +27,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Capture(const std::string& Command) {
-    FILE* Pipe = ::popen(Command.c_str(), "r");
-    std::string Out;
-    if (Pipe == nullptr)
-        return Out;
-    char Chunk[4096];
-    for (std::size_t N; (N = std::fread(Chunk, 1, sizeof Chunk, Pipe)) > 0;)
-        Out.append(Chunk, N);
-    ::pclose(Pipe);
-    return Out;
-}
-
 // "[Group] Tag" -> value of every date tag exiftool reads in one file.
-std::map<std::string, std::string> DateTags(const std::string& File) {
+std::map<std::string, std::string> FileDateTags(const std::string& File) {
     std::map<std::string, std::string> Out;
     std::istringstream Lines(Capture("exiftool -m -a -G1 -s -time:all '" + File + "' 2>/dev/null"));
     for (std::string Line; std::getline(Lines, Line);) {
@@ -53,17 +42,6 @@ std::map<std::string, std::string> DateTags(const std::string& File) {
         Out[Key] = Line.substr(Colon + 2);
     }
     return Out;
-}
-
-bool Seconds(const std::string& V, std::int64_t& S) {
-    std::tm T{};
-    if (V.size() < 19 || std::sscanf(V.c_str(), "%4d:%2d:%2d %2d:%2d:%2d", &T.tm_year, &T.tm_mon,
-                                     &T.tm_mday, &T.tm_hour, &T.tm_min, &T.tm_sec) != 6)
-        return false;
-    T.tm_year -= 1900;
-    T.tm_mon -= 1;
-    S = std::int64_t(::timegm(&T));
-    return true;
 }
 
 bool Have(const char* Program) {
@@ -108,7 +86,7 @@ TEST_F(CliMediaTest, AShiftMovesEveryQuickTimeDateExiftoolReadsAndNothingElseAnd
     std::map<std::string, std::map<std::string, std::string>> Old;
     for (const char* F : {"a.mp4", "B.MOV", "B.THM"}) {
         Before[F] = ReadBytes(Dir + "/v/" + F);
-        Old[F] = DateTags(Dir + "/v/" + F);
+        Old[F] = FileDateTags(Dir + "/v/" + F);
     }
     ASSERT_GE(Old["B.MOV"].size(), 10u); // mvhd, 2 x (tkhd, mdhd), 2 times each
 
@@ -125,7 +103,7 @@ TEST_F(CliMediaTest, AShiftMovesEveryQuickTimeDateExiftoolReadsAndNothingElseAnd
         << Shift.Out;
     for (const char* F : {"a.mp4", "B.MOV", "B.THM"}) {
         SCOPED_TRACE(F);
-        const auto New = DateTags(Dir + "/v/" + F);
+        const auto New = FileDateTags(Dir + "/v/" + F);
         ASSERT_EQ(New.size(), Old[F].size());
         int Moved = 0;
         for (const auto& [Tag, Value] : Old[F]) {

@@ -10,6 +10,7 @@
 #include "tests/support/CorpusDir.h"
 #include "tests/support/ExifJpegBuilder.h"
 #include "tests/tools/CliRun.h"
+#include "tests/tools/ExiftoolTags.h"
 
 #include <gtest/gtest.h>
 
@@ -24,51 +25,7 @@ namespace {
 
 namespace fs = std::filesystem;
 
-std::string Capture(const std::string& Command) {
-    FILE* Pipe = ::popen(Command.c_str(), "r");
-    std::string Out;
-    if (Pipe == nullptr)
-        return Out;
-    char Chunk[4096];
-    for (std::size_t N; (N = std::fread(Chunk, 1, sizeof Chunk, Pipe)) > 0;)
-        Out.append(Chunk, N);
-    ::pclose(Pipe);
-    return Out;
-}
-
 // FILE -> "[Group] Tag" -> value, every date and time tag exiftool reads.
-using TTags = std::map<std::string, std::map<std::string, std::string>>;
-TTags DateTags(const std::string& Folder) {
-    TTags Out;
-    std::istringstream Lines(
-        Capture("exiftool -m -a -G1 -s -r -time:all '" + Folder + "' 2>/dev/null"));
-    std::string File;
-    for (std::string Line; std::getline(Lines, Line);) {
-        if (Line.rfind("======== ", 0) == 0) {
-            File = Line.substr(9);
-            continue;
-        }
-        const std::size_t Colon = Line.find(": ");
-        if (Line.empty() || Line[0] != '[' || Colon == std::string::npos || File.empty())
-            continue;
-        std::string Key = Line.substr(0, Colon);
-        while (!Key.empty() && Key.back() == ' ')
-            Key.pop_back();
-        Out[fs::path(File).filename().string()][Key] = Line.substr(Colon + 2);
-    }
-    return Out;
-}
-
-bool Seconds(const std::string& V, std::int64_t& S) {
-    std::tm T{};
-    if (V.size() < 19 || std::sscanf(V.c_str(), "%4d:%2d:%2d %2d:%2d:%2d", &T.tm_year, &T.tm_mon,
-                                     &T.tm_mday, &T.tm_hour, &T.tm_min, &T.tm_sec) != 6)
-        return false;
-    T.tm_year -= 1900;
-    T.tm_mon -= 1;
-    S = std::int64_t(::timegm(&T));
-    return true;
-}
 
 bool Captured(const std::string& Key) {
     for (const char* G : {"[IFD0]", "[IFD1]", "[ExifIFD]", "[XMP-", "[IPTC]", "[PNG]"})
