@@ -75,6 +75,7 @@ class TJournal;
 struct TJournalPhoto;
 struct TPendingFile;
 struct TField;
+struct TCopiesChange;
 
 enum class TWriteStatus {
     Written,        // every recorded field holds the new text
@@ -354,7 +355,7 @@ private:
     std::size_t Take(const std::string& FileName, std::vector<TField> Fields,
                      std::vector<TWriteResult::TRefused> Refused, const TJournalPhoto* Was,
                      const TDatenOffset* Scanned, const TDateTexts* Seen, TBatchFile F,
-                     const TDateChange* Copies = nullptr, bool ExifUnchanged = false);
+                     const TCopiesChange* Copies = nullptr, bool ExifUnchanged = false);
     std::size_t WriteRow(const TDatenOffset& Rec, const TDateTexts& Seen, const TRowDate* Own,
                          std::size_t Place);
     // Writes the files waiting for their journal records.
