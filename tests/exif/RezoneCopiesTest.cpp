@@ -13,16 +13,20 @@
 #include "exif/DateJob.h"
 #include "exif/Journal.h"
 #include "exif/QuickTimeDates.h"
+#include "exif/RawDates.h"
 #include "exif/WriteBatch.h"
 #include "exif/ZoneChoice.h"
 #include "tests/exif/ExifTestFiles.h"
 #include "tests/support/CopySegments.h"
 #include "tests/support/QuickTimeBuilder.h"
+#include "tests/support/RawBuilder.h"
 
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <ctime>
 #include <map>
+#include <set>
 
 namespace {
 
@@ -129,6 +133,52 @@ TEST(RezoneCopyCodecTest, OnlyTheCopiesOnTheCamerasClockMoveAndEachByItsOwnDates
     }
 }
 
+TEST(RezoneCopyCodecTest, ADateAloneGivesEachCopyTheDayAndKeepsItsOwnTimeOfDay) {
+    TDateChange Day = SetEachDate();
+    Day.Text = "2023:01:02 00:00:00";
+    struct TCase {
+        const char* Name;
+        TFieldKind Kind;
+        std::string Old, OldTime;
+        const char* Zone;
+        TCopyOutcome Outcome;
+        std::string New, NewTime;
+    } const Cases[] = {
+        {"EXIF text", TFieldKind::MpfDateTimeOriginal, "2019:06:15 10:20:30", "", "",
+         TCopyOutcome::Changed, "2023:01:02 10:20:30", ""},
+        {"EXIF text that is no date", TFieldKind::MpfDateTimeOriginal, "    :  :     :  :  ", "",
+         "", TCopyOutcome::NotADate, "", ""},
+        {"XMP with its offset and fraction", TFieldKind::XmpCreateDate,
+         "2019-06-15T10:20:30.5+02:00", "", "", TCopyOutcome::Changed,
+         "2023-01-02T10:20:30.5+02:00", ""},
+        {"XMP with --tz's offset", TFieldKind::XmpCreateDate, "2019-06-15T10:20:30+02:00", "",
+         "+09:00", TCopyOutcome::Changed, "2023-01-02T10:20:30+09:00", ""},
+        {"XMP of a day alone", TFieldKind::XmpDateCreated, "2019-06-15", "", "",
+         TCopyOutcome::Changed, "2023-01-02", ""},
+        {"XMP in UTC, its local day found by the zone", TFieldKind::XmpCreateDate,
+         "2019-06-15T23:30:00Z", "", "+09:00", TCopyOutcome::Changed, "2023-01-01T23:30:00Z", ""},
+        {"XMP in UTC without a zone", TFieldKind::XmpCreateDate, "2019-06-15T23:30:00Z", "", "",
+         TCopyOutcome::UtcUnknown, "", ""},
+        {"IPTC date and time", TFieldKind::IptcDateCreated, "20190615", "102030+0200", "",
+         TCopyOutcome::Changed, "20230102", "102030+0200"},
+        {"QuickTime text", TFieldKind::QtCreationDate, "2019-06-15T10:20:30+0200", "", "",
+         TCopyOutcome::Changed, "2023-01-02T10:20:30+0200", ""},
+        {"a box time of the local clock", TFieldKind::QtCreateDate, Count("2019:06:15 10:20:30"),
+         "", "", TCopyOutcome::Changed, Count("2023:01:02 10:20:30"), ""},
+    };
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        TDateCopy Copy;
+        Copy.Kind = C.Kind;
+        std::string NewDate, NewTime;
+        EXPECT_EQ(PlanCopy(Copy, C.Old, C.OldTime, Day, C.Zone, NewDate, NewTime), C.Outcome);
+        if (C.Outcome == TCopyOutcome::Changed) {
+            EXPECT_EQ(NewDate, C.New);
+            EXPECT_EQ(NewTime, C.NewTime);
+        }
+    }
+}
+
 // A file whose dates lie in copies alone, through the date job with the
 // undo journal: only the copies' bytes change, the length stays, undo
 // gives every byte back.
@@ -222,6 +272,106 @@ TEST_F(RezoneCopiesTest, AVideoKeepsItsUtcBoxTimesAndMovesItsLocalOnesAndItsText
         ASSERT_TRUE(Undo());
         EXPECT_EQ(ReadBytes(Path), Before);
     }
+}
+
+// The files whose dates are all copies, one of each reader: a RAW of TIFF
+// directories, a CR3 (its EXIF blocks on the camera's clock, its movie
+// header in UTC), a video of the local clock. Each is moved from Paris to
+// Tokyo, undone, then given the day a name tells alone.
+TEST_F(RezoneCopiesTest, EveryReaderOfCopiesTakesARezoneAndADateAlone) {
+    // The UTC box times of the CR3 are shown in the computer's zone.
+    const char* WasTz = std::getenv("TZ");
+    const std::string SavedTz = WasTz != nullptr ? WasTz : "";
+    ::setenv("TZ", "UTC", 1);
+    ::tzset();
+    const std::uint64_t Shot = QtCount(2019, 6, 15, 10, 20, 30);
+    struct TFile {
+        const char* Name;
+        std::vector<std::uint8_t> Bytes;
+        // The text every copy of an encoding holds after the rezone, after
+        // the date alone ("" for none of it).
+        std::map<TFieldEncoding, std::string> Rezoned, Named;
+    } const Files[] = {
+        {"raw.dng",
+         CameraRaw(false, RawTiff::TMagic::Tiff, "2019:06:15 10:20:30", "+02:00").Build(),
+         {{TFieldEncoding::ExifDate, "2019:06:15 17:20:30"}, {TFieldEncoding::ExifZone, "+09:00"}},
+         {{TFieldEncoding::ExifDate, "2023:01:02 10:20:30"}, {TFieldEncoding::ExifZone, "+02:00"}}},
+        {"raw.CR3",
+         CanonCr3(true, "2019:06:15 10:20:30", "+02:00", QtCount(2019, 6, 15, 8, 20, 30)),
+         {{TFieldEncoding::ExifDate, "2019:06:15 17:20:30"},
+          {TFieldEncoding::ExifZone, "+09:00"},
+          {TFieldEncoding::QtCount, "2019:06:15 08:20:30"}},
+         {{TFieldEncoding::ExifDate, "2023:01:02 10:20:30"},
+          {TFieldEncoding::ExifZone, "+02:00"},
+          {TFieldEncoding::QtCount, "2023:01:02 08:20:30"}}},
+        {"clip.mp4",
+         QtFile({QtBox::Ftyp(), QtBox::Mdat(64),
+                 QtBox("moov", {QtBox::Mvhd(0, Shot, Shot), QtBox::Trak(1, Shot, Shot),
+                                QtBox::Keys({{"com.apple.quicktime.creationdate",
+                                              "2019-06-15T10:20:30+02:00"}})})}),
+         {{TFieldEncoding::QtCount, "2019:06:15 17:20:30"},
+          {TFieldEncoding::IsoDate, "2019-06-15T17:20:30+09:00"}},
+         {{TFieldEncoding::QtCount, "2023:01:02 10:20:30"},
+          {TFieldEncoding::IsoDate, "2023-01-02T10:20:30+02:00"}}},
+    };
+    const auto Scan = [&](const std::string& Path, TDatenOffset& Rec, TDateTexts& Texts) {
+        std::string Camera, ErrorText;
+        TSkipReason Why = TSkipReason::None;
+        int Error = 0;
+        return Path.ends_with(".mp4")
+                   ? ReadVideoFile(Path, TVideoClock::Local, Rec, Texts, Camera, Why, Error,
+                                   ErrorText)
+                   : ReadRawFile(Path, Rec, Texts, Camera, Why, Error, ErrorText);
+    };
+    // Every copy set and shift write, by encoding: the texts it holds.
+    const auto Held = [](const std::string& Path, bool Utc) {
+        const std::vector<std::uint8_t> Bytes = ReadBytes(Path);
+        TMemorySource Source(Bytes);
+        TDateCopies Found;
+        EXPECT_TRUE(FindDateCopies(Source, Utc ? TVideoClock::Auto : TVideoClock::Local, Found));
+        std::map<TFieldEncoding, std::set<std::string>> Out;
+        for (const TDateCopy& C : Found.Copies) {
+            if (C.Kept != TCopyKept::No)
+                continue;
+            const std::string Raw(Bytes.begin() + C.Offset, Bytes.begin() + C.Offset + C.Length);
+            std::uint64_t N = 0;
+            const TFieldEncoding Enc = EncodingOf(C.Kind);
+            Out[Enc].insert(
+                Enc == TFieldEncoding::QtCount && QtCountOf(Raw, N) ? QtCountText(N, C.Utc) : Raw);
+        }
+        return Out;
+    };
+    for (const TFile& F : Files) {
+        SCOPED_TRACE(F.Name);
+        const std::string Path = Write(F.Name, F.Bytes);
+        for (const bool Rezone : {true, false}) {
+            SCOPED_TRACE(Rezone ? "rezone" : "a date alone");
+            TDatenOffset Rec;
+            TDateTexts Texts;
+            ASSERT_TRUE(Scan(Path, Rec, Texts));
+            TDateChange Change =
+                Rezone ? RezoneDates(Zone("Europe/Paris"), Zone("Asia/Tokyo")) : SetEachDate();
+            const TRowDate Own{"2023:01:02 00:00:00", true};
+            const TJobRow Row{&Rec, &Texts, Rezone ? nullptr : &Own};
+            TBatchOptions Options;
+            Options.VideoTime = Path.ends_with(".mp4") ? TVideoClock::Local : TVideoClock::Auto;
+            TDateJob Job(Change, Options, "test", Info);
+            ASSERT_EQ(Job.Run(std::span<const TJobRow>(&Row, 1)).Written, 1u);
+            const auto Now = Held(Path, !Path.ends_with(".mp4"));
+            for (const auto& [Enc, Text] : Rezone ? F.Rezoned : F.Named) {
+                ASSERT_EQ(Now.count(Enc), 1u) << int(Enc);
+                EXPECT_EQ(Now.at(Enc), std::set<std::string>{Text}) << int(Enc);
+            }
+            EXPECT_EQ(ReadBytes(Path).size(), F.Bytes.size());
+            ASSERT_TRUE(Undo());
+            EXPECT_EQ(ReadBytes(Path), F.Bytes);
+        }
+    }
+    if (WasTz != nullptr)
+        ::setenv("TZ", SavedTz.c_str(), 1);
+    else
+        ::unsetenv("TZ");
+    ::tzset();
 }
 
 TEST_F(RezoneCopiesTest, AJpegsXmpInUtcStaysWhileItsExifDatesAndOffsetsMove) {
