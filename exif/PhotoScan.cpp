@@ -10,6 +10,7 @@
 #include "platform/OrderedPool.h"
 #include "platform/TJPEGImage.h"
 
+#include <chrono>
 #include <set>
 
 const std::vector<std::string>& MediaExtensions() {
@@ -64,6 +65,13 @@ TScanResult ScanPhotoFolder(const std::string& Folder, int Depth, ExifInfo& Info
 
 namespace {
 
+// Reading and parsing the head of a photo in the page cache takes some tens
+// of microseconds; a read that takes longer waited for the disk or the
+// share (a cold SSD takes some hundreds, a share a round trip per request).
+constexpr std::chrono::microseconds WaitedRead{150};
+// Two in a row: one alone may be a page fault or another program's turn.
+constexpr std::size_t WaitedReadsForPool = 2;
+
 // What reading one file gave, before any hook saw it: enough to hand it
 // on, and to count it, exactly as the scan does.
 struct TFileRead {
@@ -79,8 +87,8 @@ struct TFileRead {
 // Reads Path (the K-th file) through Info: the one step of a scan that
 // touches the file, the same whether the scan's own thread or a reader of
 // its pool runs it.
-void ReadScanFile(const std::string& Path, std::size_t K, ExifInfo& Info,
-                  const TScanHooks& Hooks, TExifMode Mode, TFileRead& Out) {
+void ReadScanFile(const std::string& Path, std::size_t K, ExifInfo& Info, const TScanHooks& Hooks,
+                  TExifMode Mode, TFileRead& Out) {
     Out.Row.Index = K;
     const bool Raw = Hooks.Media && IsRawPath(Path);
     const bool Image = Hooks.Media && IsImagePath(Path);
@@ -94,8 +102,8 @@ void ReadScanFile(const std::string& Path, std::size_t K, ExifInfo& Info,
                                     Out.ErrorText)
             : Sidecar
                 ? ReadSidecarFile(Path, Row.Rec, Row.Texts, Out.Reason, Out.Error, Out.ErrorText)
-                : ReadVideoFile(Path, Hooks.VideoClock, Row.Rec, Row.Texts, Row.Camera,
-                                Out.Reason, Out.Error, Out.ErrorText);
+                : ReadVideoFile(Path, Hooks.VideoClock, Row.Rec, Row.Texts, Row.Camera, Out.Reason,
+                                Out.Error, Out.ErrorText);
         if (Read) {
             Out.Count = TFileRead::TCount::Listed;
         } else if (Out.Error != 0) {
@@ -119,8 +127,8 @@ void ReadScanFile(const std::string& Path, std::size_t K, ExifInfo& Info,
         Out.ErrorText = Info.ReadErrorText;
         Out.Count = TFileRead::TCount::Unreadable;
     } else {
-        Out.Count = IsNotExifJpeg(Info.Skip) ? TFileRead::TCount::NotExif
-                                             : TFileRead::TCount::Unlisted;
+        Out.Count =
+            IsNotExifJpeg(Info.Skip) ? TFileRead::TCount::NotExif : TFileRead::TCount::Unlisted;
     }
 }
 
@@ -159,14 +167,14 @@ void HandOn(const std::string& Path, TFileRead& Read, const TScanHooks& Hooks,
     Hooks.Skipped(Skip);
 }
 
-// The files read by a pool: each reader its own work buffer, the hooks in
-// the caller's thread in file order.
-TScanResult ScanWithReaders(std::span<const std::string> Paths, const TScanHooks& Hooks,
-                            TExifMode Mode, TScanResult Result) {
+// Files From .. end read by a pool: each reader its own work buffer, the
+// hooks in the caller's thread in file order.
+TScanResult ScanWithReaders(std::span<const std::string> Paths, std::size_t From,
+                            const TScanHooks& Hooks, TExifMode Mode, TScanResult Result) {
     const std::size_t Min = Hooks.Readers == AdaptiveScanReaders ? MinScanReaders : Hooks.Readers;
     const std::size_t Max = Hooks.Readers == AdaptiveScanReaders ? MaxScanReaders : Hooks.Readers;
-    // Made and freed by the reader that uses it: a pool that needs few
-    // readers allocates few buffers.
+    // Made by the reader that uses it: a pool that needs few readers
+    // allocates few buffers.
     std::vector<ExifInfo> Infos(Max);
     std::vector<char> Made(Max, 0);
     const auto Read = [&](std::size_t Worker, std::size_t K, TFileRead& Out) {
@@ -175,15 +183,15 @@ TScanResult ScanWithReaders(std::span<const std::string> Paths, const TScanHooks
             InitExifInfo(Info);
             Made[Worker] = 1;
         }
-        ReadScanFile(Paths[K], K, Info, Hooks, Mode, Out);
+        ReadScanFile(Paths[From + K], From + K, Info, Hooks, Mode, Out);
     };
-    TOrderedPool<TFileRead> Pool(Paths.size(), Read, Min, Max);
-    for (std::size_t K = 0; K < Paths.size(); ++K) {
+    TOrderedPool<TFileRead> Pool(Paths.size() - From, Read, Min, Max);
+    for (std::size_t K = From; K < Paths.size(); ++K) {
         if (Hooks.Pump && !Hooks.Pump(K)) {
             Result.Stopped = true;
             break;
         }
-        HandOn(Paths[K], Pool.Take(K), Hooks, Result);
+        HandOn(Paths[K], Pool.Take(K - From), Hooks, Result);
     }
     // The readers end the files at hand before the buffers go.
     Pool.Stop();
@@ -198,22 +206,34 @@ TScanResult ScanPhotoFiles(std::span<const std::string> Paths, ExifInfo& Info,
     Result.Found = Paths.size();
     if (Hooks.Started)
         Hooks.Started(Result.Found);
-    if (Hooks.Readers != 1 && Paths.size() > 1)
-        return ScanWithReaders(Paths, Hooks, Mode, Result);
-    THeadReadAhead Ahead(Paths, Hooks.ReadAhead);
+    if (Hooks.Readers != 1 && Hooks.Readers != AdaptiveScanReaders && Paths.size() > 1)
+        return ScanWithReaders(Paths, 0, Hooks, Mode, Result);
+    // Adaptive: one file after another for as long as the files come at
+    // the speed of parsing them; the pool from the file after the second
+    // read in a row that waited (the pool reads the heads itself, so it
+    // needs no reading ahead, and none runs before it either).
+    const bool Adaptive = Hooks.Readers == AdaptiveScanReaders;
+    THeadReadAhead Ahead(Paths, Adaptive ? 0 : Hooks.ReadAhead);
+    std::size_t Waited = 0;
     for (std::size_t K = 0; K < Paths.size(); ++K) {
         if (Hooks.Pump && !Hooks.Pump(K)) {
             Result.Stopped = true;
             break;
         }
-        if (Hooks.ReadAhead > 0 && !Ahead.Started() && K % Hooks.ReadAhead == 0 &&
+        if (!Adaptive && Hooks.ReadAhead > 0 && !Ahead.Started() && K % Hooks.ReadAhead == 0 &&
             (Hooks.ReadAheadAlways ||
              THeadReadAhead::HeadCached(Paths[K]) == THeadReadAhead::TCached::No))
             Ahead.Start(K);
         Ahead.Reached(K);
+        const auto Begin =
+            Adaptive ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point();
         TFileRead Read;
         ReadScanFile(Paths[K], K, Info, Hooks, Mode, Read);
+        if (Adaptive)
+            Waited = std::chrono::steady_clock::now() - Begin > WaitedRead ? Waited + 1 : 0;
         HandOn(Paths[K], Read, Hooks, Result);
+        if (Waited == WaitedReadsForPool && K + 2 < Paths.size())
+            return ScanWithReaders(Paths, K + 1, Hooks, Mode, Result);
     }
     return Result;
 }

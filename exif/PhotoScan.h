@@ -82,11 +82,14 @@ struct TScanRow {
 // network share, few enough to stay a small part of the page cache.
 constexpr std::size_t DefaultScanReadAhead = 32;
 
-// TScanHooks::Readers: a pool as large as the disk answers best. It starts
-// with MinScanReaders readers and grows by as many, up to MaxScanReaders,
-// while the files keep their readers waiting far longer than parsing them
-// takes (a share where every request is a round trip; platform/OrderedPool.h),
-// and shrinks back while they do not (a warm page cache).
+// TScanHooks::Readers: as many readers as the disk answers best. The scan
+// reads one file after another, as a warm page cache serves them fastest,
+// until two reads in a row have waited for the disk (a share where every
+// request is a round trip, a cold disk); from there a pool reads the rest.
+// The pool starts with MinScanReaders readers and grows by as many, up to
+// MaxScanReaders, while the files keep the readers waiting far longer than
+// parsing them takes, and shrinks back while they do not
+// (platform/OrderedPool.h).
 constexpr std::size_t AdaptiveScanReaders = 0;
 constexpr std::size_t MinScanReaders = 16;
 constexpr std::size_t MaxScanReaders = 64;
@@ -116,16 +119,17 @@ struct TScanHooks {
     // gains nothing and would cost a little.
     bool ReadAheadAlways = false;
     // How many files are read at once: 1 reads one after another in the
-    // caller's thread; more (or AdaptiveScanReaders) gives a pool of readers,
-    // each opening, checking, reading and parsing a file of its own with a
-    // work buffer of its own, while the hooks get the files in their order
-    // as above. The files read, the rows, the reasons and the counts are
-    // those of reading one after another; the caller's ExifInfo is not used
-    // then. What differs: a file is read up to 2 x the readers' number of
-    // files before its hooks run (a caller that changes files from a hook
-    // wants 1), and when Pump stops the scan, the files in flight are read
-    // to their end and dropped. The pool reads the heads itself, so ReadAhead
-    // plays no part in it.
+    // caller's thread; more (or AdaptiveScanReaders, once the disk makes
+    // the scan wait) gives a pool of readers, each opening, checking,
+    // reading and parsing a file of its own with a work buffer of its own,
+    // while the hooks get the files in their order as above. The files
+    // read, the rows, the reasons and the counts are those of reading one
+    // after another; the caller's ExifInfo is not used by the pool. What
+    // differs: a file may be read up to 2 x the readers' number of files
+    // before its hooks run (a caller that changes files from a hook wants
+    // 1), and when Pump stops the scan, the files in flight are read to
+    // their end and dropped. The pool reads the heads itself, so ReadAhead
+    // plays no part with more than 1.
     std::size_t Readers = 1;
     // Videos too (--media): beside the ".jpg" files, every ".mp4", ".mov",
     // ".m4v" and ".3gp" file (any letter case) is read by its box tree

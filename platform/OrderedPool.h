@@ -21,10 +21,10 @@
 #pragma once
 
 #include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <ctime>
-#include <chrono>
 #include <exception>
 #include <functional>
 #include <mutex>
@@ -32,8 +32,7 @@
 #include <thread>
 #include <vector>
 
-template <class TResult>
-class TOrderedPool {
+template <class TResult> class TOrderedPool {
 public:
     // One job: the result of Index into Out (a value-initialised TResult).
     // Worker names the thread, 0 .. MaxWorkers-1, so a job can keep state

@@ -4,11 +4,12 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <condition_variable>
 #include <cstdlib>
+#include <ctime>
 #include <deque>
 #include <exception>
-#include <ctime>
 #include <fcntl.h>
 #include <fstream>
 #include <memory>
@@ -312,15 +313,20 @@ int JoinWalk(const TWalkFolder& W, std::vector<std::string>& List,
 
 // The folders still to read, and the threads that read them. The caller's
 // thread reads too; a helper starts when more folders wait than threads are
-// idle, up to MaxFolderReaders. On a share every folder costs round trips,
-// so reading siblings at once shortens the walk to about its depth in round
-// trips; a local folder is read in microseconds and the walk of a small tree
-// starts no thread at all.
+// idle, up to MaxFolderReaders, once a folder read has waited. On a share
+// every folder costs round trips, so reading siblings at once shortens the
+// walk to about its depth in round trips.
 class TFolderWalk {
 public:
     static constexpr std::size_t MaxFolderReaders = 16;
+    // A folder in the page cache is read in some tens of microseconds, one
+    // of thousands of names in some hundreds; helpers start only once a
+    // folder took longer (a share, a cold disk), so a local walk costs no
+    // thread.
+    static constexpr std::chrono::microseconds WaitedFolder{1000};
 
-    explicit TFolderWalk(const std::vector<std::string>& Exts) : FExts(Exts) {}
+    TFolderWalk(const std::vector<std::string>& Exts, TFolderReaders Readers)
+        : FExts(Exts), FWaited(Readers == TFolderReaders::Always) {}
 
     void Run(TWalkFolder& Top) {
         {
@@ -349,6 +355,7 @@ private:
             TWalkFolder* W = FQueue.front();
             FQueue.pop_front();
             Hold.unlock();
+            const auto Begin = std::chrono::steady_clock::now();
             try {
                 ReadWalkFolder(*W, FExts);
             } catch (...) {
@@ -360,7 +367,9 @@ private:
                 W->Subs.clear();
                 Hold.unlock();
             }
+            const bool Waited = std::chrono::steady_clock::now() - Begin > WaitedFolder;
             Hold.lock();
+            FWaited = FWaited || Waited;
             for (const auto& Sub : W->Subs)
                 FQueue.push_back(Sub.get());
             FPending += W->Subs.size();
@@ -370,7 +379,7 @@ private:
             else if (!FQueue.empty())
                 FChanged.notify_one();
             // Under FLock: only a thread holding it starts helpers.
-            while (FQueue.size() > FIdle + FStarting + 1 &&
+            while (FWaited && FQueue.size() > FIdle + FStarting + 1 &&
                    FThreads.size() + 1 < MaxFolderReaders) {
                 try {
                     FThreads.emplace_back([this] { Work(true); });
@@ -391,12 +400,14 @@ private:
     std::size_t FStarting = 0; // helpers started that have not yet taken the lock
     std::vector<std::thread> FThreads;
     std::exception_ptr FError;
+    bool FWaited; // a folder read waited: helpers may start
 };
 
 } // namespace
 
 int SearchFiles(std::vector<std::string>& List, const std::string& Folder,
-                std::vector<std::string> Exts, int Depth, std::vector<TSearchSkip>* Skipped) {
+                std::vector<std::string> Exts, int Depth, std::vector<TSearchSkip>* Skipped,
+                TFolderReaders Readers) {
     // An empty name is no folder; the trailing delimiter would make it the
     // root of the whole file system.
     if (Folder.empty() || Depth < 1)
@@ -404,7 +415,7 @@ int SearchFiles(std::vector<std::string>& List, const std::string& Folder,
     TWalkFolder Top;
     Top.Folder = IncludeTrailingPathDelimiter(Folder);
     Top.Depth = Depth;
-    TFolderWalk(Exts).Run(Top);
+    TFolderWalk(Exts, Readers).Run(Top);
     return JoinWalk(Top, List, Skipped);
 }
 
