@@ -142,6 +142,10 @@ void TForm1::ScanLoop(const std::string& Folder, std::size_t& Found) {
     TFrameClock Clock(FrameClockNow);
     Clock.Restart(true);
     TScanHooks Hooks;
+    // The hooks only add rows, so many files may be read at once. A write
+    // pressed while the scan lets messages run writes rows already handed
+    // over; the files in flight come after them.
+    Hooks.Readers = AdaptiveScanReaders;
     Hooks.Media = FScanMedia;
     Hooks.VideoClock = VideoClock();
     Hooks.Unsearched = [&](const TSearchSkip&) { ++FUnreadable; };
