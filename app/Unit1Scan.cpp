@@ -240,7 +240,7 @@ int TForm1::CurrentRow() const {
 }
 
 std::string TForm1::RowFileName(int Row) const {
-    return FFileList->Row(Row).Rec.FileName;
+    return FFileList->FileName(Row);
 }
 
 bool TForm1::LoadVideoCard(const std::string& FileName, bool Force) {
@@ -373,7 +373,7 @@ void TForm1::SelectShots(const QItemSelection& Selected, const QItemSelection& D
         std::vector<std::string> Paths;
         Paths.reserve(std::size_t(Count));
         for (int I = 0; I < Count; ++I)
-            Paths.push_back(FFileList->Row(I).Rec.FileName);
+            Paths.push_back(FFileList->FileName(I));
         FShotOf = ShotsOf(Paths);
     }
     // The rows of the shots touched, each shot once: the files of a shot

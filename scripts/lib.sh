@@ -48,6 +48,8 @@ datrelle_install_missing() {
     "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
+# Build jobs: DATRELLE_JOBS when set (a machine shared with other builds),
+# else every core.
 datrelle_jobs() {
-    nproc 2>/dev/null || echo 2
+    echo "${DATRELLE_JOBS:-$(nproc 2>/dev/null || echo 2)}"
 }
