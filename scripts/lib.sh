@@ -44,6 +44,12 @@ datrelle_install_missing() {
     "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
+# Build jobs: DATRELLE_JOBS where set (a machine shared with other builds),
+# else one per core.
 datrelle_jobs() {
-    nproc 2>/dev/null || echo 2
+    if [ -n "${DATRELLE_JOBS:-}" ]; then
+        echo "$DATRELLE_JOBS"
+    else
+        nproc 2>/dev/null || echo 2
+    fi
 }
