@@ -1,4 +1,5 @@
 #include "app/FileListModel.h"
+#include "app/WindowLanguage.h"
 
 #include "exif/DateCopies.h"
 #include "exif/DateJob.h"
@@ -154,15 +155,13 @@ QVariant TFileListModel::data(const QModelIndex& Index, int Role) const {
         return R.Failure.isEmpty() ? QVariant() : QVariant(QBrush(WarningText));
     case Qt::ToolTipRole:
         if (Index.column() == ColFile) {
-            QString Camera =
-                QStringLiteral("カメラ: ") +
-                (R.Camera.empty() ? QStringLiteral("（記録なし）") : QString::fromUtf8(R.Camera));
+            QString Camera = tr("カメラ: ") +
+                             (R.Camera.empty() ? tr("（記録なし）") : QString::fromUtf8(R.Camera));
             // The copies of the dates beyond EXIF (XMP, IPTC, further
             // images) that a write changes with them, counted when the
             // tooltip is asked for: the scan reads none of them.
             if (const std::size_t Copies = CountDateCopies(R.Rec.FileName); Copies > 0)
-                Camera = QStringLiteral("EXIFのほかの日付: %1個").arg(Copies) + QLatin1Char('\n') +
-                         Camera;
+                Camera = tr("EXIFのほかの日付: %1個").arg(Copies) + QLatin1Char('\n') + Camera;
             return R.Failure.isEmpty() ? Camera : R.Failure + QLatin1Char('\n') + Camera;
         }
         if (!R.Failure.isEmpty())
@@ -183,20 +182,20 @@ QVariant TFileListModel::headerData(int Section, Qt::Orientation Orientation, in
     if (Orientation != Qt::Horizontal)
         return {};
     if (Role == Qt::ToolTipRole && Section == ColNewOriginal)
-        return QString::fromUtf8(PlanCellMarkWords(LangJapanese));
+        return QString::fromUtf8(PlanCellMarkWords(WindowLanguage()));
     if (Role != Qt::DisplayRole)
         return {};
     switch (Section) {
     case ColFile:
-        return QStringLiteral("ファイル");
+        return tr("ファイル");
     case ColOriginal:
-        return QStringLiteral("作成日");
+        return tr("作成日");
     case ColDateTime:
-        return QStringLiteral("更新日");
+        return tr("更新日");
     case ColNewOriginal:
-        return QStringLiteral("新しい作成日");
+        return tr("新しい作成日");
     case ColCamera:
-        return QStringLiteral("カメラ");
+        return tr("カメラ");
     default:
         return {};
     }
