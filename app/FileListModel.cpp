@@ -342,8 +342,8 @@ QVariant TFileListModel::data(const QModelIndex& Index, int Role) const {
     case Qt::ToolTipRole:
         if (Index.column() == ColFile) {
             const std::string& CameraKey = FCameras[R.Camera];
-            QString Camera = tr("カメラ: ") +
-                             (CameraKey.empty() ? tr("（記録なし）") : QString::fromUtf8(CameraKey));
+            QString Camera = tr("カメラ: ") + (CameraKey.empty() ? tr("（記録なし）")
+                                                                 : QString::fromUtf8(CameraKey));
             // The copies of the dates beyond EXIF (XMP, IPTC, further
             // images) that a write changes with them, counted when the
             // tooltip is asked for: the scan reads none of them.
