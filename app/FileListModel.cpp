@@ -1,4 +1,5 @@
 #include "app/FileListModel.h"
+#include "app/WindowLanguage.h"
 
 #include "exif/DateCopies.h"
 #include "exif/DateJob.h"
@@ -341,15 +342,13 @@ QVariant TFileListModel::data(const QModelIndex& Index, int Role) const {
     case Qt::ToolTipRole:
         if (Index.column() == ColFile) {
             const std::string& CameraKey = FCameras[R.Camera];
-            QString Camera =
-                QStringLiteral("カメラ: ") +
-                (CameraKey.empty() ? QStringLiteral("（記録なし）") : QString::fromUtf8(CameraKey));
+            QString Camera = tr("カメラ: ") + (CameraKey.empty() ? tr("（記録なし）")
+                                                                 : QString::fromUtf8(CameraKey));
             // The copies of the dates beyond EXIF (XMP, IPTC, further
             // images) that a write changes with them, counted when the
             // tooltip is asked for: the scan reads none of them.
             if (const std::size_t Copies = CountDateCopies(FileName(Index.row())); Copies > 0)
-                Camera = QStringLiteral("EXIFのほかの日付: %1個").arg(Copies) + QLatin1Char('\n') +
-                         Camera;
+                Camera = tr("EXIFのほかの日付: %1個").arg(Copies) + QLatin1Char('\n') + Camera;
             return Failure.isEmpty() ? Camera : Failure + QLatin1Char('\n') + Camera;
         }
         if (!Failure.isEmpty())
@@ -370,20 +369,20 @@ QVariant TFileListModel::headerData(int Section, Qt::Orientation Orientation, in
     if (Orientation != Qt::Horizontal)
         return {};
     if (Role == Qt::ToolTipRole && Section == ColNewOriginal)
-        return QString::fromUtf8(PlanCellMarkWords(LangJapanese));
+        return QString::fromUtf8(PlanCellMarkWords(WindowLanguage()));
     if (Role != Qt::DisplayRole)
         return {};
     switch (Section) {
     case ColFile:
-        return QStringLiteral("ファイル");
+        return tr("ファイル");
     case ColOriginal:
-        return QStringLiteral("作成日");
+        return tr("作成日");
     case ColDateTime:
-        return QStringLiteral("更新日");
+        return tr("更新日");
     case ColNewOriginal:
-        return QStringLiteral("新しい作成日");
+        return tr("新しい作成日");
     case ColCamera:
-        return QStringLiteral("カメラ");
+        return tr("カメラ");
     default:
         return {};
     }
