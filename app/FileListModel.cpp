@@ -87,15 +87,19 @@ void TFileListModel::ApplyWrites(std::span<const TRowWrite> Writes) {
         emit dataChanged(index(First, 0), index(Last, ColCount - 1));
 }
 
-void TFileListModel::SetNewOriginals(std::span<const std::string> Texts) {
+void TFileListModel::SetNewOriginals(std::span<const std::string> Texts,
+                                     std::span<const std::string> Notes) {
     static const std::string None;
     int First = Count(), Last = -1;
     for (int I = 0; I < Count(); ++I) {
         const std::string& Text = std::size_t(I) < Texts.size() ? Texts[std::size_t(I)] : None;
+        const std::string& Note = std::size_t(I) < Notes.size() ? Notes[std::size_t(I)] : None;
         TFileRow& R = FRows[std::size_t(I)];
-        if (R.NewOriginal == Text)
+        const std::string& Had = R.NewNote ? *R.NewNote : None;
+        if (R.NewOriginal == Text && Had == Note)
             continue;
         R.NewOriginal = Text;
+        R.NewNote = Note.empty() ? nullptr : std::make_unique<const std::string>(Note);
         First = std::min(First, I);
         Last = std::max(Last, I);
     }
@@ -168,9 +172,13 @@ QVariant TFileListModel::data(const QModelIndex& Index, int Role) const {
         if (!R.Failure.isEmpty())
             return R.Failure;
         // A new date with a mark after it: the whole text, however narrow
-        // the column.
-        if (Index.column() == ColNewOriginal && R.NewOriginal.size() > 19)
-            return QString::fromUtf8(R.NewOriginal);
+        // the column; then what the plan noted of the row.
+        if (Index.column() == ColNewOriginal && (R.NewOriginal.size() > 19 || R.NewNote)) {
+            QString Tip = QString::fromUtf8(R.NewOriginal);
+            if (R.NewNote)
+                Tip += QLatin1Char('\n') + QString::fromUtf8(*R.NewNote);
+            return Tip;
+        }
         return {};
     case WriteFailedRole:
         return !R.Failure.isEmpty();

@@ -83,6 +83,10 @@ struct TFileRow {
     std::size_t ScanIndex = 0;
     // The cell "新しい作成日"; empty for a row that is not selected.
     std::string NewOriginal;
+    // What its tooltip adds (an hour of a change of the clocks, a move to
+    // another day, why a row has no date of its own); held apart: most
+    // rows have none.
+    std::unique_ptr<const std::string> NewNote;
     // The outcome of the last "日付を変更" that wrote this row; none before
     // (held apart: most rows are never written).
     std::unique_ptr<const TWriteResult> LastWrite;
@@ -122,9 +126,11 @@ public:
     // the writer's handle (a file not written keeps its cells), the status
     // and the mark. One change notice covers every row touched.
     void ApplyWrites(std::span<const TRowWrite> Writes);
-    // The cells "新しい作成日", one text per row (missing ones empty); a
-    // change notice covers the rows whose text changed.
-    void SetNewOriginals(std::span<const std::string> Texts);
+    // The cells "新しい作成日", one text per row (missing ones empty), and
+    // the notes their tooltips add (Notes, by row likewise); a change
+    // notice covers the rows whose text or note changed.
+    void SetNewOriginals(std::span<const std::string> Texts,
+                         std::span<const std::string> Notes = {});
     // The texts the dates of a row were read as, for a shift to move.
     TDateTexts Texts(int I) const;
 

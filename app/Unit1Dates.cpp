@@ -12,9 +12,10 @@
 #include "exif/DateJob.h"
 #include "exif/DatePlan.h"
 #include "exif/DateWords.h"
-#include "exif/NameDates.h"
+#include "exif/RowDates.h"
 #include "exif/UnitMsg.h"
 #include "util/FrameClock.h"
+#include "util/TimeZones.h"
 
 #include <QApplication>
 #include <QFontMetrics>
@@ -54,14 +55,16 @@ namespace {
 
 // The command of a batch in the journal's words: "ずらす +01:00:00（12枚）",
 // "ずらす Asia/Tokyo → Europe/Berlin（12枚）", "日付を変更 2024:05:06
-// 07:08:09（3枚）", "ファイル名から（3枚）".
-std::string CommandText(const TDateChange& Change, std::size_t Photos) {
+// 07:08:09（3枚）", "ファイル名から（3枚）", "JSONから（3枚）".
+std::string CommandText(const TDateChange& Change, TRowDateSource Source, std::size_t Photos) {
     using TKind = TDateChange::TKind;
-    const std::string What = Change.Kind == TKind::Shift ? "ずらす " + ShiftLabelText(Change.Offset)
-                             : Change.Kind == TKind::Rezone
-                                 ? "ずらす " + Change.FromZone.Text + " → " + Change.ToZone.Text
-                             : Change.Kind == TKind::SetEach ? std::string("ファイル名から")
-                                                             : "日付を変更 " + Change.Text;
+    const std::string What =
+        Change.Kind == TKind::Shift ? "ずらす " + ShiftLabelText(Change.Offset)
+        : Change.Kind == TKind::Rezone
+            ? "ずらす " + Change.FromZone.Text + " → " + Change.ToZone.Text
+        : Change.Kind == TKind::SetEach
+            ? std::string(Source == TRowDateSource::Sidecar ? "JSONから" : "ファイル名から")
+            : "日付を変更 " + Change.Text;
     return What + "（" + std::to_string(Photos) + "枚）";
 }
 
@@ -109,13 +112,13 @@ void TForm1::BtRefPhotoClick() {
 
 namespace {
 
-// The date a row's file name tells, for "ファイル名から"; false when none.
-bool NameDateOf(const TDatenOffset& Rec, TRowDate& Own) {
-    TNameDate N;
-    if (!DateFromFileName(Rec.FileName, N))
-        return false;
-    Own = TRowDate{N.Text, N.DateOnly};
-    return true;
+// The date a row brings for "ファイル名から" or "JSONから": its name's, or
+// its sidecar's moment in the computer's zone (as datrelle-cli's
+// --from-json without --tz).
+TRowDateRead RowDateOf(const TDatenOffset& Rec, TRowDateSource Source) {
+    const TZoneChoice Shown =
+        Source == TRowDateSource::Sidecar ? TZoneChoice::Named(SystemZoneName()) : TZoneChoice();
+    return ReadRowDate(Rec.FileName, Source, Shown);
 }
 
 // A change whose move of each photo cannot be read off step 3: the column
@@ -126,12 +129,26 @@ bool MarksNewDay(const TDateChange& Change) {
     return Change.Kind == TKind::Rezone || Change.Kind == TKind::SetEach;
 }
 
-// The plan of one row, with its own date for "ファイル名から".
+// The plan of one row, with its own date (Own) for a per-row set.
 TRowPlan PlanOfRow(const TDatenOffset& Rec, const TDateTexts& Seen, const TDateChange& Change,
-                   std::size_t K) {
-    TRowDate Own;
-    const bool HasOwn = Change.Kind == TDateChange::TKind::SetEach && NameDateOf(Rec, Own);
-    return PlanRow(Rec, &Seen, Change, {}, K, HasOwn ? &Own : nullptr);
+                   std::size_t K, const TRowDateRead& Own) {
+    return PlanRow(Rec, &Seen, Change, {}, K, Own.Found ? &Own.Date : nullptr);
+}
+
+// What the column's tooltip says of a row beyond its date, as datrelle-cli
+// names it on a dry run: what the zone rule decided for its local times,
+// and a move to another day.
+std::string PlanNotes(const TRowPlan& Plan, const TDateChange& Change, const std::string& Old) {
+    std::string Notes;
+    const auto Add = [&Notes](const std::string& Line) {
+        Notes += (Notes.empty() ? "" : "\n") + Line;
+    };
+    for (const TZoneNoteOf& Note : Plan.Notes)
+        Add(ZoneNoteWords(Note, LangJapanese));
+    const std::string* New = Plan.NewText(TFieldKind::DateTimeOriginal);
+    if (MarksNewDay(Change) && New != nullptr && MovesToAnotherDay(Old, *New))
+        Add(DayChangeWords(Old, *New, LangJapanese));
+    return Notes;
 }
 
 } // namespace
@@ -158,22 +175,33 @@ void TForm1::UpdateNewDates() {
         if (I.row() >= 0 && I.row() < N)
             Rows.push_back(I.row());
     std::sort(Rows.begin(), Rows.end());
+    std::vector<std::string> Notes(Texts.size());
+    const TRowDateSource Source = DateStep->RowSource();
+    const bool Each = Change.Kind == TDateChange::TKind::SetEach;
+    std::size_t Noted = 0;
     for (std::size_t K = 0; K < Rows.size(); ++K) {
         const TFileRow& Row = FFileList->Row(Rows[K]);
         const TDateTexts Seen = FFileList->Texts(Rows[K]);
-        TRowDate Own;
-        if (Change.Kind == TDateChange::TKind::SetEach && !NameDateOf(Row.Rec, Own)) {
-            Texts[std::size_t(Rows[K])] = NoNameDateCellWords(LangJapanese);
+        const TRowDateRead Own = Each ? RowDateOf(Row.Rec, Source) : TRowDateRead{};
+        if (Each && !Own.Found) {
+            Texts[std::size_t(Rows[K])] = RowDateCellWords(Own, Source, LangJapanese);
+            Notes[std::size_t(Rows[K])] = RowDateFailureWords(Own, Source, LangJapanese);
             continue;
         }
-        const TRowPlan Plan = PlanOfRow(Row.Rec, Seen, Change, K);
+        const TRowPlan Plan = PlanOfRow(Row.Rec, Seen, Change, K, Own);
         std::string Cell = NewOriginalCell(Plan);
         const std::string* New = Plan.NewText(TFieldKind::DateTimeOriginal);
         if (MarksNewDay(Change) && New != nullptr && MovesToAnotherDay(Seen.Original, *New))
             Cell += DayChangeMarkWords(LangJapanese);
         Texts[std::size_t(Rows[K])] = std::move(Cell);
+        Notes[std::size_t(Rows[K])] = PlanNotes(Plan, Change, Seen.Original);
+        Noted += Plan.Notes.empty() ? 0 : 1;
     }
-    FFileList->SetNewOriginals(Texts);
+    FFileList->SetNewOriginals(Texts, Notes);
+    // Photos at an hour of a change of the clocks are named on the status
+    // line; their tooltips say what was taken.
+    if (Noted > 0)
+        ShowStatus(DisplayText(ZoneNotesStatusWords(Noted, LangJapanese)));
     // A cell longer than a date (a mark after it, a word in its place)
     // gets the room it needs from the path column, which gives way first
     // anyway; without one the columns are as designed.
@@ -277,14 +305,18 @@ void TForm1::WriteDates() {
         Seen.push_back(FFileList->Texts(Row));
     }
 
+    const TRowDateSource Source = DateStep->RowSource();
+    const bool Each = Change.Kind == TDateChange::TKind::SetEach;
     // The same change again on photos the last batch just wrote would move
     // a shift's dates twice: asked first.
-    if (!FLastWritten.empty() && SameChange(Change, FLastChange)) {
+    if (!FLastWritten.empty() && SameChange(Change, FLastChange) && Source == FLastSource) {
         std::size_t Again = 0;
         for (std::size_t K = 0; K < Rows.size(); ++K)
             if (std::find(FLastWritten.begin(), FLastWritten.end(), Recs[K].FileName) !=
                     FLastWritten.end() &&
-                PlanOfRow(Recs[K], Seen[K], Change, K).Changes())
+                PlanOfRow(Recs[K], Seen[K], Change, K,
+                          Each ? RowDateOf(Recs[K], Source) : TRowDateRead{})
+                    .Changes())
                 ++Again;
         if (Again > 0 &&
             !AskYesNo(DisplayText(std::to_string(Again) + "枚の写真は、いま「" + FLastCommand +
@@ -292,18 +324,17 @@ void TForm1::WriteDates() {
             return;
     }
 
-    // "ファイル名から": each row its name's date; a row whose name tells
-    // none has no date of its own and is named below.
-    std::vector<TRowDate> Owns(Rows.size());
-    std::vector<bool> HasOwn(Rows.size(), false);
-    const bool Each = Change.Kind == TDateChange::TKind::SetEach;
+    // "ファイル名から", "JSONから": each row its own date; a row that has
+    // none is named below.
+    std::vector<TRowDateRead> Owns(Rows.size());
     std::vector<TJobRow> JobRows(Rows.size());
     for (std::size_t K = 0; K < Rows.size(); ++K) {
-        HasOwn[K] = Each && NameDateOf(Recs[K], Owns[K]);
-        JobRows[K] = TJobRow{&Recs[K], &Seen[K], HasOwn[K] ? &Owns[K] : nullptr};
+        if (Each)
+            Owns[K] = RowDateOf(Recs[K], Source);
+        JobRows[K] = TJobRow{&Recs[K], &Seen[K], Owns[K].Found ? &Owns[K].Date : nullptr};
     }
     const bool OkFocused = BtOk->hasFocus();
-    const std::string Command = CommandText(Change, Rows.size());
+    const std::string Command = CommandText(Change, Source, Rows.size());
     TBatchOptions Options;
     Options.Mtime = DateStep->Mtime();
     Options.ExifOnly = MnExifOnly->isChecked();
@@ -359,9 +390,9 @@ void TForm1::WriteDates() {
         if (R.Status == TWriteStatus::PartlyWritten) {
             W.Failure =
                 QStringLiteral("一部を書き込めませんでした: ") + DisplayText(WriteFailureText(R));
-        } else if (Each && !HasOwn[K]) {
+        } else if (Each && !Owns[K].Found) {
             W.Failure = QStringLiteral("書き込めませんでした: ") +
-                        DisplayText(NoNameDateWords(LangJapanese));
+                        DisplayText(RowDateFailureWords(Owns[K], Source, LangJapanese));
         } else if (!R.Ok() && !Nothing) {
             W.Failure = QStringLiteral("書き込めませんでした: ") + DisplayText(WriteFailureText(R));
         }
@@ -387,6 +418,7 @@ void TForm1::WriteDates() {
         // Pressed again, the button would make the same change once more:
         // it waits for another change or selection.
         FLastChange = Change;
+        FLastSource = Source;
         FLastCommand = Command;
         FLastWritten = std::move(Written);
         FOkHeld = true;
