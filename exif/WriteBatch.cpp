@@ -124,13 +124,8 @@ TWriteResult OpenFailure(const TFileHandle& File, const std::string& FileName) {
 // of the file system through the handle opened for reading. False, with
 // the failure in R, when the open would fail.
 bool WouldOpenForWriting(const TFileHandle& File, const std::string& FileName, TWriteResult& R) {
-    struct stat St {};
-    if (::fstat(File.Fd(), &St) != 0) {
-        R = Fail(TWriteStatus::CannotOpen, errno);
-        return false;
-    }
     // As the open for writing refuses it, also for root.
-    if ((St.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+    if ((File.Status().Mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
         R = Fail(TWriteStatus::ReadOnly, EACCES);
         return false;
     }
@@ -147,10 +142,7 @@ bool WouldOpenForWriting(const TFileHandle& File, const std::string& FileName, T
 int TimesError(const TFileHandle& File, bool DryRun, const TFileUtimes& Times) {
     if (!DryRun)
         return SetHandleUtimes(File, Times) ? 0 : errno;
-    struct stat St {};
-    if (::fstat(File.Fd(), &St) != 0)
-        return errno;
-    return St.st_uid == ::geteuid() || ::geteuid() == 0 ? 0 : EPERM;
+    return File.Status().Owner == ::geteuid() || ::geteuid() == 0 ? 0 : EPERM;
 }
 
 // The bytes of every field and the one after it (the zero byte) into Out,
@@ -624,8 +616,8 @@ TWriteResult Prepare(const std::string& FileName, TFields Fields,
     }
     if (TWriteResult R; Options.DryRun && !WouldOpenForWriting(File, P.FileName, R))
         return R;
-    if (!File.Stamp(P.Stamp))
-        return Fail(TWriteStatus::IoError, File.LastError());
+    // The one fstat of the open, made under its locks, says who the file is.
+    P.Stamp = File.Status().Stamp;
     // Only the very file that was read: a restore the file the batch wrote;
     // a set or shift the file the scan read (a file renamed over, replaced
     // or cut short since is another file now, whatever its name).
@@ -642,7 +634,7 @@ TWriteResult Prepare(const std::string& FileName, TFields Fields,
         if (F.Offset < 0 || F.Offset + F.Len + Trail(F) > P.Stamp.Size)
             return FieldFailure(TWriteStatus::FieldCheck, F);
     // Under the lock, so the count is the one the write would meet.
-    if (const std::uint64_t Links = File.LinkCount(); Links > 1 && !Options.HardLinks) {
+    if (const std::uint64_t Links = File.Status().Links; Links > 1 && !Options.HardLinks) {
         TWriteResult R = Fail(TWriteStatus::HardLinked);
         R.OtherNames = Links - 1;
         return R;
@@ -817,20 +809,27 @@ TWriteResult Apply(TPendingFile& P, const TBatchOptions& Options, ExifInfo& Info
 }
 
 // Path as a journal keeps it: from the root, so an undo finds the file
-// from any folder.
-std::string AbsolutePath(const std::string& Path) {
+// from any folder. Cwd is the batch's current folder, asked of the system
+// once for the batch (empty until a relative path needs it): a getcwd per
+// photo would be a system call for every file, and the folder does not
+// change while a batch runs.
+std::string AbsolutePath(const std::string& Path, std::string& Cwd) {
     if (!Path.empty() && Path[0] == '/')
         return Path;
-    char Cwd[4096];
-    if (::getcwd(Cwd, sizeof Cwd) == nullptr)
-        return Path;
+    if (Cwd.empty()) {
+        char Buf[4096];
+        if (::getcwd(Buf, sizeof Buf) == nullptr)
+            return Path;
+        Cwd = Buf;
+    }
     std::string Out = Cwd;
     if (Out != "/")
         Out += '/';
-    std::string Rest = Path;
-    while (Rest.rfind("./", 0) == 0)
-        Rest.erase(0, 2);
-    return Out + Rest;
+    std::size_t Skip = 0;
+    while (Path.compare(Skip, 2, "./") == 0)
+        Skip += 2;
+    Out.append(Path, Skip, std::string::npos);
+    return Out;
 }
 
 // The number of files checked and held open before their records go to
@@ -852,11 +851,11 @@ TDiskSync::~TDiskSync() {
 }
 
 int TDiskSync::Touch(const TFileHandle& File, const std::string& FileName) {
-    struct stat St {};
-    if (!File.IsOpen() || ::fstat(File.Fd(), &St) != 0)
+    if (!File.IsOpen())
         return -1;
+    const std::uint64_t Device = File.Status().Stamp.Device;
     for (std::size_t I = 0; I < FSystems.size(); ++I)
-        if (FSystems[I].Device == std::uint64_t(St.st_dev))
+        if (FSystems[I].Device == Device)
             return int(I);
     // A descriptor of its own (not a dup, which would share the writer's
     // flock): its open samples the file system's error state now, before
@@ -865,11 +864,11 @@ int TDiskSync::Touch(const TFileHandle& File, const std::string& FileName) {
     if (Fd < 0)
         return -1;
     struct stat Again {};
-    if (::fstat(Fd, &Again) != 0 || Again.st_dev != St.st_dev) {
+    if (::fstat(Fd, &Again) != 0 || std::uint64_t(Again.st_dev) != Device) {
         ::close(Fd);
         return -1;
     }
-    FSystems.push_back(TSystem{std::uint64_t(St.st_dev), Fd, 0});
+    FSystems.push_back(TSystem{Device, Fd, 0});
     return int(FSystems.size() - 1);
 }
 
@@ -1059,7 +1058,7 @@ std::size_t TWriteBatch::Take(const std::string& FileName, TFields Fields,
             TFieldWrite{P->Fields[I].Kind, P->Fields[I].Offset,
                         std::string(P->Old[I].begin(), P->Old[I].begin() + P->Fields[I].Len),
                         P->Fields[I].New});
-    FOptions.Journal->Add(JournalPhotoOf(AbsolutePath(P->FileName), P->Stamp, Record));
+    FOptions.Journal->Add(JournalPhotoOf(AbsolutePath(P->FileName, FCwd), P->Stamp, Record));
     P->Index = Add(std::move(F), -1);
     const std::size_t Index = P->Index;
     FPending.push_back(std::move(P));

@@ -375,4 +375,5 @@ private:
     bool FUnsynced = false;    // a written file of the batch is not confirmed on disk
     // The files taken by a set or shift, by device and inode: their index.
     std::map<std::pair<std::uint64_t, std::uint64_t>, std::size_t> FTaken;
+    std::string FCwd; // the current folder, once a journaled relative path needs it
 };

@@ -289,6 +289,8 @@ int SelectWriteTargets(const char* Verb, const TCliArgs& Args, ExifInfo& Info, T
     TProgress Progress(Verb, Paths.size());
     TScanHooks Hooks;
     MediaHooks(Args, Hooks);
+    // Nothing is written while the scan runs: many files may be read at once.
+    Hooks.Readers = AdaptiveScanReaders;
     Hooks.Pump = [&](std::size_t Done) {
         Progress.Step(Done);
         return true;
@@ -691,6 +693,8 @@ TJobHooks WriteJobHooks(const char* Verb, std::unique_ptr<TProgress>& Progress) 
 TScanHooks FolderScanHooks(const char* Verb, TProgress& Quiet, TLineOutput& Out,
                            std::unique_ptr<TProgress>& Progress) {
     TScanHooks Hooks;
+    // The hooks only print: many files may be read at once.
+    Hooks.Readers = AdaptiveScanReaders;
     Hooks.Unsearched = [&Quiet, &Out](const TSearchSkip& Skip) {
         ReportFile(Quiet, Out, Skip.Path, SearchSkipText(Skip));
     };
