@@ -145,6 +145,14 @@ TRowPlan PlanOfRow(const TDatenOffset& Rec, const TDateTexts& Seen, const TDateC
     return PlanRow(Rec, &Seen, Change, {}, K, Own.Found ? &Own.Date : nullptr);
 }
 
+// The new date a row's column shows: its DateTimeOriginal's, or a file of
+// copies alone's shown date; null when neither changes.
+const std::string* ShownNew(const TRowPlan& Plan) {
+    if (const std::string* New = Plan.NewText(TFieldKind::DateTimeOriginal))
+        return New;
+    return Plan.Ok() && !Plan.Shown.empty() ? &Plan.Shown : nullptr;
+}
+
 // What the column's tooltip says of a row beyond its date, as datrelle-cli
 // names it on a dry run: what the zone rule decided for its local times,
 // and a move to another day.
@@ -155,7 +163,7 @@ std::string PlanNotes(const TRowPlan& Plan, const TDateChange& Change, const std
     };
     for (const TZoneNoteOf& Note : Plan.Notes)
         Add(ZoneNoteWords(Note, WindowLanguage()));
-    const std::string* New = Plan.NewText(TFieldKind::DateTimeOriginal);
+    const std::string* New = ShownNew(Plan);
     if (MarksNewDay(Change) && New != nullptr && MovesToAnotherDay(Old, *New))
         Add(DayChangeWords(Old, *New, WindowLanguage()));
     return Notes;
@@ -200,7 +208,7 @@ void TForm1::UpdateNewDates() {
         }
         const TRowPlan Plan = PlanOfRow(Rec, Seen, Change, K, Own);
         std::string Cell = NewOriginalCell(Plan);
-        const std::string* New = Plan.NewText(TFieldKind::DateTimeOriginal);
+        const std::string* New = ShownNew(Plan);
         if (MarksNewDay(Change) && New != nullptr && MovesToAnotherDay(Seen.Original, *New))
             Cell += DayChangeMarkWords(WindowLanguage());
         Texts[std::size_t(Rows[K])] = std::move(Cell);

@@ -563,6 +563,9 @@ std::string PlanCellWords(const TRowPlan& Plan, int Language) {
     for (const TFieldKind Kind : {TFieldKind::DateTime, TFieldKind::DateTimeDigitized})
         if (const std::string* Text = Plan.NewText(Kind))
             return *Text + (Ja ? "※" : "*");
+    // A file of copies alone: the date its row shows, as they will hold it.
+    if (!Plan.Shown.empty())
+        return Plan.Shown;
     return Ja ? "（書き換えません）" : "(not written)";
 }
 

@@ -115,8 +115,9 @@ std::string UndoFailureWords(const TWriteResult& R, int Language);
 // window's column "新しい作成日" shows it: the DateTimeOriginal it will
 // hold; when the plan leaves that field out (absent, or refused) but writes
 // another date, the new text of the first such (DateTime, else
-// DateTimeDigitized) with the mark "※"; why in brackets when the whole file
-// stays as it is, or when no date of it will change.
+// DateTimeDigitized) with the mark "※"; for a file whose dates are all
+// copies, the date its row will show (TRowPlan::Shown); why in brackets
+// when the whole file stays as it is, or when no date of it will change.
 //   "2019:06:15 10:20:30"      "2019:06:15 10:20:30"
 //   "2019:06:15 10:20:30※"    "2019:06:15 10:20:30*"
 //   "（ずらせません）"         "(cannot be shifted)"

@@ -6,9 +6,12 @@
 // to it.
 #include "app/DateStep.h"
 #include "tests/app/qt/MainWindowFixture.h"
+#include "tests/support/QuickTimeBuilder.h"
+#include "tests/support/RawBuilder.h"
 #include "tests/support/qt/StepControls.h"
 #include "util/TimeZones.h"
 
+#include <QAction>
 #include <QLabel>
 #include <QPushButton>
 #include <QTest>
@@ -284,6 +287,57 @@ TEST_F(MainWindowTest, DatesFromTakeoutSidecarsFillTheColumnPerRowAndAreWritten)
                     .toString()
                     .contains(QStringLiteral("r.jpg.json はJSONとして壊れています")));
     EXPECT_FALSE(F.FFileList->index(RowOf["p.jpg"], 0).data(WriteFailedRole).toBool());
+    if (WasTz != nullptr)
+        ::setenv("TZ", SavedTz.c_str(), 1);
+    else
+        ::unsetenv("TZ");
+}
+
+TEST_F(MainWindowTest, RowsOfFilesWhoseDatesAreAllCopiesShowTheirNewDateAndAreWritten) {
+    // A RAW (its EXIF dates are copies of its directories, on the camera's
+    // clock) and a video whose key states its zone (its box times in UTC).
+    ASSERT_TRUE(WriteBytes(
+        Photos + "/IMG-20230102-WA0001.dng",
+        CameraRaw(false, RawTiff::TMagic::Tiff, "2019:06:15 10:20:30", "+02:00").Build()));
+    const std::uint64_t Shot = QtCount(2019, 6, 15, 8, 20, 30);
+    ASSERT_TRUE(
+        WriteBytes(Photos + "/VID-20230102-WA0002.mp4",
+                   QtFile({QtBox::Ftyp(), QtBox::Mdat(64),
+                           QtBox("moov", {QtBox::Mvhd(0, Shot, Shot), QtBox::Trak(0, Shot, Shot),
+                                          QtBox::Keys({{"com.apple.quicktime.creationdate",
+                                                        "2019-06-15T10:20:30+0200"}})})})));
+    const char* WasTz = std::getenv("TZ");
+    const std::string SavedTz = WasTz != nullptr ? WasTz : "";
+    ::setenv("TZ", "UTC", 1);
+    TForm1& F = MakeForm();
+    F.MnMedia->trigger();
+    F.ScanFolder(Photos);
+    ASSERT_EQ(RowCount(F), 2);
+    std::map<std::string, int> RowOf;
+    for (int Row = 0; Row < 2; ++Row)
+        RowOf[std::filesystem::path(CellText(F, Row, TFileListModel::ColFile).toStdString())
+                  .extension()
+                  .string()] = Row;
+    ASSERT_EQ(RowOf.size(), 2u);
+    TStepControls S(F);
+    // Paris to Tokyo: the RAW's clock moves, the video's UTC times stay.
+    S.ChooseZones(QStringLiteral("Europe/Paris"), QStringLiteral("Asia/Tokyo"));
+    for (int Row = 0; Row < 2; ++Row)
+        SelectRow(F, Row);
+    EXPECT_EQ(NewCell(F, RowOf[".dng"]), QStringLiteral("2019:06:15 17:20:30"));
+    EXPECT_EQ(NewCell(F, RowOf[".mp4"]), QStringLiteral("2019:06:15 08:20:30"));
+    // The names tell a day alone: each keeps its time of day.
+    S.ChooseFromName();
+    EXPECT_EQ(NewCell(F, RowOf[".dng"]), QStringLiteral("2023:01:02 10:20:30") + Mark);
+    EXPECT_EQ(NewCell(F, RowOf[".mp4"]), QStringLiteral("2023:01:02 08:20:30") + Mark);
+    ASSERT_TRUE(F.BtOk->isEnabled());
+    QTest::mouseClick(F.BtOk, Qt::LeftButton);
+    EXPECT_TRUE(Messages.empty());
+    // The rows read back what the files hold now.
+    EXPECT_EQ(CellText(F, RowOf[".dng"], TFileListModel::ColOriginal),
+              QStringLiteral("2023:01:02 10:20:30"));
+    EXPECT_EQ(CellText(F, RowOf[".mp4"], TFileListModel::ColOriginal),
+              QStringLiteral("2023:01:02 08:20:30"));
     if (WasTz != nullptr)
         ::setenv("TZ", SavedTz.c_str(), 1);
     else
