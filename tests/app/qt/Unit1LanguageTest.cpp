@@ -143,13 +143,15 @@ protected:
         return F;
     }
 
-    // WindowTexts in each of the four ways of step 3.
-    QStringList TextsOfEveryWay(TForm1& F) {
+    // WindowTexts in each of the four ways of step 3, with a picture of
+    // the window in each (<Prefix>_<way>.png under screenshots/).
+    QStringList TextsOfEveryWay(TForm1& F, const QString& Prefix) {
         QStringList Texts = WindowTexts(F);
         for (const char* Way : {"RbShift", "RbZones", "RbFromName", "RbSetDate"}) {
             FindControl<QRadioButton>(F, Way)->click();
             QCoreApplication::processEvents();
             Texts << WindowTexts(F);
+            SaveScreenshot(Prefix + "_" + QString::fromLatin1(Way) + ".png");
         }
         return Texts;
     }
@@ -163,7 +165,8 @@ TEST_F(WindowLanguageTest, UnderAnEnglishLocaleEveryTextOfTheWindowIsEnglish) {
         const TLocaleEnv Env(Locale, nullptr, nullptr);
         TForm1& F = StartWindow();
         ASSERT_EQ(WindowLanguage(), LangEnglish) << "no translation in " << BuiltProgramFolder();
-        const QStringList Texts = TextsOfEveryWay(F);
+        const QStringList Texts =
+            TextsOfEveryWay(F, QStringLiteral("language_") + QString::fromLatin1(Locale));
         for (const QString& T : Texts)
             EXPECT_FALSE(HasJapanese(T)) << T.toStdString();
 
