@@ -673,16 +673,16 @@ void TForm1::FileLSSectionResized(int Column, int NewSize) {
 void TForm1::SelectSameCamera(int Row) {
     if (Row < 0 || Row >= FFileList->Count())
         return;
-    const std::string Camera = FFileList->Row(Row).Camera;
+    const std::string Camera(FFileList->Camera(Row));
     // One selection of runs of rows: one change, however many rows.
     QItemSelection Same;
     std::size_t Count = 0;
     int First = -1;
     for (int I = 0; I < FFileList->Count(); ++I) {
-        if (!SameCamera(FFileList->Row(I).Camera, Camera))
+        if (!SameCamera(FFileList->Camera(I), Camera))
             continue;
         int Last = I;
-        while (Last + 1 < FFileList->Count() && SameCamera(FFileList->Row(Last + 1).Camera, Camera))
+        while (Last + 1 < FFileList->Count() && SameCamera(FFileList->Camera(Last + 1), Camera))
             ++Last;
         Same.select(FFileList->index(I, 0), FFileList->index(Last, TFileListModel::ColCount - 1));
         Count += std::size_t(Last - I + 1);

@@ -102,8 +102,7 @@ void TForm1::BtRefPhotoClick() {
         ShowMessage(tr("基準にする写真を一覧でクリックしてください。"));
         return;
     }
-    const TFileRow& R = FFileList->Row(Row);
-    const TDateTexts Texts{R.Original.Str(), R.DateTime.Str(), R.Digitized.Str()};
+    const TDateTexts Texts = FFileList->Texts(Row);
     switch (DateStep->MatchReference(ReferenceDate(Texts), Seconds)) {
     case TDateStep::TMatch::Set:
         break;
@@ -169,14 +168,14 @@ void TForm1::UpdateNewDates() {
             Rows.push_back(I.row());
     std::sort(Rows.begin(), Rows.end());
     for (std::size_t K = 0; K < Rows.size(); ++K) {
-        const TFileRow& Row = FFileList->Row(Rows[K]);
+        const TDatenOffset Rec = FFileList->Rec(Rows[K]);
         const TDateTexts Seen = FFileList->Texts(Rows[K]);
         TRowDate Own;
-        if (Change.Kind == TDateChange::TKind::SetEach && !NameDateOf(Row.Rec, Own)) {
+        if (Change.Kind == TDateChange::TKind::SetEach && !NameDateOf(Rec, Own)) {
             Texts[std::size_t(Rows[K])] = NoNameDateCellWords(WindowLanguage());
             continue;
         }
-        const TRowPlan Plan = PlanOfRow(Row.Rec, Seen, Change, K);
+        const TRowPlan Plan = PlanOfRow(Rec, Seen, Change, K);
         std::string Cell = NewOriginalCell(Plan);
         const std::string* New = Plan.NewText(TFieldKind::DateTimeOriginal);
         if (MarksNewDay(Change) && New != nullptr && MovesToAnotherDay(Seen.Original, *New))
@@ -283,7 +282,7 @@ void TForm1::WriteDates() {
     Recs.reserve(Rows.size());
     Seen.reserve(Rows.size());
     for (int Row : Rows) {
-        Recs.push_back(FFileList->Row(Row).Rec);
+        Recs.push_back(FFileList->Rec(Row));
         Seen.push_back(FFileList->Texts(Row));
     }
 

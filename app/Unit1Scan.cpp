@@ -143,6 +143,10 @@ void TForm1::ScanLoop(const std::string& Folder, std::size_t& Found) {
     TFrameClock Clock(FrameClockNow);
     Clock.Restart(true);
     TScanHooks Hooks;
+    // The hooks only add rows, so many files may be read at once. A write
+    // pressed while the scan lets messages run writes rows already handed
+    // over; the files in flight come after them.
+    Hooks.Readers = AdaptiveScanReaders;
     Hooks.Media = FScanMedia;
     Hooks.VideoClock = VideoClock();
     Hooks.Unsearched = [&](const TSearchSkip&) { ++FUnreadable; };
@@ -237,7 +241,7 @@ int TForm1::CurrentRow() const {
 }
 
 std::string TForm1::RowFileName(int Row) const {
-    return FFileList->Row(Row).Rec.FileName;
+    return FFileList->FileName(Row);
 }
 
 bool TForm1::LoadVideoCard(const std::string& FileName, bool Force) {
@@ -370,7 +374,7 @@ void TForm1::SelectShots(const QItemSelection& Selected, const QItemSelection& D
         std::vector<std::string> Paths;
         Paths.reserve(std::size_t(Count));
         for (int I = 0; I < Count; ++I)
-            Paths.push_back(FFileList->Row(I).Rec.FileName);
+            Paths.push_back(FFileList->FileName(I));
         FShotOf = ShotsOf(Paths);
     }
     // The rows of the shots touched, each shot once: the files of a shot

@@ -56,7 +56,7 @@ void TForm1::UndoLast() {
     // start) are restored only once the user has seen which batch it is.
     std::map<std::string, int> RowOf;
     for (int I = 0; I < FFileList->Count(); ++I)
-        RowOf.emplace(FFileList->Row(I).Rec.FileName, I);
+        RowOf.emplace(FFileList->FileName(I), I);
     std::size_t Outside = 0;
     for (const TJournalPhoto& Photo : Batch.Photos)
         if (RowOf.find(Photo.Path) == RowOf.end())
@@ -127,7 +127,7 @@ TUndoResult TForm1::UndoBatch(const TJournalBatch& Batch) {
     // journal's are).
     std::map<std::string, int> RowOf;
     for (int I = 0; I < FFileList->Count(); ++I)
-        RowOf.emplace(FFileList->Row(I).Rec.FileName, I);
+        RowOf.emplace(FFileList->FileName(I), I);
 
     std::vector<TBatchFile> Files; // each listed row's outcome, its texts read again
     std::vector<int> Rows;
