@@ -342,16 +342,14 @@ QVariant TFileListModel::data(const QModelIndex& Index, int Role) const {
     case Qt::ToolTipRole:
         if (Index.column() == ColFile) {
             const std::string& CameraKey = FCameras[R.Camera];
-            QString Camera = tr("カメラ: ") +
-                             (CameraKey.empty() ? tr("（記録なし）") : QString::fromUtf8(CameraKey));
+            QString Camera = tr("カメラ: ") + (CameraKey.empty() ? tr("（記録なし）")
+                                                                 : QString::fromUtf8(CameraKey));
             // The copies of the dates beyond EXIF (XMP, IPTC, further
             // images) that a write changes with them, counted when the
             // tooltip is asked for: the scan reads none of them.
             if (const std::size_t Copies = CountDateCopies(FileName(Index.row())); Copies > 0)
-                Camera = tr("EXIFのほかの日付: %1個").arg(Copies) + QLatin1Char('
-') + Camera;
-            return Failure.isEmpty() ? Camera : Failure + QLatin1Char('
-') + Camera;
+                Camera = tr("EXIFのほかの日付: %1個").arg(Copies) + QLatin1Char('\n') + Camera;
+            return Failure.isEmpty() ? Camera : Failure + QLatin1Char('\n') + Camera;
         }
         if (!Failure.isEmpty())
             return Failure;
