@@ -428,11 +428,15 @@ int SharpOnly(const std::string& Dir, int Runs, const std::string& Note) {
     // The floor: the decode alone, all of its work, against djpeg's.
     const double floorMarked = Median(photos[0].DecodeCpu) / Median(photos[0].DjpegCpu);
     const double floorPlain = Median(photos[1].DecodeCpu) / Median(photos[1].DjpegCpu);
-    std::printf("\nThe floor: reading and decoding the photo at 1/4 takes %.2f (marked, all "
-                "strips) and\n%.2f (in one piece) of djpeg's CPU time; split over %d cores the "
-                "marked photo's\ndecode cannot take less than %.2f of djpeg's time, before the "
-                "open's own part.\n",
-                floorMarked, floorPlain, cores, floorMarked / cores);
+    std::printf(
+        "\nThe floor: reading the photo and decoding it at 1/4 takes %.2f (marked, its strips\n"
+        "together) and %.2f (in one piece) of djpeg's CPU time. Without restart markers the\n"
+        "entropy-coded data is one chain that only one core can decode, and every\n"
+        "coefficient must be decoded to find the next, so no open of that photo gets below\n"
+        "%.2f. With markers the work split over %d cores cannot take less than %.2f of\n"
+        "djpeg's time, before the open's own part: the thumbnail first (%.1f ms) and the\n"
+        "sharp picture fitted, composed and painted once decoded.\n",
+        floorMarked, floorPlain, floorPlain, cores, floorMarked / cores, Median(photos[0].First));
     return 0;
 }
 
@@ -598,10 +602,14 @@ int main(int argc, char** argv) {
         Idle(300);
         for (int i = 0; i < StepPhotos * 2; ++i) {
             const QString before = preview->windowTitle();
+            // Until the photo itself is painted: a 12-megapixel photo shows
+            // its thumbnail first and its own picture when decoded.
             timed(step, stepCpu, [&] {
                 QTest::mouseClick(preview->MacPict1, Qt::LeftButton, Qt::NoModifier,
                                   QPoint(350, 400));
-                return true;
+                const bool sharp = WaitForSharp(*preview->MacPict1);
+                QApplication::processEvents();
+                return sharp;
             });
             stepsShown += preview->windowTitle() != before;
             Idle(200);
@@ -642,8 +650,8 @@ int main(int argc, char** argv) {
                 "coding, about %.1f MB each) and the preview shows one; a left click on the\n"
                 "photo steps to the next. Timed from the click until the next photo is\n"
                 "painted (the main window's thumbnail, the viewer's open, the information\n"
-                "panel), %d steps, 200 ms of looking between two; %d of them showed a new\n"
-                "photo.\n\n",
+                "panel; the photo's own picture, which follows its thumbnail), %d steps,\n"
+                "200 ms of looking between two; %d of them showed a new photo.\n\n",
                 double(std::filesystem::file_size(steps + "/step_00.jpg", ec)) / 1e6,
                 StepPhotos * 2, stepsShown);
     std::printf("| step | wall ms | CPU ms |\n|---|---:|---:|\n");
