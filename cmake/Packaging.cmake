@@ -99,7 +99,18 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "tzdata")
 if(DATRELLE_WITH_QT)
-    set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, tzdata")
+    # FFmpeg and libheif are opened when a picture first needs them
+    # (viewer/qt/DecoderLibraries.h), not linked, so dpkg-shlibdeps does not
+    # see them: their packages are named here, after the sonames opened
+    # (Debian names a library's package after its soname: libavformat59).
+    find_package(PkgConfig REQUIRED)
+    pkg_check_modules(DATRELLE_DECODERS REQUIRED libavformat libavcodec libavutil libswscale libheif)
+    set(decoder_packages "")
+    foreach(lib avformat avcodec avutil swscale heif)
+        string(REGEX MATCH "^[0-9]+" major "${DATRELLE_DECODERS_lib${lib}_VERSION}")
+        string(APPEND decoder_packages ", lib${lib}${major}")
+    endforeach()
+    set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, tzdata${decoder_packages}")
     # The Japanese captions' font, Qt's dialog texts in Japanese, and the
     # readers of the picture formats beyond JPEG that the preview opens.
     set(CPACK_DEBIAN_PACKAGE_RECOMMENDS

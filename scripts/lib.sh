@@ -13,9 +13,13 @@ DATRELLE_RUN_PACKAGES=(cmake g++ make qt6-base-dev qt6-image-formats-plugins lib
 # clang-format for the format check, an X server for the end-to-end run,
 # exiftool as the judge of which JPEGs carry an EXIF segment, ffmpeg to make
 # the videos the --media tests write, a window manager (openbox, with xprop
-# to see it is up) for the end-to-end runs on small screens.
+# to see it is up) for the end-to-end runs on small screens, libjpeg's own
+# API (libjpeg62-turbo-dev) to write JPEGs with restart markers.
 DATRELLE_TEST_PACKAGES=(libgtest-dev libgmock-dev clang clang-format xvfb xauth openbox x11-utils
-    libimage-exiftool-perl ffmpeg)
+    libimage-exiftool-perl ffmpeg libjpeg62-turbo-dev)
+# What the benchmarks need on top: fuse3 and libfuse3-dev build and mount
+# slowfs, the stand-in for a network share (../shared/tools/slowfs).
+DATRELLE_BENCH_PACKAGES=(fuse3 libfuse3-dev)
 # Making the .deb (./scripts/package): dpkg-buildflags and dpkg-shlibdeps,
 # and file, with which CPack finds the programs to hand to dpkg-shlibdeps.
 DATRELLE_PACKAGE_PACKAGES=(dpkg-dev file)
@@ -44,12 +48,8 @@ datrelle_install_missing() {
     "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }
 
-# Build jobs: DATRELLE_JOBS where set (a machine shared with other builds),
-# else one per core.
+# Build jobs: DATRELLE_JOBS when set (a machine shared with other builds),
+# else every core.
 datrelle_jobs() {
-    if [ -n "${DATRELLE_JOBS:-}" ]; then
-        echo "$DATRELLE_JOBS"
-    else
-        nproc 2>/dev/null || echo 2
-    fi
+    echo "${DATRELLE_JOBS:-$(nproc 2>/dev/null || echo 2)}"
 }
