@@ -95,6 +95,10 @@ bool TMacPict::OpenPicture(const std::string& FileName) {
     SetView(nullptr, nullptr);
     int w = 0, h = 0;
     std::unique_ptr<TBitmap> loaded;
+    // A placeholder shown: the decode that replaces it.
+    std::shared_ptr<TJPEGImage> sharpJpeg;
+    TJpegScale sharpScale;
+    int sharpOrientation = 1;
     if (HasJpegExtension(FileName)) {
         LastGifFrameCount = 0;
         auto jpeg = std::make_shared<TJPEGImage>();
@@ -107,12 +111,17 @@ bool TMacPict::OpenPicture(const std::string& FileName) {
                                           InnerRect, PictMargin);
             const TJpegScale scale = DecodeScaleFor(jpeg->Width(), jpeg->Height(), fit.Width(),
                                                     fit.Height(), devicePixelRatioF(), edits);
+            TJpegScale shownScale = scale;
             if (PlaceholderFirst &&
                 std::int64_t(jpeg->Width()) * jpeg->Height() >= PlaceholderMinPixels)
                 loaded = ThumbnailPlaceholder(jpeg->Data(), jpeg->Width(), jpeg->Height(),
                                               edits.Orientation);
-            const bool placeholder = loaded != nullptr;
-            if (!placeholder) {
+            if (loaded) {
+                shownScale = PlaceholderScale;
+                sharpJpeg = jpeg;
+                sharpScale = scale;
+                sharpOrientation = edits.Orientation;
+            } else {
                 // A turn that cannot be made (no memory) leaves the picture
                 // as stored.
                 loaded = DecodeUpright(*jpeg, scale, edits.Orientation, DecodeCores());
@@ -120,14 +129,12 @@ bool TMacPict::OpenPicture(const std::string& FileName) {
             if (loaded) {
                 w = file.Width = jpeg->Width();
                 h = file.Height = jpeg->Height();
-                FDecodedScale = placeholder ? PlaceholderScale : scale;
+                FDecodedScale = shownScale;
                 FJpeg = std::move(file);
-                // The decode that replaces the placeholder starts before the
-                // placeholder is composed, which runs beside it; it is
-                // pending before the view is fitted, so the fit asks for no
-                // decode of its own.
-                if (placeholder)
-                    StartDecode(jpeg, scale, edits.Orientation);
+                // Asked for before the view is fitted, so the fit asks for
+                // no decode of its own.
+                if (sharpJpeg)
+                    FPendingScale = sharpScale;
             }
         }
         // The compressed bytes go here: a larger scale reads the file again.
@@ -187,10 +194,12 @@ bool TMacPict::OpenPicture(const std::string& FileName) {
 
     const bool shown = ShowLoaded();
     // An undecodable file leaves no picture: the next paint shows the
-    // empty-state face, and a decode started for it is dropped.
+    // empty-state face.
     if (!shown) {
         FPendingScale = {0, 1};
         Invalidate();
+    } else if (sharpJpeg) {
+        StartDecode(std::move(sharpJpeg), sharpScale, sharpOrientation);
     }
     return shown;
 }
