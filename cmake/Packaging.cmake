@@ -85,8 +85,9 @@ the photos, pick a day and a time, and press one button: the three EXIF
 date fields of every selected photo are overwritten in place, and nothing
 else in the file changes.
 
-The package holds the window (in Japanese), its preview with a summary of
-each photo's EXIF information, and datrelle-cli, which lists and rewrites
+The package holds the window (in English or Japanese, as the locale says),
+its preview with a summary of each photo's EXIF information, and
+datrelle-cli, which lists and rewrites
 the same dates from a terminal or a script.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 # Stripped by cmake/PackagingStrip.cmake, as dh_strip would strip them;

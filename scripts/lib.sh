@@ -5,9 +5,11 @@
 # and AVIF pictures; Debian 12 ships its HEVC and AV1 decoders inside libheif1;
 # libfontconfig-dev: the font's names in every language;
 # libhowardhinnant-date-dev and tzdata: time zones by name; FFmpeg's
-# libraries for the first frame of a video).
+# libraries for the first frame of a video; qt6-l10n-tools: lrelease,
+# which compiles the window's English translation, and lupdate and
+# lconvert, with which a test checks that it is complete).
 DATRELLE_RUN_PACKAGES=(cmake g++ make qt6-base-dev qt6-image-formats-plugins libturbojpeg0-dev libheif-dev
-    libhowardhinnant-date-dev tzdata libfontconfig-dev fonts-ipafont-gothic qt6-translations-l10n pkg-config
+    libhowardhinnant-date-dev tzdata libfontconfig-dev fonts-ipafont-gothic qt6-translations-l10n qt6-l10n-tools pkg-config
     libavformat-dev libavcodec-dev libswscale-dev libavutil-dev)
 # What the tests need on top: GoogleTest, clang for the fuzz targets,
 # clang-format for the format check, an X server for the end-to-end run,

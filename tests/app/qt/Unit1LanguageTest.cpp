@@ -7,7 +7,9 @@
 #include "MainWindowFixture.h"
 
 #include "app/DateStep.h"
+#include "app/UnitPict.h"
 #include "app/WindowLanguage.h"
+#include "controls/qt/ShadoLbl.h"
 #include "exif/UnitMsg.h"
 #include "util/qt/SelectFolder.h"
 
@@ -112,6 +114,19 @@ QStringList WindowTexts(const TForm1& F) {
     return Texts;
 }
 
+// The first field name of the preview's information panel, the preview
+// opened as a click on the card opens it.
+std::string FirstPanelLabel(TForm1& F) {
+    F.PreviewFactory = CreateFrmPict;
+    F.MacFrame1Click();
+    QCoreApplication::processEvents();
+    const auto* P = dynamic_cast<const TFrmPict*>(F.Preview());
+    if (P == nullptr)
+        return std::string();
+    const std::string Labels = P->LbExifHeader->Caption();
+    return Labels.substr(0, Labels.find('\r'));
+}
+
 void WriteText(const std::string& Path, const std::string& Text) {
     std::filesystem::create_directories(std::filesystem::path(Path).parent_path());
     std::ofstream(Path) << Text;
@@ -143,14 +158,24 @@ protected:
         return F;
     }
 
-    // WindowTexts in each of the four ways of step 3.
-    QStringList TextsOfEveryWay(TForm1& F) {
+    // WindowTexts in each of the four ways of step 3, with a picture of
+    // the window in each (<Prefix>_<way>.png under screenshots/).
+    QStringList TextsOfEveryWay(TForm1& F, const QString& Prefix) {
         QStringList Texts = WindowTexts(F);
         for (const char* Way : {"RbShift", "RbZones", "RbFromName", "RbSetDate"}) {
             FindControl<QRadioButton>(F, Way)->click();
             QCoreApplication::processEvents();
             Texts << WindowTexts(F);
+            SaveScreenshot(Prefix + "_" + QString::fromLatin1(Way) + ".png");
         }
+        // The File menu as it opens, beside the window's pictures.
+        F.MnExif->popup(F.mapToGlobal(QPoint(0, 0)));
+        QCoreApplication::processEvents();
+        const char* Dir = std::getenv("DATRELLE_BINARY_DIR");
+        if (Dir != nullptr)
+            F.MnExif->grab().save(QString::fromLocal8Bit(Dir) + "/screenshots/" + Prefix +
+                                  "_menu.png");
+        F.MnExif->hide();
         return Texts;
     }
 };
@@ -163,7 +188,8 @@ TEST_F(WindowLanguageTest, UnderAnEnglishLocaleEveryTextOfTheWindowIsEnglish) {
         const TLocaleEnv Env(Locale, nullptr, nullptr);
         TForm1& F = StartWindow();
         ASSERT_EQ(WindowLanguage(), LangEnglish) << "no translation in " << BuiltProgramFolder();
-        const QStringList Texts = TextsOfEveryWay(F);
+        const QStringList Texts =
+            TextsOfEveryWay(F, QStringLiteral("language_") + QString::fromLatin1(Locale));
         for (const QString& T : Texts)
             EXPECT_FALSE(HasJapanese(T)) << T.toStdString();
 
@@ -177,6 +203,7 @@ TEST_F(WindowLanguageTest, UnderAnEnglishLocaleEveryTextOfTheWindowIsEnglish) {
             << F.LbNum->text().toStdString();
         EXPECT_EQ(F.FileLS->model()->headerData(TFileListModel::ColOriginal, Qt::Horizontal),
                   QStringLiteral("Date taken"));
+        EXPECT_EQ(FirstPanelLabel(F), "Date");
 
         // The messages, and the help page at its English part.
         F.MnShowHelp->trigger();
@@ -228,6 +255,7 @@ TEST_F(WindowLanguageTest, UnderJapaneseAndWithoutALocaleTheWindowIsAsDesigned) 
         EXPECT_EQ(F.FileLS->model()->headerData(TFileListModel::ColOriginal, Qt::Horizontal),
                   QStringLiteral("作成日"));
         EXPECT_TRUE(F.LbNum->text().startsWith(QStringLiteral("EXIF JPEG数/ファイル数 = 1/1")));
+        EXPECT_EQ(FirstPanelLabel(F), "撮影日付");
         WriteText(F.ProgramFolder + "/help/index.html", "<html></html>");
         F.MnShowHelp->trigger();
         EXPECT_EQ(Opened, std::vector<std::string>{F.ProgramFolder + "/help/index.html"});
