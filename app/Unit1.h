@@ -28,6 +28,7 @@
 #include "exif/DateJob.h"
 #include "exif/MyExif.h"
 #include "exif/PhotoDates.h"
+#include "exif/RowDates.h"
 
 #include <QMainWindow>
 #include <QPersistentModelIndex>
@@ -83,6 +84,9 @@ using TPreviewFactory = std::function<std::unique_ptr<TPreviewWindow>(TForm1& Ow
 // opens while the settings file names no web page (key "WebPage" of
 // section "Setting").
 inline constexpr const char* HelpAboutSection = "about";
+// The section of the help page in English, where "ヘルプを表示" opens it
+// when the window speaks English.
+inline constexpr const char* HelpEnglishSection = "en";
 // The settings file's name inside the per-user configuration folder.
 inline constexpr const char* SettingsFolderName = "datrelle";
 inline constexpr const char* SettingsFileName = "datrelle.ini";
@@ -96,14 +100,16 @@ std::string FindHelpPage(const std::string& ProgramFolder);
 // A message of this program as a Qt label shows it: the texts break lines
 // with CR and CR LF, a label breaks them at LF only.
 QString DisplayText(const std::string& Text);
+QString DisplayLines(QString Text);
 
-// The window's Japanese words of the date table (exif/DateWords.h), which
-// gives datrelle-cli the same facts in English.
+// The window's words of the date table (exif/DateWords.h), in the
+// window's language (app/WindowLanguage.h); datrelle-cli takes the same
+// facts in English.
 // Why a file was not written, from the status and facts of its result.
 std::string WriteFailureText(const TWriteResult& R);
 // Written, but the sync to disk failed with errno Error.
 std::string SyncFailureText(int Error);
-// An errno in Japanese.
+// An errno in the window's language.
 std::string SystemErrorText(int Error);
 // How a date tag that the reader refused is stored, in the window's words.
 std::string DateRefusalText(const TDateTagRefusal& Refusal);
@@ -456,9 +462,11 @@ private:
     int FStepDirection = 1;
     // Step 3: the change "日付を変更" makes.
     TDateStep* DateStep = nullptr;
-    // The last batch "日付を変更" wrote: its change, its command and the
-    // photos it wrote (paths); forgotten when it is undone.
+    // The last batch "日付を変更" wrote: its change (and the source of a
+    // per-row set's dates), its command and the photos it wrote (paths);
+    // forgotten when it is undone.
     TDateChange FLastChange;
+    TRowDateSource FLastSource = TRowDateSource::FileName;
     std::string FLastCommand;
     std::vector<std::string> FLastWritten;
     // Set by a write that wrote photos, cleared when the change or the

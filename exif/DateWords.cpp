@@ -46,21 +46,28 @@ std::string RefusedWords(const std::vector<TWriteResult::TRefused>& Refused, int
 }
 
 // The batch's command without a count of its own at its end ("ずらす
-// +01:00:00（12枚）" as the window journals it): the count is named from
-// the batch.
+// +01:00:00（12枚）" as the Japanese window journals it, "shift +01:00:00
+// (12 photos)" as the English one does): the count is named from the
+// batch.
 std::string CommandWords(const std::string& Command) {
-    static const std::string Open = "（", Close = "枚）";
-    if (Command.size() < Open.size() + Close.size() + 1 ||
-        Command.compare(Command.size() - Close.size(), Close.size(), Close) != 0)
-        return Command;
-    const std::size_t End = Command.size() - Close.size();
-    std::size_t Start = End;
-    while (Start > 0 && Command[Start - 1] >= '0' && Command[Start - 1] <= '9')
-        --Start;
-    if (Start == End || Start < Open.size() ||
-        Command.compare(Start - Open.size(), Open.size(), Open) != 0)
-        return Command;
-    return Command.substr(0, Start - Open.size());
+    struct TCount {
+        std::string_view Open, Close;
+    };
+    static constexpr TCount Counts[] = {{"（", "枚）"}, {" (", " photos)"}, {" (", " photo)"}};
+    for (const TCount& C : Counts) {
+        if (Command.size() < C.Open.size() + C.Close.size() + 1 ||
+            Command.compare(Command.size() - C.Close.size(), C.Close.size(), C.Close) != 0)
+            continue;
+        const std::size_t End = Command.size() - C.Close.size();
+        std::size_t Start = End;
+        while (Start > 0 && Command[Start - 1] >= '0' && Command[Start - 1] <= '9')
+            --Start;
+        if (Start == End || Start < C.Open.size() ||
+            Command.compare(Start - C.Open.size(), C.Open.size(), C.Open) != 0)
+            continue;
+        return Command.substr(0, Start - C.Open.size());
+    }
+    return Command;
 }
 
 // "12枚、/home/u/Pictures/trip" or "12 photos, /home/u/Pictures/trip": the
@@ -556,6 +563,9 @@ std::string PlanCellWords(const TRowPlan& Plan, int Language) {
     for (const TFieldKind Kind : {TFieldKind::DateTime, TFieldKind::DateTimeDigitized})
         if (const std::string* Text = Plan.NewText(Kind))
             return *Text + (Ja ? "※" : "*");
+    // A file of copies alone: the date its row shows, as they will hold it.
+    if (!Plan.Shown.empty())
+        return Plan.Shown;
     return Ja ? "（書き換えません）" : "(not written)";
 }
 
@@ -642,6 +652,31 @@ std::string NoNameDateWords(int Language) {
 
 std::string NoNameDateCellWords(int Language) {
     return Japanese(Language) ? "（ファイル名に日付がありません）" : "(no date in the file name)";
+}
+
+std::string SidecarCellWords(const TSidecarDate& Sidecar, int Language) {
+    const bool Ja = Japanese(Language);
+    if (Sidecar.Status == TSidecarStatus::NoSidecar)
+        return Ja ? "（JSONファイルがありません）" : "(no Takeout sidecar)";
+    return Ja ? "（JSONファイルを読めません）" : "(its sidecar gives no date)";
+}
+
+std::string RowDateFailureWords(const TRowDateRead& Read, TRowDateSource Source, int Language) {
+    return Source == TRowDateSource::FileName ? NoNameDateWords(Language)
+                                              : SidecarFailureWords(Read.Sidecar, Language);
+}
+
+std::string RowDateCellWords(const TRowDateRead& Read, TRowDateSource Source, int Language) {
+    return Source == TRowDateSource::FileName ? NoNameDateCellWords(Language)
+                                              : SidecarCellWords(Read.Sidecar, Language);
+}
+
+std::string ZoneNotesStatusWords(std::size_t Photos, int Language) {
+    const std::string N = std::to_string(Photos);
+    return Japanese(Language)
+               ? N + "枚の写真の時刻は時計の切り替わりにあたります（新しい作成日のヒントを参照）"
+               : N + (Photos == 1 ? " photo falls" : " photos fall") +
+                     " on a change of the clocks (see the tooltips of the new dates)";
 }
 
 std::string SidecarFailureWords(const TSidecarDate& Sidecar, int Language) {

@@ -799,8 +799,10 @@ bool TJournal::Create() {
     PutStr(H, CutText(FCommand, MaxCommand));
     PutStr(H, FUndoes);
     PutRecord(Head, 'H', H);
-    if (!WriteAll(FFd, Head.data(), Head.size(), FError))
-        return false;
+    // The header goes out with the first records, in one write and under
+    // their one sync (Append): a file without a whole header is no batch
+    // to a reader, as a file cut short in its header always was.
+    FPending.insert(0, Head);
     // The new name must outlive a power cut as well as the bytes.
     const int Dir = ::open(FFolder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (Dir < 0 || ::fsync(Dir) != 0) {
@@ -845,6 +847,10 @@ bool TJournal::Commit() {
         if (FUndoes.empty() || !FPending.empty() || FMade || !Create())
             return false;
     }
+    // Records not yet synced go first (the header of a batch made just
+    // now): the mark is never on disk before what it marks.
+    if (!FPending.empty() && !Sync())
+        return false;
     std::string C;
     PutRecord(C, 'C', {});
     return Append(C);

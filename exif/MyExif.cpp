@@ -739,8 +739,8 @@ bool ReadExifHeader(const std::string& FileName, ExifInfo& Info, TExifMode Mode)
         return false;
     };
 
-    TFileStamp Stamp;
-    if (!F.Stamp(Stamp) || Stamp.Size < 0)
+    const TFileStamp& Stamp = F.Status().Stamp;
+    if (Stamp.Size < 0)
         return IoError();
     const std::int64_t Length = Stamp.Size;
     Info.Device = Stamp.Device;

@@ -75,6 +75,7 @@ class TJournal;
 struct TJournalPhoto;
 struct TPendingFile;
 struct TField;
+struct TCopiesChange;
 
 enum class TWriteStatus {
     Written,        // every recorded field holds the new text
@@ -354,7 +355,7 @@ private:
     std::size_t Take(const std::string& FileName, std::vector<TField> Fields,
                      std::vector<TWriteResult::TRefused> Refused, const TJournalPhoto* Was,
                      const TDatenOffset* Scanned, const TDateTexts* Seen, TBatchFile F,
-                     const TDateChange* Copies = nullptr, bool ExifUnchanged = false);
+                     const TCopiesChange* Copies = nullptr, bool ExifUnchanged = false);
     std::size_t WriteRow(const TDatenOffset& Rec, const TDateTexts& Seen, const TRowDate* Own,
                          std::size_t Place);
     // Writes the files waiting for their journal records.
@@ -374,4 +375,5 @@ private:
     bool FUnsynced = false;    // a written file of the batch is not confirmed on disk
     // The files taken by a set or shift, by device and inode: their index.
     std::map<std::pair<std::uint64_t, std::uint64_t>, std::size_t> FTaken;
+    std::string FCwd; // the current folder, once a journaled relative path needs it
 };

@@ -8,7 +8,7 @@
 #include <unistd.h>
 
 TFileHandle::TFileHandle(TFileHandle&& Other) noexcept
-    : FFd(Other.FFd), FError(Other.FError), FLockFailed(Other.FLockFailed),
+    : FFd(Other.FFd), FError(Other.FError), FStatus(Other.FStatus), FLockFailed(Other.FLockFailed),
       FNotRegular(Other.FNotRegular) {
     Other.FFd = -1;
 }
@@ -18,6 +18,7 @@ TFileHandle& TFileHandle::operator=(TFileHandle&& Other) noexcept {
         Close();
         FFd = Other.FFd;
         FError = Other.FError;
+        FStatus = Other.FStatus;
         FLockFailed = Other.FLockFailed;
         FNotRegular = Other.FNotRegular;
         Other.FFd = -1;
@@ -87,49 +88,72 @@ bool TFileHandle::OpenWithFlags(const std::string& FileName, TFileMode Mode, int
         } while (Fd < 0 && errno == EINTR);
         return Fd;
     };
-    int Fd = OpenWith(Flags | O_NOATIME);
-    if (Fd < 0 && errno == EPERM)
-        Fd = OpenWith(Flags);
+    int With = Flags | O_NOATIME;
+    int Fd = OpenWith(With);
+    if (Fd < 0 && errno == EPERM) {
+        With = Flags;
+        Fd = OpenWith(With);
+    }
     if (Fd < 0)
         return Fail(-1, errno);
-    struct stat St {};
-    if (::fstat(Fd, &St) != 0)
-        return Fail(Fd, errno);
-    if (S_ISDIR(St.st_mode))
-        return Fail(Fd, EISDIR);
-    if (!S_ISREG(St.st_mode)) {
-        FNotRegular = true;
-        return Fail(Fd, EINVAL);
+    // The locks come before the one fstat, so that what it says (size,
+    // names, identity) is what holds under them. Locking first is harmless
+    // for what is refused after: an flock or a record lock on a FIFO, a
+    // device or a folder neither waits nor reads.
+    int LockError = 0;
+    if (Mode != TFileMode::ReadUnlocked) {
+        // Readers share the file; a writer holds it alone. LOCK_NB: a lock
+        // held elsewhere fails the open at once instead of hanging the
+        // window.
+        const int Lock = (Mode == TFileMode::Read ? LOCK_SH : LOCK_EX) | LOCK_NB;
+        int Rc;
+        do {
+            Rc = ::flock(Fd, Lock);
+        } while (Rc != 0 && errno == EINTR);
+        if (Rc != 0) {
+            LockError = errno;
+            FLockFailed = errno == EWOULDBLOCK;
+        } else if (TakeRecordLock(Fd, Mode == TFileMode::Read ? F_RDLCK : F_WRLCK) != 0) {
+            // A conflict is EAGAIN or EACCES; both mean "held elsewhere".
+            FLockFailed = errno == EAGAIN || errno == EACCES;
+            LockError = FLockFailed ? EWOULDBLOCK : errno;
+        }
     }
-    // A regular file never blocks; the flag goes so that reads and writes
-    // behave as on any plain descriptor.
-    const int Status = ::fcntl(Fd, F_GETFL);
-    if (Status < 0 || ::fcntl(Fd, F_SETFL, Status & ~O_NONBLOCK) != 0)
+    struct stat St {};
+    if (::fstat(Fd, &St) != 0) {
+        FLockFailed = false;
         return Fail(Fd, errno);
+    }
+    // What is no photo is refused as such, held elsewhere or not.
+    if (S_ISDIR(St.st_mode) || !S_ISREG(St.st_mode)) {
+        FLockFailed = false;
+        FNotRegular = !S_ISDIR(St.st_mode);
+        return Fail(Fd, S_ISDIR(St.st_mode) ? EISDIR : EINVAL);
+    }
     // A photo with no write permission for anyone is read-only, also for
     // root: the user marked it so, and a write would go through anyway.
-    if (Mode == TFileMode::ReadWrite && (St.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0)
+    if (Mode == TFileMode::ReadWrite && (St.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+        FLockFailed = false;
         return Fail(Fd, EACCES);
-    if (Mode == TFileMode::ReadUnlocked) {
-        FFd = Fd;
-        return true;
     }
-    // Readers share the file; a writer holds it alone. LOCK_NB: a lock held
-    // elsewhere fails the open at once instead of hanging the window.
-    const int Lock = (Mode == TFileMode::Read ? LOCK_SH : LOCK_EX) | LOCK_NB;
-    int Rc;
-    do {
-        Rc = ::flock(Fd, Lock);
-    } while (Rc != 0 && errno == EINTR);
-    if (Rc != 0) {
-        FLockFailed = errno == EWOULDBLOCK;
+    if (LockError != 0)
+        return Fail(Fd, LockError);
+    // A regular file never blocks; the flag goes so that reads and writes
+    // behave as on any plain descriptor. The flags are the open's own, so
+    // they need not be asked for first.
+    if (::fcntl(Fd, F_SETFL, With & ~(O_NONBLOCK | O_ACCMODE)) != 0) {
+        FLockFailed = false;
         return Fail(Fd, errno);
     }
-    if (TakeRecordLock(Fd, Mode == TFileMode::Read ? F_RDLCK : F_WRLCK) != 0) {
-        // A conflict is EAGAIN or EACCES; both mean "held elsewhere".
-        FLockFailed = errno == EAGAIN || errno == EACCES;
-        return Fail(Fd, FLockFailed ? EWOULDBLOCK : errno);
-    }
+    const auto Ns = [](const timespec& T) {
+        return std::int64_t(T.tv_sec) * 1000000000 + std::int64_t(T.tv_nsec);
+    };
+    FStatus.Stamp = TFileStamp{std::uint64_t(St.st_dev), std::uint64_t(St.st_ino),
+                               std::int64_t(St.st_size), Ns(St.st_mtim), Ns(St.st_ctim)};
+    FStatus.Links = std::uint64_t(St.st_nlink);
+    FStatus.Mode = std::uint32_t(St.st_mode);
+    FStatus.Owner = std::uint32_t(St.st_uid);
+    FStatus.Accessed = Ns(St.st_atim);
     FFd = Fd;
     return true;
 }
@@ -152,6 +176,7 @@ bool TFileHandle::Create(const std::string& FileName) {
 }
 
 void TFileHandle::Close() {
+    FStatus = TFileStatus{};
     if (FFd >= 0) {
         // Closing the descriptor also releases both locks.
         ::close(FFd);

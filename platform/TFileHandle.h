@@ -30,6 +30,18 @@ struct TFileStamp {
     friend bool operator==(const TFileStamp&, const TFileStamp&) = default;
 };
 
+// What the open learned of the file with its one fstat, made after its
+// locks were granted: who the file is (Stamp), how many names it has, its
+// permission bits and owner. Enough for every check a writer makes right
+// after the open, without asking the system again.
+struct TFileStatus {
+    TFileStamp Stamp;
+    std::uint64_t Links = 0;
+    std::uint32_t Mode = 0; // st_mode: type and permission bits
+    std::uint32_t Owner = 0;
+    std::int64_t Accessed = 0; // ns since the epoch
+};
+
 class TFileHandle {
 public:
     TFileHandle() = default;
@@ -69,6 +81,9 @@ public:
     std::int64_t Size() const;
     // The open file's stamp; false when it cannot be had.
     bool Stamp(TFileStamp& Stamp) const;
+    // The file as the open saw it, under its locks (for ReadUnlocked: right
+    // after the open); empty for a handle that is not open.
+    const TFileStatus& Status() const { return FStatus; }
     // Data of the file on disk (fdatasync).
     bool Sync();
     // The number of names (hard links) the open file has now; 0 when it
@@ -89,6 +104,7 @@ private:
 
     int FFd = -1;
     int FError = 0;
+    TFileStatus FStatus;
     bool FLockFailed = false;
     bool FNotRegular = false;
 };
