@@ -117,7 +117,8 @@ TScanResult ScanPhotoFiles(std::span<const std::string> Paths, ExifInfo& Info,
         // A video's ".thm" is a small EXIF JPEG, most often without a
         // thumbnail of its own.
         const TExifMode FileMode = Hooks.Media && IsThmPath(Paths[K]) ? TExifMode::AllExif : Mode;
-        if (!ReadPhotoFile(Paths[K], Info, Row.Rec, Row.Texts, &Row.Thumb, FileMode)) {
+        if (!ReadPhotoFile(Paths[K], Info, Row.Rec, Row.Texts, &Row.Thumb, FileMode, Hooks.Keep,
+                           &Row.Kept)) {
             TScanSkip Skip;
             Skip.Index = K;
             Skip.Path = Paths[K];

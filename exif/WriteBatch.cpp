@@ -100,9 +100,9 @@ TWriteResult OpenFailure(const TFileHandle& File, const std::string& FileName) {
 // A dry run's stand-in for the open for writing: what it would say, asked
 // of the file system through the handle opened for reading. False, with
 // the failure in R, when the open would fail.
-bool WouldOpenForWriting(const TFileHandle& File, const std::string& FileName, TWriteResult& R) {
+bool WouldOpenForWriting(const TFileStatus& Now, const std::string& FileName, TWriteResult& R) {
     // As the open for writing refuses it, also for root.
-    if ((File.Status().Mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+    if ((Now.Mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
         R = Fail(TWriteStatus::ReadOnly, EACCES);
         return false;
     }
@@ -482,6 +482,11 @@ struct TPendingFile {
     // (ns since the epoch), given back with the old bytes; -1 otherwise.
     std::int64_t RestoreModified = -1;
     TFileStamp Stamp; // as before the write
+    // Kept: File is the scan's handle, open and locked since the scan read
+    // the file, and Now what the path names at the write (one lstat: the
+    // same device and inode, no link).
+    bool Kept = false;
+    TFileStatus Now;
     TWriteResult Done;
     std::size_t Index = 0; // the file's index in the batch
 };
@@ -542,7 +547,11 @@ TWriteResult Prepare(const std::string& FileName, TFields Fields,
     // its target, a folder of links) is written under its target's own
     // name, and only while that is the file the scan read.
     const TFileMode Mode = Options.DryRun ? TFileMode::Read : TFileMode::ReadWrite;
-    if (!File.OpenNoFollow(FileName, Mode)) {
+    if (P.Kept) {
+        // Opened by the scan as this open would have opened it: without
+        // following a link, locked in the same mode since before its bytes
+        // were read.
+    } else if (!File.OpenNoFollow(FileName, Mode)) {
         if (File.LastError() != ELOOP)
             return OpenFailure(File, FileName);
         if (Was != nullptr)
@@ -555,10 +564,12 @@ TWriteResult Prepare(const std::string& FileName, TFields Fields,
             return File.LastError() == ELOOP ? Fail(TWriteStatus::NotSameFile)
                                              : OpenFailure(File, P.FileName);
     }
-    if (TWriteResult R; Options.DryRun && !WouldOpenForWriting(File, P.FileName, R))
+    // Who the file is, under the locks: the open's one fstat, or for a kept
+    // handle the lstat of its path at the write.
+    const TFileStatus& Now = P.Kept ? P.Now : File.Status();
+    if (TWriteResult R; Options.DryRun && !WouldOpenForWriting(Now, P.FileName, R))
         return R;
-    // The one fstat of the open, made under its locks, says who the file is.
-    P.Stamp = File.Status().Stamp;
+    P.Stamp = Now.Stamp;
     // Only the very file that was read: a restore the file the batch wrote;
     // a set or shift the file the scan read (a file renamed over, replaced
     // or cut short since is another file now, whatever its name).
@@ -575,7 +586,7 @@ TWriteResult Prepare(const std::string& FileName, TFields Fields,
         if (F.Offset < 0 || F.Offset + F.Len + Trail(F) > P.Stamp.Size)
             return FieldFailure(TWriteStatus::FieldCheck, F);
     // Under the lock, so the count is the one the write would meet.
-    if (const std::uint64_t Links = File.Status().Links; Links > 1 && !Options.HardLinks) {
+    if (const std::uint64_t Links = Now.Links; Links > 1 && !Options.HardLinks) {
         TWriteResult R = Fail(TWriteStatus::HardLinked);
         R.OtherNames = Links - 1;
         return R;
@@ -916,17 +927,28 @@ std::size_t TWriteBatch::Write(const TDatenOffset& Rec, std::size_t Place) {
     return Write(Rec, TDateTexts{}, Place);
 }
 
-std::size_t TWriteBatch::Write(const TDatenOffset& Rec, const TDateTexts& Seen, std::size_t Place) {
-    return WriteRow(Rec, Seen, nullptr, Place);
+std::size_t TWriteBatch::Write(const TDatenOffset& Rec, const TDateTexts& Seen, std::size_t Place,
+                               TFileHandle* Kept) {
+    return WriteRow(Rec, Seen, nullptr, Place, Kept);
 }
 
 std::size_t TWriteBatch::Write(const TDatenOffset& Rec, const TDateTexts& Seen, const TRowDate& Own,
-                               std::size_t Place) {
-    return WriteRow(Rec, Seen, &Own, Place);
+                               std::size_t Place, TFileHandle* Kept) {
+    return WriteRow(Rec, Seen, &Own, Place, Kept);
 }
 
 std::size_t TWriteBatch::WriteRow(const TDatenOffset& Rec, const TDateTexts& Seen,
-                                  const TRowDate* Own, std::size_t Place) {
+                                  const TRowDate* Own, std::size_t Place, TFileHandle* Kept) {
+    // The scan's handle is of use only while the path still names its
+    // file: a file renamed over, replaced or turned into a link since is
+    // let go (its lock with it), and the path is opened as without one,
+    // which finds out what it names now.
+    TFileStatus Now;
+    const bool UseKept = Kept != nullptr && Kept->IsOpen() && StatNoFollow(Rec.FileName, Now) &&
+                         S_ISREG(Now.Mode) && Now.Stamp.Device == Kept->Status().Stamp.Device &&
+                         Now.Stamp.Inode == Kept->Status().Stamp.Inode;
+    if (!UseKept && Kept != nullptr)
+        Kept->Close();
     TBatchFile F;
     TFields Fields;
     if (!FValid || FChange.Kind == TDateChange::TKind::Restore) {
@@ -945,14 +967,20 @@ std::size_t TWriteBatch::WriteRow(const TDatenOffset& Rec, const TDateTexts& See
     // Known by what the name leads to now, not by what the scan saw: an
     // inode freed since may belong to another file by now.
     struct stat St {};
-    if (::stat(Rec.FileName.c_str(), &St) == 0) {
-        const auto [It, New] =
-            FTaken.try_emplace({std::uint64_t(St.st_dev), std::uint64_t(St.st_ino)}, FFiles.size());
-        if (!New)
+    if (UseKept || ::stat(Rec.FileName.c_str(), &St) == 0) {
+        const std::pair<std::uint64_t, std::uint64_t> Key =
+            UseKept ? std::pair{Now.Stamp.Device, Now.Stamp.Inode}
+                    : std::pair{std::uint64_t(St.st_dev), std::uint64_t(St.st_ino)};
+        const auto [It, New] = FTaken.try_emplace(Key, FFiles.size());
+        if (!New) {
+            if (Kept != nullptr)
+                Kept->Close();
             return It->second;
+        }
     }
     return Take(Rec.FileName, std::move(Fields), RefusedFields(Rec), nullptr, &Rec, &Seen,
-                std::move(F), FOptions.ExifOnly && !Rec.Tiff ? nullptr : &Copies, ExifUnchanged);
+                std::move(F), FOptions.ExifOnly && !Rec.Tiff ? nullptr : &Copies, ExifUnchanged,
+                UseKept ? Kept : nullptr, &Now);
 }
 
 std::size_t TWriteBatch::Write(const TJournalPhoto& Photo) {
@@ -969,8 +997,14 @@ std::size_t TWriteBatch::Write(const TJournalPhoto& Photo) {
 std::size_t TWriteBatch::Take(const std::string& FileName, TFields Fields,
                               std::vector<TWriteResult::TRefused> Refused, const TJournalPhoto* Was,
                               const TDatenOffset* Scanned, const TDateTexts* Seen, TBatchFile F,
-                              const TDateChange* Copies, bool ExifUnchanged) {
+                              const TDateChange* Copies, bool ExifUnchanged, TFileHandle* Kept,
+                              const TFileStatus* Now) {
     auto P = std::make_unique<TPendingFile>();
+    if (Kept != nullptr && Now != nullptr) {
+        P->File = std::move(*Kept);
+        P->Kept = true;
+        P->Now = *Now;
+    }
     const TFields Planned = Fields;
     const std::vector<TWriteResult::TRefused> RefusedToo = Refused;
     F.Result = Prepare(FileName, std::move(Fields), std::move(Refused), Was, Scanned, Seen,
