@@ -141,7 +141,7 @@ TJobResult TDateJob::Run(std::span<const TJobRow> Rows, const TJobHooks& Hooks) 
     {
         std::map<std::pair<std::uint64_t, std::uint64_t>, std::size_t> First;
         for (std::size_t K = 0; K < Rows.size(); ++K) {
-            Kept[K] = Rows[K].Kept;
+            Kept[K] = Rows[K].Kept != nullptr && Rows[K].Kept->IsOpen() ? Rows[K].Kept : nullptr;
             const TDatenOffset& Rec = *Rows[K].Rec;
             if (Rec.Length < 0)
                 continue;
