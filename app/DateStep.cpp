@@ -11,6 +11,7 @@
 #include <QBoxLayout>
 #include <QCalendarWidget>
 #include <QComboBox>
+#include <QCoreApplication>
 #include <QDate>
 #include <QFontMetrics>
 #include <QFrame>
@@ -68,10 +69,12 @@ std::string ShiftLabelText(std::int64_t Seconds) {
     char Time[32];
     std::snprintf(Time, sizeof Time, "%02d:%02d:%02d", int(S % 86400 / 3600), int(S % 3600 / 60),
                   int(S % 60));
-    std::string Text(1, Sign);
-    if (S >= 86400)
-        Text += std::to_string(S / 86400) + "日 ";
-    return Text + Time;
+    // "+1日 02:00:00": the days, when there are any, in the window's words.
+    const QString Days =
+        S >= 86400
+            ? QCoreApplication::translate("TDateStep", "%1日 ").arg(QString::number(S / 86400))
+            : QString();
+    return Sign + Days.toStdString() + Time;
 }
 
 bool SameChange(const TDateChange& A, const TDateChange& B) {
@@ -117,27 +120,25 @@ void TDateStep::CreateControls() {
 // The heading and the two ways: the designed one, chosen at start, and a
 // shift of every date by an offset.
 QHBoxLayout* TDateStep::CreateHead() {
-    Label2 = MakeLabel(this, QStringLiteral("Step3 新しい日時を指定してください"), 16, true);
+    Label2 = MakeLabel(this, tr("Step3 新しい日時を指定してください"), 16, true);
     Label2->setObjectName(QStringLiteral("Label2"));
-    RbSetDate = new QRadioButton(QStringLiteral("日時を指定"), this);
+    RbSetDate = new QRadioButton(tr("日時を指定"), this);
     RbSetDate->setObjectName(QStringLiteral("RbSetDate"));
     // Made before "ずらす", which stays the last of the four in the focus
     // chain (they are one stop: Tab lands on the one chosen).
-    RbZones = new QRadioButton(QStringLiteral("時間帯"), this);
+    RbZones = new QRadioButton(tr("時間帯"), this);
     RbZones->setObjectName(QStringLiteral("RbZones"));
-    RbFromName = new QRadioButton(QStringLiteral("ファイル名から"), this);
+    RbFromName = new QRadioButton(tr("ファイル名から"), this);
     RbFromName->setObjectName(QStringLiteral("RbFromName"));
-    RbShift = new QRadioButton(QStringLiteral("ずらす"), this);
+    RbShift = new QRadioButton(tr("ずらす"), this);
     RbShift->setObjectName(QStringLiteral("RbShift"));
     RbSetDate->setChecked(true);
-    RbSetDate->setToolTip(QStringLiteral("選んだ写真すべてに同じ日時を書き込みます"));
-    RbShift->setToolTip(
-        QStringLiteral("選んだ写真の日付をそれぞれ、いまの値から指定した時間だけずらします"));
-    RbZones->setToolTip(
-        QStringLiteral("選んだ写真の時刻を、あるタイムゾーンの時計から別のタイムゾーンの時計に"
-                       "直します（夏時間は写真ごとの日付で決まります）"));
-    RbFromName->setToolTip(QStringLiteral(
-        "選んだ写真それぞれに、ファイル名にある日時（IMG_20190615_102030 など）を書き込みます"));
+    RbSetDate->setToolTip(tr("選んだ写真すべてに同じ日時を書き込みます"));
+    RbShift->setToolTip(tr("選んだ写真の日付をそれぞれ、いまの値から指定した時間だけずらします"));
+    RbZones->setToolTip(tr("選んだ写真の時刻を、あるタイムゾーンの時計から別のタイムゾーンの時計に"
+                           "直します（夏時間は写真ごとの日付で決まります）"));
+    RbFromName->setToolTip(
+        tr("選んだ写真それぞれに、ファイル名にある日時（IMG_20190615_102030 など）を書き込みます"));
 
     auto* Head = new QHBoxLayout;
     Head->addWidget(Label2);
@@ -152,7 +153,7 @@ QHBoxLayout* TDateStep::CreateHead() {
 
 // Label3, the time boxes and the offset boxes (one of the two shows).
 QHBoxLayout* TDateStep::CreateTimeRow() {
-    Label3 = MakeLabel(this, QStringLiteral("日付"), 16, true);
+    Label3 = MakeLabel(this, tr("日付"), 16, true);
     Label3->setObjectName(QStringLiteral("Label3"));
     Label3->setTextFormat(Qt::PlainText);
     {
@@ -168,7 +169,7 @@ QHBoxLayout* TDateStep::CreateTimeRow() {
 
     TimeBox = new QWidget(this);
     TimeBox->setObjectName(QStringLiteral("TimeBox"));
-    const QString TimeHint = QStringLiteral("時刻を指定します");
+    const QString TimeHint = tr("時刻を指定します");
     SpinHour = MakeSpin(TimeBox, "SpinHour", 23, TimeHint, true);
     SpinMin = MakeSpin(TimeBox, "SpinMin", 59, TimeHint, true);
     SpinSec = MakeSpin(TimeBox, "SpinSec", 59, TimeHint, true);
@@ -190,17 +191,17 @@ QHBoxLayout* TDateStep::CreateTimeRow() {
     CbShiftSign->setObjectName(QStringLiteral("CbShiftSign"));
     CbShiftSign->addItem(QStringLiteral("+"));
     CbShiftSign->addItem(QStringLiteral("-"));
-    CbShiftSign->setToolTip(QStringLiteral("+ は後へ、- は前へずらします"));
-    const QString ShiftHint = QStringLiteral("ずらす時間を指定します");
+    CbShiftSign->setToolTip(tr("+ は後へ、- は前へずらします"));
+    const QString ShiftHint = tr("ずらす時間を指定します");
     // Up to 100 years either way: 36524 days and a day's hours at most.
     SpinShiftDay = MakeSpin(ShiftBox, "SpinShiftDay", int(MaxShiftSeconds / 86400) - 1, ShiftHint);
-    SpinShiftDay->setSuffix(QStringLiteral(" 日"));
+    SpinShiftDay->setSuffix(tr(" 日"));
     SpinShiftHour = MakeSpin(ShiftBox, "SpinShiftHour", 23, ShiftHint);
-    SpinShiftHour->setSuffix(QStringLiteral(" 時間"));
+    SpinShiftHour->setSuffix(tr(" 時間"));
     SpinShiftMin = MakeSpin(ShiftBox, "SpinShiftMin", 59, ShiftHint);
-    SpinShiftMin->setSuffix(QStringLiteral(" 分"));
+    SpinShiftMin->setSuffix(tr(" 分"));
     SpinShiftSec = MakeSpin(ShiftBox, "SpinShiftSec", 59, ShiftHint);
-    SpinShiftSec->setSuffix(QStringLiteral(" 秒"));
+    SpinShiftSec->setSuffix(tr(" 秒"));
     {
         auto* L = new QHBoxLayout(ShiftBox);
         L->setContentsMargins(0, 0, 0, 0);
@@ -213,8 +214,8 @@ QHBoxLayout* TDateStep::CreateTimeRow() {
     // "時間帯": from which zone's clock to which.
     ZoneBox = new QWidget(this);
     ZoneBox->setObjectName(QStringLiteral("ZoneBox"));
-    CbFromZone = MakeZoneBox("CbFromZone", QStringLiteral("写真の時刻が示しているタイムゾーン"));
-    CbToZone = MakeZoneBox("CbToZone", QStringLiteral("時刻を直す先のタイムゾーン"));
+    CbFromZone = MakeZoneBox("CbFromZone", tr("写真の時刻が示しているタイムゾーン"));
+    CbToZone = MakeZoneBox("CbToZone", tr("時刻を直す先のタイムゾーン"));
     {
         auto* L = new QHBoxLayout(ZoneBox);
         L->setContentsMargins(0, 0, 0, 0);
@@ -251,11 +252,11 @@ QComboBox* TDateStep::MakeZoneBox(const char* Name, const QString& Hint) {
 
 // The calendar, and beside it the column that "ずらす" fills.
 QHBoxLayout* TDateStep::CreateCalendarRow() {
-    BtRefPhoto = new QPushButton(QStringLiteral("基準写真に合わせる"), this);
+    BtRefPhoto = new QPushButton(tr("基準写真に合わせる"), this);
     BtRefPhoto->setObjectName(QStringLiteral("BtRefPhoto"));
     BtRefPhoto->setToolTip(
-        QStringLiteral("いま表示している写真の作成日が、カレンダーの日付とこの時刻になるように、"
-                       "ずらす時間を設定します"));
+        tr("いま表示している写真の作成日が、カレンダーの日付とこの時刻になるように、"
+           "ずらす時間を設定します"));
     BtRefPhoto->setAutoDefault(true);
     BtRefPhoto->hide();
 
@@ -278,16 +279,15 @@ QHBoxLayout* TDateStep::CreateCalendarRow() {
     // Beside the calendar: the file time, and for "ずらす" above it the
     // time boxes and the button. A row of its own would not fit the
     // window's design height.
-    LbMtime = new QLabel(QStringLiteral("ファイルの日時"), this);
+    LbMtime = new QLabel(tr("ファイルの日時"), this);
     LbMtime->setObjectName(QStringLiteral("LbMtime"));
     CbMtime = new QComboBox(this);
     CbMtime->setObjectName(QStringLiteral("CbMtime"));
     // In the order of TMtimePolicy.
-    CbMtime->addItem(QStringLiteral("書き込んだ時刻"));
-    CbMtime->addItem(QStringLiteral("元のまま"));
-    CbMtime->addItem(QStringLiteral("写真の新しい日時"));
-    CbMtime->setToolTip(
-        QStringLiteral("日付を変更した写真の、ファイルとしての更新日時をどうするかを選びます"));
+    CbMtime->addItem(tr("書き込んだ時刻"));
+    CbMtime->addItem(tr("元のまま"));
+    CbMtime->addItem(tr("写真の新しい日時"));
+    CbMtime->setToolTip(tr("日付を変更した写真の、ファイルとしての更新日時をどうするかを選びます"));
     LbMtime->setBuddy(CbMtime);
     connect(CbMtime, &QComboBox::activated, this, [this] { emit MtimeChanged(); });
 
@@ -360,7 +360,7 @@ void TDateStep::TakeCalendar() {
 
 void TDateStep::ShowPending() {
     if (NameMode())
-        Label3->setText(QStringLiteral("ファイル名の日時"));
+        Label3->setText(tr("ファイル名の日時"));
     else if (ZoneMode())
         Label3->setText(CbFromZone->currentText() + QStringLiteral(" → ") +
                         CbToZone->currentText());

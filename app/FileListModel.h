@@ -22,10 +22,24 @@
 // together when a new scan starts; a write changes the texts and marks of
 // the rows it touched in one update.
 //
-// A row is small, as a library of tens of thousands of photos makes as many:
-// its record (the path and the offsets), the three date texts kept in the
-// row itself, and what a write left in it. No thumbnail is kept; the view
-// draws the rows from here and holds no object per row.
+// A row is small, as a library of a hundred thousand photos makes as many
+// (about 140 bytes a row, and the bytes of its file name): the rows of a
+// folder share its path, and the rows of a camera its key, each kept once
+// in a table of the model; the three dates are their 19 bytes in the row;
+// a field refusal, the outcome of a write and a new date are held apart,
+// on the heap only for the rows that have one. Row(I) puts a row together
+// again as a whole TFileRow, which is what the scan hands in. No thumbnail
+// is kept; the view draws the rows from here and holds no object per row.
+//
+//   stored row (TListRow)           what it stands for in a TFileRow
+//   Folder  -> FFolders[Folder]     Rec.FileName up to its last '/'
+//   NameAt, NameLen -> FNames       Rec.FileName after it
+//   Camera  -> FCameras[Camera]     Camera (0: none)
+//   Device  -> FDevices[Device]     Rec.Device
+//   Ofs[6], Inode, Length, Flags    the record's offsets, identity, kinds
+//   Original, DateTime, Digitized   the cells, 19 bytes each
+//   NewOriginal (or null)           NewOriginal (empty)
+//   More (or null)                  the refusals, LastWrite, Failure
 #pragma once
 
 #include "exif/PhotoDates.h"
@@ -41,6 +55,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 // Item data of a row whose file could not be written by the last
@@ -48,27 +63,34 @@
 inline constexpr int WriteFailedRole = 0x0100 + 1; // Qt::UserRole + 1
 
 // A date cell's bytes as read: at most 19 (a date text), held in place
-// rather than on the heap. Longer text is cut at 19 bytes.
+// rather than on the heap, and no more than those 19 bytes: a text ends at
+// its first zero byte, as a date field's bytes do (DateCellText), so the
+// zeros after a shorter text mark its end. Longer text is cut at 19 bytes.
 class TDateCell {
 public:
     static constexpr std::size_t Capacity = 19;
     TDateCell() = default;
     explicit TDateCell(std::string_view Text) { *this = Text; }
     TDateCell& operator=(std::string_view Text) {
-        FLen = static_cast<std::uint8_t>(std::min(Text.size(), Capacity));
-        std::copy_n(Text.data(), FLen, FBytes.data());
+        const std::size_t N = std::min(Text.size(), Capacity);
+        std::copy_n(Text.data(), N, FBytes.data());
+        std::fill(FBytes.begin() + std::ptrdiff_t(N), FBytes.end(), '\0');
         return *this;
     }
-    std::string_view View() const { return {FBytes.data(), FLen}; }
+    std::string_view View() const {
+        return {FBytes.data(),
+                std::size_t(std::find(FBytes.begin(), FBytes.end(), '\0') - FBytes.begin())};
+    }
     std::string Str() const { return std::string(View()); }
-    bool Empty() const { return FLen == 0; }
+    bool Empty() const { return FBytes[0] == '\0'; }
     friend bool operator==(const TDateCell& A, std::string_view B) { return A.View() == B; }
 
 private:
     std::array<char, Capacity> FBytes{};
-    std::uint8_t FLen = 0;
 };
+static_assert(sizeof(TDateCell) == TDateCell::Capacity);
 
+// A row whole: as the scan hands it in, and as Row(I) gives it back.
 struct TFileRow {
     TDatenOffset Rec;   // Rec.FileName: the path, the file system's bytes
     TDateCell Original; // the cell "作成日", bytes as read
@@ -84,8 +106,9 @@ struct TFileRow {
     // The cell "新しい作成日"; empty for a row that is not selected.
     std::string NewOriginal;
     // The outcome of the last "日付を変更" that wrote this row; none before
-    // (held apart: most rows are never written).
-    std::unique_ptr<const TWriteResult> LastWrite;
+    // (held apart: most rows are never written). Shared with the model's
+    // row, so that Row(I) hands it out without a copy.
+    std::shared_ptr<const TWriteResult> LastWrite;
     // The tooltip of a row shown in the warning colour; empty otherwise.
     QString Failure;
 };
@@ -103,9 +126,18 @@ public:
     enum TColumn { ColFile, ColOriginal, ColDateTime, ColNewOriginal, ColCamera, ColCount };
 
     explicit TFileListModel(QObject* Parent = nullptr);
+    ~TFileListModel() override;
 
     int Count() const { return static_cast<int>(FRows.size()); }
-    const TFileRow& Row(int I) const { return FRows[static_cast<std::size_t>(I)]; }
+    // Row I put together whole (its path, record and cells copied out).
+    TFileRow Row(int I) const;
+    // Parts of row I without putting it together: the path, the record
+    // (what a plan and a write take), the camera key and the last write's
+    // outcome (nullptr before one).
+    std::string FileName(int I) const;
+    TDatenOffset Rec(int I) const;
+    std::string_view Camera(int I) const;
+    const TWriteResult* LastWrite(int I) const;
 
     // Drops every row (a new scan).
     void Clear();
@@ -143,5 +175,64 @@ public:
     void sort(int Column, Qt::SortOrder Order = Qt::AscendingOrder) override;
 
 private:
-    std::vector<TFileRow> FRows;
+    // What few rows have: a refused date field, a write's outcome.
+    struct TRowMore {
+        TDateTagRefusal RefDateTime;
+        TDateTagRefusal RefOriginal;
+        TDateTagRefusal RefDigitized;
+        std::shared_ptr<const TWriteResult> LastWrite;
+        QString Failure; // the tooltip of a row in the warning colour
+    };
+    // A row as the model keeps it (the table at the top of this file).
+    struct TListRow {
+        std::uint64_t Inode = 0;
+        std::int64_t Length = -1;
+        std::unique_ptr<std::string> NewOriginal;
+        std::unique_ptr<TRowMore> More;
+        std::uint32_t Folder = 0;
+        std::uint32_t NameAt = 0;
+        std::uint32_t Camera = 0;
+        std::uint32_t ScanIndex = 0;
+        std::uint32_t Device = 0;
+        // OfsDateTime, OfsOriginal, OfsDigitized, OfsZoneDateTime,
+        // OfsZoneOriginal, OfsZoneDigitized.
+        std::array<std::int32_t, 6> Ofs{-1, -1, -1, -1, -1, -1};
+        std::uint16_t NameLen = 0;
+        std::uint8_t Flags = 0; // FlagVideo ... FlagSidecar
+        TDateCell Original;
+        TDateCell DateTime;
+        TDateCell Digitized;
+    };
+    enum : std::uint8_t {
+        FlagVideo = 1,
+        FlagVideoUtc = 2,
+        FlagTiff = 4,
+        FlagImage = 8,
+        FlagSidecar = 16,
+    };
+
+    TListRow Pack(TFileRow&& Row, std::size_t ScanIndex);
+    // Index of Text in Table (appended when new; Last: where the previous
+    // row found its own, tried first).
+    static std::uint32_t Intern(std::vector<std::string>& Table,
+                                std::unordered_map<std::string, std::uint32_t>& At,
+                                std::string_view Text, std::uint32_t& Last);
+    std::string_view Name(const TListRow& R) const { return {FNames.data() + R.NameAt, R.NameLen}; }
+    std::string_view NewText(const TListRow& R) const {
+        return R.NewOriginal ? std::string_view(*R.NewOriginal) : std::string_view();
+    }
+    TRowMore& More(TListRow& R);
+    // The path of R compared with the path of S, as whole strings are.
+    int ComparePaths(const TListRow& R, const TListRow& S) const;
+
+    std::vector<TListRow> FRows;
+    // The folders of the rows, each with its closing '/' ("" for a name
+    // without a folder), and the cameras ("" first: none).
+    std::vector<std::string> FFolders;
+    std::vector<std::string> FCameras;
+    std::unordered_map<std::string, std::uint32_t> FFolderAt, FCameraAt;
+    std::vector<std::uint64_t> FDevices;
+    // The file names of every row, one after another.
+    std::string FNames;
+    std::uint32_t FLastFolder = 0, FLastCamera = 0;
 };

@@ -3,6 +3,7 @@
 // Unit1Scan.cpp, the date write in Unit1Dates.cpp, the settings in
 // Unit1Settings.cpp.
 #include "app/Unit1.h"
+#include "app/WindowLanguage.h"
 
 #include "app/DateStep.h"
 #include "controls/qt/MacArtwork.h"
@@ -120,7 +121,10 @@ void DefaultProcessMessages() {
 } // namespace
 
 QString DisplayText(const std::string& Text) {
-    QString S = QString::fromUtf8(Text);
+    return DisplayLines(QString::fromUtf8(Text));
+}
+
+QString DisplayLines(QString S) {
     S.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     S.replace(QLatin1Char('\r'), QLatin1Char('\n'));
     return S;
@@ -135,8 +139,8 @@ TForm1::TForm1(QWidget* Parent) : QMainWindow(Parent) {
     AskYesNo = [this](const QString& Text) {
         QMessageBox Box(QMessageBox::Question, QApplication::applicationName(), Text,
                         QMessageBox::NoButton, this);
-        QPushButton* Yes = Box.addButton(QStringLiteral("はい"), QMessageBox::YesRole);
-        Box.addButton(QStringLiteral("いいえ"), QMessageBox::NoRole);
+        QPushButton* Yes = Box.addButton(tr("はい"), QMessageBox::YesRole);
+        Box.addButton(tr("いいえ"), QMessageBox::NoRole);
         Box.exec();
         return Box.clickedButton() == Yes;
     };
@@ -169,9 +173,8 @@ void TForm1::CreateControls() {
     auto* Central = new QWidget;
     ScrollBox->setWidget(Central);
 
-    Label6 = MakeLabel(
-        Central, QStringLiteral("デジカメ写真の日付情報を変更します(TIFF,RAWは処理できません)"), 13,
-        false);
+    Label6 = MakeLabel(Central, tr("デジカメ写真の日付情報を変更します(TIFF,RAWは処理できません)"),
+                       13, false);
     Label6->setObjectName(QStringLiteral("Label6"));
     // The steps in reading order, which is also the order Tab follows.
     QLayout* Top = CreateStep1(Central);
@@ -184,7 +187,7 @@ void TForm1::CreateControls() {
     LoadResourcePicture(*MacImage1->Picture(), MacImage1Resource);
 
     SelFolder1 = std::make_unique<TSelectFolder>(this);
-    SelFolder1->Title = "デジカメ写真の格納フォルダを指定してください。";
+    SelFolder1->Title = tr("デジカメ写真の格納フォルダを指定してください。").toStdString();
     SelFolder1->Options = {sfoUseNewStyle, sfoUseInitialFolder};
 
     // Top: step 1 on the left, the thumbnail card on the right; under them
@@ -208,12 +211,11 @@ void TForm1::CreateControls() {
 // the thumbnail card and the name of its photo (or a short status) on the
 // right; the progress bar, which goes under both, is made here too.
 QLayout* TForm1::CreateStep1(QWidget* Central) {
-    Label1 = MakeLabel(Central, QStringLiteral("Step1 写真が入ったフォルダを選択してください"), 16,
-                       true);
+    Label1 = MakeLabel(Central, tr("Step1 写真が入ったフォルダを選択してください"), 16, true);
     Label1->setObjectName(QStringLiteral("Label1"));
-    BtFolder = new QPushButton(QStringLiteral("デジカメ写真の格納フォルダを指定"), Central);
+    BtFolder = new QPushButton(tr("デジカメ写真の格納フォルダを指定"), Central);
     BtFolder->setObjectName(QStringLiteral("BtFolder"));
-    Label7 = MakeLabel(Central, QStringLiteral("検索するフォルダの深さ"), 13, false);
+    Label7 = MakeLabel(Central, tr("検索するフォルダの深さ"), 13, false);
     Label7->setObjectName(QStringLiteral("Label7"));
 
     SearchLevel = new TWinSpinEdit(Central);
@@ -222,10 +224,10 @@ QLayout* TForm1::CreateStep1(QWidget* Central) {
     SearchLevel->MaxValue = MaxSearchDepth;
     SearchLevel->Increment = 1;
     SearchLevel->SetValue(1);
-    SearchLevel->SetHint("普通は、このままで構いません");
+    SearchLevel->SetHint(tr("普通は、このままで構いません").toStdString());
     SearchLevel->setFixedSize(50, std::max(21, SearchLevel->MinHeight()));
 
-    ChShow = new QCheckBox(QStringLiteral("画像表示"), Central);
+    ChShow = new QCheckBox(tr("画像表示"), Central);
     ChShow->setObjectName(QStringLiteral("ChShow"));
     ChShow->setChecked(true);
 
@@ -235,7 +237,7 @@ QLayout* TForm1::CreateStep1(QWidget* Central) {
     LbNum->setAlignment(Qt::AlignLeft | Qt::AlignTop);
     LbNum->setWordWrap(true);
 
-    BtStop = new QPushButton(QStringLiteral("中断"), Central);
+    BtStop = new QPushButton(tr("中断"), Central);
     BtStop->setObjectName(QStringLiteral("BtStop"));
     BtStop->setAutoDefault(true);
     BtStop->hide();
@@ -318,10 +320,9 @@ QLayout* TForm1::CreateStep1(QWidget* Central) {
 
 // Step 2: the heading and the list of photos.
 QLayout* TForm1::CreateStep2(QWidget* Central) {
-    Label4 =
-        MakeLabel(Central, QStringLiteral("Step2 変更するファイルを選択してください"), 16, true);
+    Label4 = MakeLabel(Central, tr("Step2 変更するファイルを選択してください"), 16, true);
     Label4->setObjectName(QStringLiteral("Label4"));
-    Label8 = new QLabel(QStringLiteral("(Shift/Ctrlクリックで複数選択）"), Central);
+    Label8 = new QLabel(tr("(Shift/Ctrlクリックで複数選択）"), Central);
     Label8->setObjectName(QStringLiteral("Label8"));
 
     FFileList = new TFileListModel(this);
@@ -414,11 +415,11 @@ void TForm1::CreateStep3(QWidget* Central) {
 
 // Step 4: the heading and the two buttons.
 QLayout* TForm1::CreateStep4(QWidget* Central) {
-    Label5 = MakeLabel(Central, QStringLiteral("Step4 \"日付を変更\"を押してください"), 16, true);
+    Label5 = MakeLabel(Central, tr("Step4 \"日付を変更\"を押してください"), 16, true);
     Label5->setObjectName(QStringLiteral("Label5"));
-    BtCancel = new QPushButton(QStringLiteral("閉じる"), Central);
+    BtCancel = new QPushButton(tr("閉じる"), Central);
     BtCancel->setObjectName(QStringLiteral("BtCancel"));
-    BtOk = new QPushButton(QStringLiteral("日付を変更"), Central);
+    BtOk = new QPushButton(tr("日付を変更"), Central);
     BtOk->setObjectName(QStringLiteral("BtOk"));
     // Tab follows the reading order: "日付を変更" stands left of "閉じる".
     setTabOrder(BtOk, BtCancel);
@@ -481,57 +482,57 @@ void TForm1::ConnectControls() {
 }
 
 void TForm1::CreateMainMenu() {
-    MnExif = menuBar()->addMenu(QStringLiteral("ファイル(&F)"));
-    N1 = MnExif->addAction(QStringLiteral("画像フォルダを開く(&O)"));
+    MnExif = menuBar()->addMenu(tr("ファイル(&F)"));
+    N1 = MnExif->addAction(tr("画像フォルダを開く(&O)"));
     N1->setShortcut(QKeySequence::Open);
-    MnShowAll = MnExif->addAction(QStringLiteral("サムネイルのない写真も表示(&A)"));
+    MnShowAll = MnExif->addAction(tr("サムネイルのない写真も表示(&A)"));
     MnShowAll->setCheckable(true);
     connect(MnShowAll, &QAction::triggered, this,
             [this] { Guarded([this] { MnShowAllClick(); }); });
     // Off: 日付を変更 writes every copy of the dates (XMP, IPTC, further
     // images) with the EXIF fields; on: the EXIF fields alone.
-    MnExifOnly = MnExif->addAction(QStringLiteral("EXIFの日付だけを書き換える(&E)"));
+    MnExifOnly = MnExif->addAction(tr("EXIFの日付だけを書き換える(&E)"));
     MnExifOnly->setCheckable(true);
     // Off: a scan lists the EXIF JPEGs alone; on: the videos, RAW and TIFF
     // files too (--media), from the next scan on.
-    MnMedia = MnExif->addAction(QStringLiteral("動画とほかの形式の写真も表示(&V)"));
+    MnMedia = MnExif->addAction(tr("動画とほかの形式の写真も表示(&V)"));
     MnMedia->setCheckable(true);
     // Which clock a video's box times are read in (the standard says UTC;
     // many cameras write local time): automatic by the file, or either one.
-    MnVideoTime = MnExif->addMenu(QStringLiteral("動画の時刻(&T)"));
+    MnVideoTime = MnExif->addMenu(tr("動画の時刻(&T)"));
     auto* Clocks = new QActionGroup(MnVideoTime);
     const std::pair<const char*, TVideoClock> ClockItems[3] = {
-        {"自動（ファイルの記録から判断）", TVideoClock::Auto},
+        {QT_TR_NOOP("自動（ファイルの記録から判断）"), TVideoClock::Auto},
         {"UTC", TVideoClock::Utc},
-        {"現地時刻", TVideoClock::Local}};
+        {QT_TR_NOOP("現地時刻"), TVideoClock::Local}};
     for (const auto& [Text, Clock] : ClockItems) {
-        QAction* A = MnVideoTime->addAction(QString::fromUtf8(Text));
+        QAction* A = MnVideoTime->addAction(tr(Text));
         A->setCheckable(true);
         A->setData(int(Clock));
         A->setChecked(Clock == TVideoClock::Auto);
         Clocks->addAction(A);
     }
-    MnSelectCamera = MnExif->addAction(QStringLiteral("同じカメラの写真を選択"));
+    MnSelectCamera = MnExif->addAction(tr("同じカメラの写真を選択"));
     MnSelectCamera->setEnabled(false);
     // Enabled while there is a current row, as the menu opens.
     connect(MnExif, &QMenu::aboutToShow, this,
             [this] { MnSelectCamera->setEnabled(CurrentRow() >= 0); });
     connect(MnSelectCamera, &QAction::triggered, this,
             [this] { Guarded([this] { MnSelectCameraClick(); }); });
-    MnUndo = MnExif->addAction(QStringLiteral("元に戻す(&U)"));
+    MnUndo = MnExif->addAction(tr("元に戻す(&U)"));
     MnUndo->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Z));
     MnUndo->setEnabled(false);
     MnExif->addSeparator(); // N2
-    MnQuit = MnExif->addAction(QStringLiteral("終了(&Q)"));
+    MnQuit = MnExif->addAction(tr("終了(&Q)"));
     MnQuit->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_Q));
 
-    MnHelp = menuBar()->addMenu(QStringLiteral("ヘルプ(&H)"));
-    MnShowHelp = MnHelp->addAction(QStringLiteral("ヘルプを表示"));
+    MnHelp = menuBar()->addMenu(tr("ヘルプ(&H)"));
+    MnShowHelp = MnHelp->addAction(tr("ヘルプを表示"));
     MnShowHelp->setShortcut(QKeySequence(Qt::Key_F1));
-    MnGotoQuillfern = MnHelp->addAction(QStringLiteral("Quillfern Softwareのページ"));
+    MnGotoQuillfern = MnHelp->addAction(tr("Quillfern Softwareのページ"));
     MnGotoQuillfern->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_G));
     MnHelp->addSeparator(); // N3
-    AboutDatrelle1 = MnHelp->addAction(QStringLiteral("バージョン情報"));
+    AboutDatrelle1 = MnHelp->addAction(tr("バージョン情報"));
     AboutDatrelle1->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_I));
 
     connect(N1, &QAction::triggered, this, [this] { Guarded([this] { BtFolderClick(); }); });
@@ -672,16 +673,16 @@ void TForm1::FileLSSectionResized(int Column, int NewSize) {
 void TForm1::SelectSameCamera(int Row) {
     if (Row < 0 || Row >= FFileList->Count())
         return;
-    const std::string Camera = FFileList->Row(Row).Camera;
+    const std::string Camera(FFileList->Camera(Row));
     // One selection of runs of rows: one change, however many rows.
     QItemSelection Same;
     std::size_t Count = 0;
     int First = -1;
     for (int I = 0; I < FFileList->Count(); ++I) {
-        if (!SameCamera(FFileList->Row(I).Camera, Camera))
+        if (!SameCamera(FFileList->Camera(I), Camera))
             continue;
         int Last = I;
-        while (Last + 1 < FFileList->Count() && SameCamera(FFileList->Row(Last + 1).Camera, Camera))
+        while (Last + 1 < FFileList->Count() && SameCamera(FFileList->Camera(Last + 1), Camera))
             ++Last;
         Same.select(FFileList->index(I, 0), FFileList->index(Last, TFileListModel::ColCount - 1));
         Count += std::size_t(Last - I + 1);
@@ -700,7 +701,7 @@ void TForm1::SelectSameCamera(int Row) {
     FSelectHandlerOff = false;
     FileLS->scrollTo(FFileList->index(First, 0));
     ShowItem(First);
-    ShowStatus(DisplayText(SameCameraWords(Camera, Count, LangJapanese)));
+    ShowStatus(DisplayText(SameCameraWords(Camera, Count, WindowLanguage())));
 }
 
 void TForm1::MnSelectCameraClick() {
@@ -713,7 +714,7 @@ void TForm1::FileLSContextMenu(const QPoint& Pos) {
     const QModelIndex At = FileLS->indexAt(Pos);
     const int Row = At.isValid() ? At.row() : CurrentRow();
     QMenu Menu(this);
-    QAction* Select = Menu.addAction(QStringLiteral("同じカメラの写真を選択"));
+    QAction* Select = Menu.addAction(tr("同じカメラの写真を選択"));
     Select->setEnabled(Row >= 0);
     if (Menu.exec(FileLS->viewport()->mapToGlobal(Pos)) == Select)
         SelectSameCamera(Row);
@@ -721,7 +722,7 @@ void TForm1::FileLSContextMenu(const QPoint& Pos) {
 
 void TForm1::HeaderContextMenu(const QPoint& Pos) {
     QMenu Menu(this);
-    QAction* Camera = Menu.addAction(QStringLiteral("カメラの列を表示"));
+    QAction* Camera = Menu.addAction(tr("カメラの列を表示"));
     Camera->setObjectName(QStringLiteral("MnCameraColumn"));
     Camera->setCheckable(true);
     Camera->setChecked(CameraColumnShown());
@@ -868,21 +869,29 @@ bool TForm1::OpenHelpPage(const std::string& Address) {
     std::error_code Ec;
     if (!std::filesystem::is_regular_file(std::filesystem::path(H), Ec)) {
         ShowMessage(
-            DisplayText("ヘルプファイルがありません。\rアプリを再インストールしてください"));
+            DisplayLines(tr("ヘルプファイルがありません。\nアプリを再インストールしてください")));
         return false;
     }
     if (OpenDocument(Address))
         return true;
     // No browser (or none the desktop knows of): the user can still open
     // the page by hand.
-    ShowMessage(DisplayText("ヘルプを表示するプログラムが見つかりません。\r"
-                            "ブラウザで次のファイルを開いてください:\r" +
-                            H));
+    ShowMessage(DisplayLines(tr("ヘルプを表示するプログラムが見つかりません。\n"
+                                "ブラウザで次のファイルを開いてください:\n%1")
+                                 .arg(QFile::decodeName(QByteArray::fromStdString(H)))));
     return false;
 }
 
 void TForm1::MnShowHelpClick() {
-    OpenHelpPage(HelpFileName());
+    // The page holds both languages: the English window opens it at its
+    // English part.
+    if (WindowLanguage() != LangEnglish) {
+        OpenHelpPage(HelpFileName());
+        return;
+    }
+    QUrl Page = QUrl::fromLocalFile(QFile::decodeName(QByteArray::fromStdString(HelpFileName())));
+    Page.setFragment(QString::fromLatin1(HelpEnglishSection));
+    OpenHelpPage(Page.toString(QUrl::FullyEncoded).toStdString());
 }
 
 void TForm1::MnGotoQuillfernClick() {
@@ -893,10 +902,12 @@ void TForm1::MnGotoQuillfernClick() {
 }
 
 void TForm1::AboutDatrelle1Click() {
-    QMessageBox::about(this, QStringLiteral("バージョン情報"),
-                       QStringLiteral("<p><b>Datrelle</b> %1</p>"
-                                      "<p>デジカメ写真の日付情報を変更します<br>"
-                                      "Changes the recorded date of camera photos.</p>"
+    // The Japanese window names what the program does in both languages;
+    // the English one in English alone.
+    QMessageBox::about(this, tr("バージョン情報"),
+                       QStringLiteral("<p><b>Datrelle</b> %1</p><p>%2</p>"
                                       "<p>Copyright © Quillfern Software</p>")
-                           .arg(QStringLiteral(DATRELLE_VERSION)));
+                           .arg(QStringLiteral(DATRELLE_VERSION),
+                                tr("デジカメ写真の日付情報を変更します<br>"
+                                   "Changes the recorded date of camera photos.")));
 }

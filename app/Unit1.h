@@ -83,6 +83,9 @@ using TPreviewFactory = std::function<std::unique_ptr<TPreviewWindow>(TForm1& Ow
 // opens while the settings file names no web page (key "WebPage" of
 // section "Setting").
 inline constexpr const char* HelpAboutSection = "about";
+// The section of the help page in English, where "ヘルプを表示" opens it
+// when the window speaks English.
+inline constexpr const char* HelpEnglishSection = "en";
 // The settings file's name inside the per-user configuration folder.
 inline constexpr const char* SettingsFolderName = "datrelle";
 inline constexpr const char* SettingsFileName = "datrelle.ini";
@@ -96,14 +99,16 @@ std::string FindHelpPage(const std::string& ProgramFolder);
 // A message of this program as a Qt label shows it: the texts break lines
 // with CR and CR LF, a label breaks them at LF only.
 QString DisplayText(const std::string& Text);
+QString DisplayLines(QString Text);
 
-// The window's Japanese words of the date table (exif/DateWords.h), which
-// gives datrelle-cli the same facts in English.
+// The window's words of the date table (exif/DateWords.h), in the
+// window's language (app/WindowLanguage.h); datrelle-cli takes the same
+// facts in English.
 // Why a file was not written, from the status and facts of its result.
 std::string WriteFailureText(const TWriteResult& R);
 // Written, but the sync to disk failed with errno Error.
 std::string SyncFailureText(int Error);
-// An errno in Japanese.
+// An errno in the window's language.
 std::string SystemErrorText(int Error);
 // How a date tag that the reader refused is stored, in the window's words.
 std::string DateRefusalText(const TDateTagRefusal& Refusal);

@@ -3,8 +3,9 @@
 // "新しい作成日" shows beforehand what the job's plan (exif/DatePlan.h)
 // will give each row; the rows then show what the writer read back. The
 // words for a file that could not be written come from the table of date
-// words (exif/DateWords.h), in the window's Japanese.
+// words (exif/DateWords.h), in the window's language.
 #include "app/Unit1.h"
+#include "app/WindowLanguage.h"
 
 #include "app/DateStep.h"
 #include "controls/qt/MacCustom.h"
@@ -17,6 +18,7 @@
 #include "util/FrameClock.h"
 
 #include <QApplication>
+#include <QCoreApplication>
 #include <QFontMetrics>
 #include <QItemSelectionModel>
 #include <QLabel>
@@ -31,45 +33,53 @@
 #include <vector>
 
 std::string SystemErrorText(int Error) {
-    return ErrnoWords(Error, LangJapanese);
+    return ErrnoWords(Error, WindowLanguage());
 }
 
 std::string SyncFailureText(int Error) {
-    return SyncFailureWords(Error, LangJapanese);
+    return SyncFailureWords(Error, WindowLanguage());
 }
 
 std::string DateRefusalText(const TDateTagRefusal& Refusal) {
-    return RefusalWords(Refusal, LangJapanese);
+    return RefusalWords(Refusal, WindowLanguage());
 }
 
 std::string WriteFailureText(const TWriteResult& R) {
-    return WriteFailureWords(R, LangJapanese);
+    return WriteFailureWords(R, WindowLanguage());
 }
 
 std::string NewOriginalCell(const TRowPlan& Plan) {
-    return PlanCellWords(Plan, LangJapanese);
+    return PlanCellWords(Plan, WindowLanguage());
 }
 
 namespace {
 
-// The command of a batch in the journal's words: "ずらす +01:00:00（12枚）",
-// "ずらす Asia/Tokyo → Europe/Berlin（12枚）", "日付を変更 2024:05:06
-// 07:08:09（3枚）", "ファイル名から（3枚）".
+// The command of a batch in the journal's words, in the window's language:
+// "ずらす +01:00:00（12枚）", "ずらす Asia/Tokyo → Europe/Berlin（12枚）",
+// "日付を変更 2024:05:06 07:08:09（3枚）", "ファイル名から（3枚）"; in English
+// "shift +01:00:00 (12 photos)" and so on. The journal keeps it as
+// written; the undo menu names it without its count (BatchWords).
 std::string CommandText(const TDateChange& Change, std::size_t Photos) {
     using TKind = TDateChange::TKind;
-    const std::string What = Change.Kind == TKind::Shift ? "ずらす " + ShiftLabelText(Change.Offset)
-                             : Change.Kind == TKind::Rezone
-                                 ? "ずらす " + Change.FromZone.Text + " → " + Change.ToZone.Text
-                             : Change.Kind == TKind::SetEach ? std::string("ファイル名から")
-                                                             : "日付を変更 " + Change.Text;
-    return What + "（" + std::to_string(Photos) + "枚）";
+    const auto Q = [](const std::string& S) { return QString::fromStdString(S); };
+    const QString What =
+        Change.Kind == TKind::Shift ? QCoreApplication::translate("TForm1", "ずらす %1")
+                                          .arg(Q(ShiftLabelText(Change.Offset)))
+        : Change.Kind == TKind::Rezone ? QCoreApplication::translate("TForm1", "ずらす %1 → %2")
+                                             .arg(Q(Change.FromZone.Text), Q(Change.ToZone.Text))
+        : Change.Kind == TKind::SetEach
+            ? QCoreApplication::translate("TForm1", "ファイル名から")
+            : QCoreApplication::translate("TForm1", "日付を変更 %1").arg(Q(Change.Text));
+    return QCoreApplication::translate("TForm1", "%1（%n枚）", nullptr, int(Photos))
+        .arg(What)
+        .toStdString();
 }
 
 // The status line after "日付を変更": how many photos changed and how many
 // could not be written; "中断しました。" first for a write the user stopped.
 QString WriteSummary(std::size_t Changed, std::size_t Refused, bool Stopped) {
-    return (Stopped ? QStringLiteral("中断しました。") : QString()) +
-           DisplayText(WriteSummaryWords(Changed, Refused, LangJapanese));
+    return (Stopped ? TForm1::tr("中断しました。") : QString()) +
+           DisplayText(WriteSummaryWords(Changed, Refused, WindowLanguage()));
 }
 
 // The journal folder cannot be made or locked: what a file that could not
@@ -89,20 +99,19 @@ void TForm1::BtRefPhotoClick() {
     if (Row < 0) {
         // The calendar and the time boxes are taken all the same.
         DateStep->TakeCalendar();
-        ShowMessage(QStringLiteral("基準にする写真を一覧でクリックしてください。"));
+        ShowMessage(tr("基準にする写真を一覧でクリックしてください。"));
         return;
     }
-    const TFileRow& R = FFileList->Row(Row);
-    const TDateTexts Texts{R.Original.Str(), R.DateTime.Str(), R.Digitized.Str()};
+    const TDateTexts Texts = FFileList->Texts(Row);
     switch (DateStep->MatchReference(ReferenceDate(Texts), Seconds)) {
     case TDateStep::TMatch::Set:
         break;
     case TDateStep::TMatch::NoDate:
-        ShowMessage(QStringLiteral("この写真には作成日も更新日もないので、基準にできません。"));
+        ShowMessage(tr("この写真には作成日も更新日もないので、基準にできません。"));
         break;
     case TDateStep::TMatch::TooFar:
-        ShowMessage(QString::fromUtf8("ずらす時間が " + ShiftLabelText(Seconds) +
-                                      " になり、100年を超えるので設定できません。"));
+        ShowMessage(tr("ずらす時間が %1 になり、100年を超えるので設定できません。")
+                        .arg(QString::fromStdString(ShiftLabelText(Seconds))));
         break;
     }
 }
@@ -159,18 +168,18 @@ void TForm1::UpdateNewDates() {
             Rows.push_back(I.row());
     std::sort(Rows.begin(), Rows.end());
     for (std::size_t K = 0; K < Rows.size(); ++K) {
-        const TFileRow& Row = FFileList->Row(Rows[K]);
+        const TDatenOffset Rec = FFileList->Rec(Rows[K]);
         const TDateTexts Seen = FFileList->Texts(Rows[K]);
         TRowDate Own;
-        if (Change.Kind == TDateChange::TKind::SetEach && !NameDateOf(Row.Rec, Own)) {
-            Texts[std::size_t(Rows[K])] = NoNameDateCellWords(LangJapanese);
+        if (Change.Kind == TDateChange::TKind::SetEach && !NameDateOf(Rec, Own)) {
+            Texts[std::size_t(Rows[K])] = NoNameDateCellWords(WindowLanguage());
             continue;
         }
-        const TRowPlan Plan = PlanOfRow(Row.Rec, Seen, Change, K);
+        const TRowPlan Plan = PlanOfRow(Rec, Seen, Change, K);
         std::string Cell = NewOriginalCell(Plan);
         const std::string* New = Plan.NewText(TFieldKind::DateTimeOriginal);
         if (MarksNewDay(Change) && New != nullptr && MovesToAnotherDay(Seen.Original, *New))
-            Cell += DayChangeMarkWords(LangJapanese);
+            Cell += DayChangeMarkWords(WindowLanguage());
         Texts[std::size_t(Rows[K])] = std::move(Cell);
     }
     FFileList->SetNewOriginals(Texts);
@@ -196,8 +205,8 @@ void TForm1::UpdateNewDates() {
     }
     // The count on the button: browsing adds rows to the selection, and a
     // write must not take in more of them than the user sees.
-    BtOk->setText(Selected.isEmpty() ? QStringLiteral("日付を変更")
-                                     : QStringLiteral("日付を変更 (%1)").arg(Selected.size()));
+    BtOk->setText(Selected.isEmpty() ? tr("日付を変更")
+                                     : tr("日付を変更 (%1)").arg(Selected.size()));
 }
 
 void TForm1::BtOkClick() {
@@ -217,7 +226,7 @@ TJobHooks TForm1::JobProgressHooks(bool Stoppable) {
     FJobFiles = 0;
     TJobHooks Hooks;
     Hooks.Waiting = [this](const std::string& Holder) {
-        ShowStatus(QStringLiteral("ほかのプログラムの書き込みが終わるのを待っています（%1）")
+        ShowStatus(tr("ほかのプログラムの書き込みが終わるのを待っています（%1）")
                        .arg(QString::fromStdString(Holder)));
         LbStatus->repaint();
     };
@@ -273,7 +282,7 @@ void TForm1::WriteDates() {
     Recs.reserve(Rows.size());
     Seen.reserve(Rows.size());
     for (int Row : Rows) {
-        Recs.push_back(FFileList->Row(Row).Rec);
+        Recs.push_back(FFileList->Rec(Row));
         Seen.push_back(FFileList->Texts(Row));
     }
 
@@ -287,8 +296,10 @@ void TForm1::WriteDates() {
                 PlanOfRow(Recs[K], Seen[K], Change, K).Changes())
                 ++Again;
         if (Again > 0 &&
-            !AskYesNo(DisplayText(std::to_string(Again) + "枚の写真は、いま「" + FLastCommand +
-                                  "」で変更したばかりです。\r同じ変更をもう一度しますか?")))
+            !AskYesNo(DisplayLines(tr("%n枚の写真は、いま「%1」で変更したばかりです。\n"
+                                      "同じ変更をもう一度しますか?",
+                                      nullptr, int(Again))
+                                       .arg(QString::fromStdString(FLastCommand)))))
             return;
     }
 
@@ -325,7 +336,7 @@ void TForm1::WriteDates() {
         break; // the rows whose plan failed are marked below
     case TJobStatus::Busy:
         ShowFileName(CurrentRow() >= 0 ? RowFileName(CurrentRow()) : std::string());
-        ShowMessage(DisplayText(BusyWords(Result.Holder, LangJapanese)));
+        ShowMessage(DisplayText(BusyWords(Result.Holder, WindowLanguage())));
         return;
     case TJobStatus::NoJournal:
         ShowMessage(DisplayText(WriteFailureText(JournalFailure(Result.Error))));
@@ -357,13 +368,12 @@ void TForm1::WriteDates() {
         const bool Nothing = (R.Status == TWriteStatus::NoDateField && R.Refused.empty()) ||
                              R.Status == TWriteStatus::Unchanged;
         if (R.Status == TWriteStatus::PartlyWritten) {
-            W.Failure =
-                QStringLiteral("一部を書き込めませんでした: ") + DisplayText(WriteFailureText(R));
+            W.Failure = tr("一部を書き込めませんでした: ") + DisplayText(WriteFailureText(R));
         } else if (Each && !HasOwn[K]) {
-            W.Failure = QStringLiteral("書き込めませんでした: ") +
-                        DisplayText(NoNameDateWords(LangJapanese));
+            W.Failure =
+                tr("書き込めませんでした: ") + DisplayText(NoNameDateWords(WindowLanguage()));
         } else if (!R.Ok() && !Nothing) {
-            W.Failure = QStringLiteral("書き込めませんでした: ") + DisplayText(WriteFailureText(R));
+            W.Failure = tr("書き込めませんでした: ") + DisplayText(WriteFailureText(R));
         }
         if (!Job.SameAsEarlier(K)) {
             if (R.Wrote() && !File->Fields.empty())
@@ -379,7 +389,7 @@ void TForm1::WriteDates() {
     UpdateUndoAction();
 
     if (Result.Status == TJobStatus::NothingToChange && Refused == 0) {
-        ShowMessage(DisplayText(NothingToChangeWords(false, LangJapanese)));
+        ShowMessage(DisplayText(NothingToChangeWords(false, WindowLanguage())));
     } else {
         ShowStatus(WriteSummary(Written.size(), Refused, Result.Stopped));
     }

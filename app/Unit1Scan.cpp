@@ -1,6 +1,7 @@
 // The main window's folder scan, the current row and its thumbnail, and
 // stepping through the list.
 #include "app/Unit1.h"
+#include "app/WindowLanguage.h"
 
 #include "controls/qt/MacCustom.h"
 #include "controls/qt/MacFrame.h"
@@ -94,9 +95,9 @@ void TForm1::ScanFolder(const std::string& Folder) {
     BtStop->hide();
     MacProgress1->hide();
     LbFileName->show();
-    LbNum->setText(
-        DisplayText(ScanSummaryText(FFileList->Count(), int(Found), FUnreadable,
-                                    FScanMode == TExifMode::AllExif ? FNotExif : -1, FUnlisted)));
+    LbNum->setText(DisplayText(ScanSummaryText(FFileList->Count(), int(Found), FUnreadable,
+                                               FScanMode == TExifMode::AllExif ? FNotExif : -1,
+                                               FUnlisted, WindowLanguage())));
     if (FFileList->Count() > 0) {
         SelectListItem(0, true);
         // The next thing to do is choosing rows; the depth box keeps no
@@ -142,6 +143,10 @@ void TForm1::ScanLoop(const std::string& Folder, std::size_t& Found) {
     TFrameClock Clock(FrameClockNow);
     Clock.Restart(true);
     TScanHooks Hooks;
+    // The hooks only add rows, so many files may be read at once. A write
+    // pressed while the scan lets messages run writes rows already handed
+    // over; the files in flight come after them.
+    Hooks.Readers = AdaptiveScanReaders;
     Hooks.Media = FScanMedia;
     Hooks.VideoClock = VideoClock();
     Hooks.Unsearched = [&](const TSearchSkip&) { ++FUnreadable; };
@@ -236,7 +241,7 @@ int TForm1::CurrentRow() const {
 }
 
 std::string TForm1::RowFileName(int Row) const {
-    return FFileList->Row(Row).Rec.FileName;
+    return FFileList->FileName(Row);
 }
 
 bool TForm1::LoadVideoCard(const std::string& FileName, bool Force) {
@@ -369,7 +374,7 @@ void TForm1::SelectShots(const QItemSelection& Selected, const QItemSelection& D
         std::vector<std::string> Paths;
         Paths.reserve(std::size_t(Count));
         for (int I = 0; I < Count; ++I)
-            Paths.push_back(FFileList->Row(I).Rec.FileName);
+            Paths.push_back(FFileList->FileName(I));
         FShotOf = ShotsOf(Paths);
     }
     // The rows of the shots touched, each shot once: the files of a shot
@@ -468,9 +473,8 @@ void TForm1::MnShowAllClick() {
         !std::filesystem::is_directory(FScannedFolder, Ec)) {
         ShowStatus(
             MnShowAll->isChecked()
-                ? QStringLiteral("次にフォルダを読み込むときから、サムネイルのない写真も表示します")
-                : QStringLiteral(
-                      "次にフォルダを読み込むときから、サムネイルのある写真だけを表示します"));
+                ? tr("次にフォルダを読み込むときから、サムネイルのない写真も表示します")
+                : tr("次にフォルダを読み込むときから、サムネイルのある写真だけを表示します"));
         return;
     }
     // The open folder, read again in the new way.

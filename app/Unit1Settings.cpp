@@ -81,14 +81,16 @@ void TForm1::LoadSettings() {
     FSettingsUnreadable = Ini.LoadFailed();
     if (!FSettingsUnreadable)
         return;
-    std::string Text = "設定ファイルを読み込めないため、既定の設定を使います。\r";
+    std::string Text = tr("設定ファイルを読み込めないため、既定の設定を使います。").toStdString();
+    Text += '\r';
     Text += Name;
     Text += '\r';
     if (Ini.LoadError() == EFBIG)
-        Text += "(1 MiBを超えるファイルは設定ファイルとして読みません)";
+        Text += tr("(1 MiBを超えるファイルは設定ファイルとして読みません)").toStdString();
     else
         Text += std::strerror(Ini.LoadError());
-    Text += "\rこのファイルは書き換えません。";
+    Text += '\r';
+    Text += tr("このファイルは書き換えません。").toStdString();
     // Said once the window is up (the window is still being made here).
     QTimer::singleShot(0, this, [this, Text] { ShowMessage(DisplayText(Text)); });
 }
@@ -137,10 +139,12 @@ bool TForm1::SaveSettings(std::string& Error) {
     const int Code = errno;
     // Appended piece by piece: GCC 12 warns (-Wrestrict, a false alarm)
     // about "\r" + std::string(...) in an optimised build.
-    Error = "設定ファイルを保存できませんでした。\r";
+    Error = tr("設定ファイルを保存できませんでした。").toStdString();
+    Error += '\r';
     Error += Name;
     if (Ini.LoadFailed()) {
-        Error += "\r(読み込めないファイルは置き換えません)";
+        Error += '\r';
+        Error += tr("(読み込めないファイルは置き換えません)").toStdString();
     } else if (Code != 0) {
         Error += '\r';
         Error += std::strerror(Code);

@@ -5,6 +5,7 @@
 // item and the questions name the batch: its time, folder, photos and
 // command.
 #include "app/Unit1.h"
+#include "app/WindowLanguage.h"
 
 #include "exif/DateJob.h"
 #include "exif/DateWords.h"
@@ -25,7 +26,7 @@ namespace {
 constexpr std::size_t NamedFailures = 10;
 
 std::string UndoFailureText(const TWriteResult& R) {
-    return UndoFailureWords(R, LangJapanese);
+    return UndoFailureWords(R, WindowLanguage());
 }
 
 } // namespace
@@ -35,10 +36,10 @@ void TForm1::UpdateUndoAction() {
     const bool Some = JournalEnabled() && NewestUndoable(JournalFolder(), Batch);
     MnUndo->setEnabled(Some && !FWriting);
     // "元に戻す(&U): 2026-12-31 10:00:00 ずらす +01:00:00（12枚、/home/u/trip）"
-    MnUndo->setText(Some ? QStringLiteral("元に戻す(&U): ") +
-                               QString::fromStdString(BatchWords(Batch, LangJapanese))
-                         : QStringLiteral("元に戻す(&U)"));
-    MnUndo->setStatusTip(Some ? DisplayText(UndoMenuWords(Batch, LangJapanese)) : QString());
+    MnUndo->setText(Some ? tr("元に戻す(&U): %1")
+                               .arg(QString::fromStdString(BatchWords(Batch, WindowLanguage())))
+                         : tr("元に戻す(&U)"));
+    MnUndo->setStatusTip(Some ? DisplayText(UndoMenuWords(Batch, WindowLanguage())) : QString());
 }
 
 void TForm1::UndoLast() {
@@ -55,13 +56,14 @@ void TForm1::UndoLast() {
     // start) are restored only once the user has seen which batch it is.
     std::map<std::string, int> RowOf;
     for (int I = 0; I < FFileList->Count(); ++I)
-        RowOf.emplace(FFileList->Row(I).Rec.FileName, I);
+        RowOf.emplace(FFileList->FileName(I), I);
     std::size_t Outside = 0;
     for (const TJournalPhoto& Photo : Batch.Photos)
         if (RowOf.find(Photo.Path) == RowOf.end())
             ++Outside;
-    if (Outside > 0 && !AskYesNo(DisplayText(UndoMenuWords(Batch, LangJapanese) + "\r" +
-                                             OutsideListQuestionWords(Outside, LangJapanese)))) {
+    if (Outside > 0 &&
+        !AskYesNo(DisplayText(UndoMenuWords(Batch, WindowLanguage()) + "\r" +
+                              OutsideListQuestionWords(Outside, WindowLanguage())))) {
         UpdateUndoAction();
         return;
     }
@@ -69,7 +71,7 @@ void TForm1::UndoLast() {
     if (R.Status == TJobStatus::Done) {
         // The batch is undone: the same change is no repeat any more.
         FLastWritten.clear();
-        ShowStatus(DisplayText(UndoSummaryWords(R.Restored, R.Failed, LangJapanese)));
+        ShowStatus(DisplayText(UndoSummaryWords(R.Restored, R.Failed, WindowLanguage())));
     }
     UpdateUndoAction();
     ChoiceChanged();
@@ -80,7 +82,7 @@ void TForm1::CheckUnfinished() {
         return;
     const std::vector<TJournalBatch> Left = BatchesCutShort();
     if (!Left.empty()) {
-        if (AskYesNo(DisplayText(CutShortQuestionWords(Left, LangJapanese)))) {
+        if (AskYesNo(DisplayText(CutShortQuestionWords(Left, WindowLanguage())))) {
             std::size_t Restored = 0, Failed = 0;
             bool Ran = false;
             for (const TJournalBatch& B : Left) {
@@ -92,7 +94,7 @@ void TForm1::CheckUnfinished() {
                 Failed += R.Failed;
             }
             if (Ran)
-                ShowStatus(DisplayText(RollbackSummaryWords(Restored, Failed, LangJapanese)));
+                ShowStatus(DisplayText(RollbackSummaryWords(Restored, Failed, WindowLanguage())));
         }
     }
     UpdateUndoAction();
@@ -112,11 +114,12 @@ TUndoResult TForm1::UndoBatch(const TJournalBatch& Batch) {
     case TJobStatus::NothingToChange:
         break;
     case TJobStatus::Busy:
-        ShowMessage(DisplayText(BusyWords(Undo.Holder, LangJapanese)));
+        ShowMessage(DisplayText(BusyWords(Undo.Holder, WindowLanguage())));
         return Undo;
     case TJobStatus::NoJournal:
-        ShowMessage(DisplayText("取り消し用の記録を書き込めません（" + SystemErrorText(Undo.Error) +
-                                "）。\r写真はそのままです。"));
+        ShowMessage(
+            DisplayLines(tr("取り消し用の記録を書き込めません（%1）。\n写真はそのままです。")
+                             .arg(QString::fromStdString(SystemErrorText(Undo.Error)))));
         return Undo;
     }
 
@@ -124,7 +127,7 @@ TUndoResult TForm1::UndoBatch(const TJournalBatch& Batch) {
     // journal's are).
     std::map<std::string, int> RowOf;
     for (int I = 0; I < FFileList->Count(); ++I)
-        RowOf.emplace(FFileList->Row(I).Rec.FileName, I);
+        RowOf.emplace(FFileList->FileName(I), I);
 
     std::vector<TBatchFile> Files; // each listed row's outcome, its texts read again
     std::vector<int> Rows;
@@ -139,8 +142,8 @@ TUndoResult TForm1::UndoBatch(const TJournalBatch& Batch) {
         if (U.File != nullptr)
             Result = U.File->Result;
         const bool Failed = U.Damaged || (U.File != nullptr && !Result.Ok());
-        const std::string Why =
-            U.Damaged ? std::string("取り消し用の記録が壊れています") : UndoFailureText(Result);
+        const std::string Why = U.Damaged ? tr("取り消し用の記録が壊れています").toStdString()
+                                          : UndoFailureText(Result);
         const auto Row = RowOf.find(U.Photo->Path);
         if (Row == RowOf.end()) {
             if (Failed && ++OutsideCount <= NamedFailures)
@@ -159,8 +162,7 @@ TUndoResult TForm1::UndoBatch(const TJournalBatch& Batch) {
         Files.push_back(std::move(File));
         Rows.push_back(Row->second);
         if (Failed)
-            FailureOf.emplace(Row->second,
-                              QStringLiteral("元に戻せませんでした: ") + DisplayText(Why));
+            FailureOf.emplace(Row->second, tr("元に戻せませんでした: ") + DisplayText(Why));
     }
     std::vector<TRowWrite> Writes;
     for (std::size_t K = 0; K < Files.size(); ++K) {
@@ -174,12 +176,14 @@ TUndoResult TForm1::UndoBatch(const TJournalBatch& Batch) {
     FFileList->ApplyWrites(Writes);
     UpdateNewDates();
     if (Undo.JournalDamaged || Damaged > 0)
-        ShowMessage(DisplayText(DamagedJournalWords(Batch.Id, Damaged, LangJapanese)));
+        ShowMessage(DisplayText(DamagedJournalWords(Batch.Id, Damaged, WindowLanguage())));
     if (OutsideCount > 0) {
         if (OutsideCount > NamedFailures)
-            Outside += "\r(ほか" + std::to_string(OutsideCount - NamedFailures) + "枚)";
-        ShowMessage(DisplayText(std::to_string(OutsideCount) +
-                                "枚の写真を元に戻せませんでした:" + Outside));
+            Outside +=
+                "\r" + tr("(ほか%n枚)", nullptr, int(OutsideCount - NamedFailures)).toStdString();
+        ShowMessage(
+            DisplayLines(tr("%n枚の写真を元に戻せませんでした:", nullptr, int(OutsideCount)) +
+                         QString::fromStdString(Outside)));
     }
     return Undo;
 }

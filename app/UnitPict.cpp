@@ -149,6 +149,9 @@ void TFrmPict::CreateControls() {
     MacPict1->BaseColor = clWhite;
     MacPict1->PictureEffect = Eft_None;
     MacPict1->MaxMagRatio = 64;
+    // A click answers within a frame: a large photo shows its thumbnail
+    // until its own picture is decoded.
+    MacPict1->PlaceholderFirst = true;
     MacPict1->SetBounds(0, 0, FrmPictClientWidth, FrmPictClientHeight);
     MacPict1->OnBmpDrawn = [this](TMacGraphic*, TBmpScan&) { MacPict1BmpDrawn(); };
     MacPict1->OnMouseMove = [this](TShiftState Shift, int X, int Y) {

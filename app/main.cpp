@@ -1,9 +1,12 @@
 // Datrelle: starts the application and runs the main window until it closes.
 #include "app/Unit1.h"
 #include "app/UnitPict.h"
+#include "app/WindowLanguage.h"
 #include "app/icon/DesktopSetup.h"
+#include "exif/UnitMsg.h"
 
 #include <QApplication>
+#include <QFile>
 
 #include <cstdio>
 #include <cstring>
@@ -43,6 +46,10 @@ int main(int argc, char** argv) {
     QApplication App(argc, argv);
     QApplication::setApplicationName(QStringLiteral("Datrelle"));
     SetUpDesktop();
+    // Japanese under a Japanese locale and without any, English under every
+    // other (exif/UnitMsg.h, UserLanguage), before the first window is made.
+    SetWindowLanguage(UserLanguage(),
+                      QFile::encodeName(QCoreApplication::applicationDirPath()).toStdString());
     TForm1 Form1;
     // A click on the thumbnail opens the preview window beside the main one.
     Form1.PreviewFactory = CreateFrmPict;

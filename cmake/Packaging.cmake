@@ -85,8 +85,9 @@ the photos, pick a day and a time, and press one button: the three EXIF
 date fields of every selected photo are overwritten in place, and nothing
 else in the file changes.
 
-The package holds the window (in Japanese), its preview with a summary of
-each photo's EXIF information, and datrelle-cli, which lists and rewrites
+The package holds the window (in English or Japanese, as the locale says),
+its preview with a summary of each photo's EXIF information, and
+datrelle-cli, which lists and rewrites
 the same dates from a terminal or a script.")
 set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
 # Stripped by cmake/PackagingStrip.cmake, as dh_strip would strip them;
@@ -99,7 +100,18 @@ set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS "tzdata")
 if(DATRELLE_WITH_QT)
-    set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, tzdata")
+    # FFmpeg and libheif are opened when a picture first needs them
+    # (viewer/qt/DecoderLibraries.h), not linked, so dpkg-shlibdeps does not
+    # see them: their packages are named here, after the sonames opened
+    # (Debian names a library's package after its soname: libavformat59).
+    find_package(PkgConfig REQUIRED)
+    pkg_check_modules(DATRELLE_DECODERS REQUIRED libavformat libavcodec libavutil libswscale libheif)
+    set(decoder_packages "")
+    foreach(lib avformat avcodec avutil swscale heif)
+        string(REGEX MATCH "^[0-9]+" major "${DATRELLE_DECODERS_lib${lib}_VERSION}")
+        string(APPEND decoder_packages ", lib${lib}${major}")
+    endforeach()
+    set(CPACK_DEBIAN_PACKAGE_DEPENDS "qt6-qpa-plugins, tzdata${decoder_packages}")
     # The Japanese captions' font, Qt's dialog texts in Japanese, and the
     # readers of the picture formats beyond JPEG that the preview opens.
     set(CPACK_DEBIAN_PACKAGE_RECOMMENDS

@@ -6,6 +6,7 @@
 #include "exif/PhotoDates.h"
 #include "exif/QuickTimeDates.h"
 #include "exif/WriteBatch.h"
+#include "exif/ZoneChoice.h"
 
 #include <array>
 #include <cstdio>
@@ -121,6 +122,39 @@ bool Move(TIsoDate& D, std::int64_t Seconds) {
     return true;
 }
 
+// A zone text of Old's form made from Zone ("+hh:mm"): as ZoneLike, and
+// "+h:mm" (a form some programs write) while the hours have one digit.
+// Empty when Old's form cannot hold it.
+std::string ZoneOfForm(const std::string& Old, const std::string& Zone) {
+    if (Old.size() == 5 && Old[2] == ':' && Zone.size() == 6 && Zone[1] == '0')
+        return Zone.substr(0, 1) + Zone.substr(2);
+    return ZoneLike(Old, Zone);
+}
+
+// A move from one zone's clock to another's, for a copy on the camera's
+// clock whose local time is Local: the seconds it moves by (To's offset
+// less From's, at the photo's own moment) and To's offset text then.
+// False when Local is no date or the result lies outside the calendar.
+bool RezoneMove(const std::string& Local, const TDateChange& Change, std::int64_t& Seconds,
+                std::string& ToZone) {
+    std::string New;
+    TZoneAt FromAt, ToAt;
+    if (RezoneDateText(Local, Change.FromZone, Change.ToZone, New, FromAt, ToAt) !=
+        TRezoneOutcome::Moved)
+        return false;
+    ToZone = ToAt.Text;
+    return OffsetBetween(Local, New, Seconds);
+}
+
+// D's day made the one of the date text Text; the time of day stays.
+void TakeDay(TIsoDate& D, std::string_view Text) {
+    TIsoDate Day;
+    FromExifText(Text, Day);
+    D.Year = Day.Year;
+    D.Month = Day.Month;
+    D.Day = Day.Day;
+}
+
 } // namespace
 
 bool ParseIsoDate(std::string_view S, TIsoDate& Out) {
@@ -229,18 +263,27 @@ TCopyOutcome PlanCopy(const TDateCopy& Copy, std::string_view OldDate, std::stri
                       const TDateChange& Change, const std::string& Zone, std::string& NewDate,
                       std::string& NewTime) {
     const TFieldEncoding Enc = EncodingOf(Copy.Kind);
-    const bool Shift = Change.Kind == TDateChange::TKind::Shift;
+    using TKind = TDateChange::TKind;
+    const bool Shift = Change.Kind == TKind::Shift;
+    const bool Rezone = Change.Kind == TKind::Rezone;
+    const bool Each = Change.Kind == TKind::SetEach;
     NewDate = std::string(OldDate);
     NewTime = std::string(OldTime);
     switch (Enc) {
     case TFieldEncoding::ExifDate: {
         const std::string Old(OldDate);
         std::string New;
-        if (Shift) {
+        if (Shift || Rezone || Each) {
             ExifDateTime Check;
             if (!ParseNewDateText(Old, Check))
                 return TCopyOutcome::NotADate;
-            if (ShiftDateText(Old, Change.Offset, New) != TShiftOutcome::Shifted)
+            std::int64_t By = Change.Offset;
+            std::string ToZone;
+            if (Rezone && !RezoneMove(Old, Change, By, ToZone))
+                return TCopyOutcome::CannotHold;
+            if (Each)
+                New = Change.Text.substr(0, 11) + Old.substr(11);
+            else if (ShiftDateText(Old, By, New) != TShiftOutcome::Shifted)
                 return TCopyOutcome::CannotHold;
         } else {
             New = Change.Text;
@@ -257,13 +300,49 @@ TCopyOutcome PlanCopy(const TDateCopy& Copy, std::string_view OldDate, std::stri
         TIsoDate D;
         if (!ParseIsoDate(OldDate, D))
             return TCopyOutcome::NotADate;
-        if (Shift) {
+        if (Rezone) {
+            // A copy in UTC holds the moment itself: the camera made it
+            // from its clock and its zone, both right for the moment.
+            if (D.Zone == "Z")
+                return TCopyOutcome::Same;
+            // Any other is the camera's clock: its local time moves to the
+            // other zone's, an offset with it becomes the other zone's.
+            std::int64_t By = 0;
+            std::string ToZone;
+            TIsoDate Local = D;
+            if (D.Precision < TIsoDate::TPrecision::Minute)
+                Local.Hour = 12; // a day alone: its move at noon
+            if (!RezoneMove(ExifText(Local), Change, By, ToZone))
+                return TCopyOutcome::CannotHold;
+            if (By != 0 && (!HoldsOffset(D.Precision, By) || !Move(D, By)))
+                return TCopyOutcome::CannotHold;
+            if (!D.Zone.empty()) {
+                const std::string Z = ZoneOfForm(D.Zone, ToZone);
+                if (Z.empty())
+                    return TCopyOutcome::CannotHold;
+                D.Zone = Z;
+            }
+        } else if (Shift) {
             if (!HoldsOffset(D.Precision, Change.Offset))
                 return TCopyOutcome::CannotHold;
             if (!Move(D, Change.Offset))
                 return TCopyOutcome::CannotHold;
             // A shift with a zone writes it where the copy has a zone of
             // its length, as into the EXIF zone fields (a copy in UTC stays).
+            if (const std::string Z = ZoneLike(D.Zone, Zone); !Z.empty())
+                D.Zone = Z;
+        } else if (Each) {
+            // The row's day, the copy's own time of day: a copy in UTC is
+            // turned to local time by the zone, its day taken, and back.
+            std::int64_t East = 0;
+            const bool Utc = D.Zone == "Z";
+            if (Utc && (Zone.empty() || !ZoneSeconds(Zone, East)))
+                return TCopyOutcome::UtcUnknown;
+            if (Utc && !Move(D, East))
+                return TCopyOutcome::CannotHold;
+            TakeDay(D, Change.Text);
+            if (Utc && !Move(D, -East))
+                return TCopyOutcome::CannotHold;
             if (const std::string Z = ZoneLike(D.Zone, Zone); !Z.empty())
                 D.Zone = Z;
         } else {
@@ -300,11 +379,32 @@ TCopyOutcome PlanCopy(const TDateCopy& Copy, std::string_view OldDate, std::stri
         const bool HasTime = !OldTime.empty();
         if (HasTime && !ParseIptcTime(OldTime, D))
             return TCopyOutcome::NotADate;
-        if (Shift) {
+        if (Rezone) {
+            // The camera's clock, as an XMP text without "Z".
+            std::int64_t By = 0;
+            std::string ToZone;
+            TIsoDate Local = D;
+            if (!HasTime)
+                Local.Hour = 12;
+            if (!RezoneMove(ExifText(Local), Change, By, ToZone))
+                return TCopyOutcome::CannotHold;
+            if (By != 0 && ((!HasTime && By % 86400 != 0) || !Move(D, By)))
+                return TCopyOutcome::CannotHold;
+            if (!D.Zone.empty()) {
+                const std::string Z = ZoneLike(D.Zone, ToZone);
+                if (Z.empty())
+                    return TCopyOutcome::CannotHold;
+                D.Zone = Z;
+            }
+        } else if (Shift) {
             if (!HasTime && Change.Offset % 86400 != 0)
                 return TCopyOutcome::CannotHold;
             if (!Move(D, Change.Offset))
                 return TCopyOutcome::CannotHold;
+            if (const std::string Z = ZoneLike(D.Zone, Zone); !Z.empty())
+                D.Zone = Z;
+        } else if (Each) {
+            TakeDay(D, Change.Text);
             if (const std::string Z = ZoneLike(D.Zone, Zone); !Z.empty())
                 D.Zone = Z;
         } else {
@@ -334,6 +434,38 @@ TCopyOutcome PlanCopy(const TDateCopy& Copy, std::string_view OldDate, std::stri
     if (NewDate.size() != OldDate.size() || NewTime.size() != OldTime.size())
         return TCopyOutcome::CannotHold;
     return NewDate == OldDate && NewTime == OldTime ? TCopyOutcome::Same : TCopyOutcome::Changed;
+}
+
+bool CopyClockText(const TDateCopy& Copy, std::string_view OldDate, std::string_view OldTime,
+                   std::string& Local) {
+    TIsoDate D;
+    switch (EncodingOf(Copy.Kind)) {
+    case TFieldEncoding::ExifDate: {
+        ExifDateTime Check;
+        Local = std::string(OldDate);
+        return ParseNewDateText(Local, Check);
+    }
+    case TFieldEncoding::IsoDate:
+        if (!ParseIsoDate(OldDate, D) || D.Zone == "Z" ||
+            D.Precision < TIsoDate::TPrecision::Second)
+            return false;
+        break;
+    case TFieldEncoding::IptcDate:
+        if (!ParseIptcDate(OldDate, D) || !ParseIptcTime(OldTime, D))
+            return false;
+        break;
+    case TFieldEncoding::QtCount: {
+        std::uint64_t Count = 0;
+        if (Copy.Utc || !QtCountOf(OldDate, Count))
+            return false;
+        Local = QtCountText(Count, false);
+        return !Local.empty();
+    }
+    default:
+        return false;
+    }
+    Local = ExifText(D);
+    return true;
 }
 
 const char* CopyOutcomeWords(TCopyOutcome Outcome) {

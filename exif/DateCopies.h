@@ -161,9 +161,35 @@ enum class TCopyOutcome : std::uint8_t {
 // (empty when it has none), for Change (a set text already moved by its
 // step) with the zone text Zone ("" leaves zones alone). NewDate and NewTime
 // keep the lengths of the old texts.
+//
+// SetEach here is a per-row set of a date alone, the row's date in
+// Change.Text: each copy takes that day and keeps its own time of day (a
+// copy in UTC through Zone, as a set turns it). Rezone (Change.FromZone to
+// Change.ToZone) is the move of a camera whose clock ran on zone A's time
+// while the photo was taken, at the true moment T, where zone B's holds:
+//
+//   the camera's clock     T + off_A(T)   ->  T + off_B(T)   (each copy by
+//                                              its own date's offsets)
+//   a text with an offset  T + off_A(T) +hh:mm  ->  T + off_B(T) B's offset
+//   a copy in UTC ("Z", a  T                     stays: the camera made it
+//   box time in UTC)                             from its clock and zone A,
+//                                                and it is right
+//   a zone copy            Zone (B's offset at the photo's moment)
+//
+// so only the copies on the camera's clock move (a box time of the local
+// clock with them), and never by a fixed difference: off_B - off_A is
+// taken at each copy's own date, across a change of either zone.
 TCopyOutcome PlanCopy(const TDateCopy& Copy, std::string_view OldDate, std::string_view OldTime,
                       const TDateChange& Change, const std::string& Zone, std::string& NewDate,
                       std::string& NewTime);
+
+// The local time on the camera's clock that Copy holds, as an EXIF text
+// ("YYYY:MM:DD HH:MM:SS"): an EXIF date, an XMP or QuickTime text to the
+// second that is not in UTC (its own offset left aside), an IPTC date with
+// its time, a box time of the local clock. False for a copy in UTC, one of
+// less precision, a zone, or no date.
+bool CopyClockText(const TDateCopy& Copy, std::string_view OldDate, std::string_view OldTime,
+                   std::string& Local);
 
 // The words of an outcome that leaves a copy alone, for `dates`, a dry run
 // and the reasons a batch gives: "its precision cannot hold the change".

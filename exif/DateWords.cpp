@@ -46,21 +46,28 @@ std::string RefusedWords(const std::vector<TWriteResult::TRefused>& Refused, int
 }
 
 // The batch's command without a count of its own at its end ("ずらす
-// +01:00:00（12枚）" as the window journals it): the count is named from
-// the batch.
+// +01:00:00（12枚）" as the Japanese window journals it, "shift +01:00:00
+// (12 photos)" as the English one does): the count is named from the
+// batch.
 std::string CommandWords(const std::string& Command) {
-    static const std::string Open = "（", Close = "枚）";
-    if (Command.size() < Open.size() + Close.size() + 1 ||
-        Command.compare(Command.size() - Close.size(), Close.size(), Close) != 0)
-        return Command;
-    const std::size_t End = Command.size() - Close.size();
-    std::size_t Start = End;
-    while (Start > 0 && Command[Start - 1] >= '0' && Command[Start - 1] <= '9')
-        --Start;
-    if (Start == End || Start < Open.size() ||
-        Command.compare(Start - Open.size(), Open.size(), Open) != 0)
-        return Command;
-    return Command.substr(0, Start - Open.size());
+    struct TCount {
+        std::string_view Open, Close;
+    };
+    static constexpr TCount Counts[] = {{"（", "枚）"}, {" (", " photos)"}, {" (", " photo)"}};
+    for (const TCount& C : Counts) {
+        if (Command.size() < C.Open.size() + C.Close.size() + 1 ||
+            Command.compare(Command.size() - C.Close.size(), C.Close.size(), C.Close) != 0)
+            continue;
+        const std::size_t End = Command.size() - C.Close.size();
+        std::size_t Start = End;
+        while (Start > 0 && Command[Start - 1] >= '0' && Command[Start - 1] <= '9')
+            --Start;
+        if (Start == End || Start < C.Open.size() ||
+            Command.compare(Start - C.Open.size(), C.Open.size(), C.Open) != 0)
+            continue;
+        return Command.substr(0, Start - C.Open.size());
+    }
+    return Command;
 }
 
 // "12枚、/home/u/Pictures/trip" or "12 photos, /home/u/Pictures/trip": the

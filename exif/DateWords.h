@@ -1,6 +1,6 @@
 // The words a user reads about writing dates, in Japanese and English: one
-// table for the window (which speaks Japanese: it passes LangJapanese) and
-// for datrelle-cli (LangEnglish). The write batch, the journal and the date
+// table for the window (which passes its own language, app/WindowLanguage.h)
+// and for datrelle-cli (LangEnglish). The write batch, the journal and the date
 // job give statuses and facts; every sentence made of them is made here.
 //
 // Language is a language number of exif/UnitMsg.h: LangJapanese gives the
@@ -180,8 +180,9 @@ std::string BusyWords(const std::string& Holder, int Language);
 std::string BatchFolder(const TJournalBatch& Batch);
 
 // A batch by its time, command, photo count and, when its photos are
-// loaded, folder. A command that ends in its own count ("（12枚）", as the
-// window journals it) is named without it: the count is the batch's.
+// loaded, folder. A command that ends in its own count ("（12枚）" or
+// " (12 photos)", as the window journals it in Japanese or in English) is
+// named without it: the count is the batch's.
 //   "2026-12-31 10:00:00 ずらす +01:00:00（12枚、/home/u/Pictures/trip）"
 //   "2026-12-31 10:00:00 shift --by +01:00:00 (12 photos, /home/u/Pictures/trip)"
 std::string BatchWords(const TJournalBatch& Batch, int Language);

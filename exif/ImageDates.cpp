@@ -88,8 +88,19 @@ std::string CText(const ByteReader& R, std::uint64_t& At) {
     return Out;
 }
 
-void ReadInfe(TExifSource& S, const TIsoBox& B, THeifItems& Out) {
-    std::vector<std::uint8_t> P;
+// Steps over a zero-ended text at At (an item's name, which nothing uses).
+void SkipCText(const ByteReader& R, std::uint64_t& At) {
+    while (R.Has(At, 1))
+        if (R.U8(At++) == 0)
+            break;
+}
+
+// An infe box is a few dozen bytes (ID, type, a short name, a content
+// type); a phone's photo has one per tile, so the read of each lands in a
+// buffer kept across the boxes of one iinf. Ids: the IDs taken so far, in
+// the order of Out.Items.
+void ReadInfe(TExifSource& S, const TIsoBox& B, THeifWanted Wanted, std::vector<std::uint8_t>& P,
+              std::vector<std::uint32_t>& Ids, THeifItems& Out) {
     if (!ReadBytes(S, B.Payload, B.End - B.Payload, 65536, P))
         return;
     const ByteReader R(P, true);
@@ -107,6 +118,9 @@ void ReadInfe(TExifSource& S, const TIsoBox& B, THeifItems& Out) {
         I.Id = R.U16(At);
         At += 2;
     }
+    // The first entry of an ID counts.
+    if (std::find(Ids.begin(), Ids.end(), I.Id) != Ids.end() || Out.Items.size() >= MaxItems)
+        return;
     I.Protected = R.U16(At) != 0;
     At += 2;
     if (Version >= 2) {
@@ -114,26 +128,25 @@ void ReadInfe(TExifSource& S, const TIsoBox& B, THeifItems& Out) {
             return;
         I.Type = R.U32(At);
         At += 4;
-        CText(R, At); // item_name
+        SkipCText(R, At); // item_name
         if (I.Type == FourCC("mime")) {
             I.ContentType = CText(R, At);
             I.ContentEncoding = CText(R, At);
         }
     } else {
         // No item type: a mime item by its content type.
-        CText(R, At);
+        SkipCText(R, At);
         I.Type = FourCC("mime");
         I.ContentType = CText(R, At);
         I.ContentEncoding = CText(R, At);
     }
-    for (THeifItem& Was : Out.Items)
-        if (Was.Id == I.Id)
-            return; // the first entry of an ID counts
-    if (Out.Items.size() < MaxItems)
+    Ids.push_back(I.Id);
+    if (Wanted == THeifWanted::All || I.Type == FourCC("Exif") || I.Type == FourCC("mime"))
         Out.Items.push_back(std::move(I));
 }
 
-void ReadIinf(TExifSource& S, const TIsoBox& B, THeifItems& Out) {
+void ReadIinf(TExifSource& S, const TIsoBox& B, THeifWanted Wanted, std::vector<std::uint32_t>& Ids,
+              THeifItems& Out) {
     std::uint8_t H[8] = {};
     if (B.End - B.Payload < 6 || !S.ReadAt(B.Payload, H, 6))
         return;
@@ -141,12 +154,13 @@ void ReadIinf(TExifSource& S, const TIsoBox& B, THeifItems& Out) {
     const std::uint8_t Version = R.U8(0);
     std::uint64_t Pos = B.Payload + (Version == 0 ? 6 : 8);
     int Boxes = 0;
+    std::vector<std::uint8_t> Scratch;
     while (Pos < B.End && ++Boxes <= int(MaxItems)) {
         TIsoBox E;
         if (!ReadIsoBox(S, Pos, B.End, E))
             break;
         if (E.Type == FourCC("infe"))
-            ReadInfe(S, E, Out);
+            ReadInfe(S, E, Wanted, Scratch, Ids, Out);
         Pos = E.End;
     }
 }
@@ -159,7 +173,10 @@ struct TLocation {
     std::vector<std::pair<std::uint64_t, std::uint64_t>> Extents; // offset, length (0: the rest)
 };
 
-bool ReadIloc(TExifSource& S, const TIsoBox& B, std::vector<TLocation>& Out) {
+// The locations of the items whose IDs are in Wanted (sorted); the others
+// are checked as they are stepped over, never kept.
+bool ReadIloc(TExifSource& S, const TIsoBox& B, const std::vector<std::uint32_t>& Wanted,
+              std::vector<TLocation>& Out) {
     std::vector<std::uint8_t> P;
     if (!ReadBytes(S, B.Payload, B.End - B.Payload, MaxMeta, P))
         return false;
@@ -214,14 +231,19 @@ bool ReadIloc(TExifSource& S, const TIsoBox& B, std::vector<TLocation>& Out) {
         At += 2;
         if (Extents > MaxExtents)
             return false;
+        const bool Keep = std::binary_search(Wanted.begin(), Wanted.end(), L.Id);
+        if (Keep)
+            L.Extents.reserve(Extents);
         for (std::uint16_t E = 0; E < Extents; ++E) {
             std::uint64_t Index = 0, Offset = 0, Length = 0;
             if (!SizedNumber(R, At, IndexSize, Index) || !SizedNumber(R, At, OffsetSize, Offset) ||
                 !SizedNumber(R, At, LengthSize, Length))
                 return false;
-            L.Extents.emplace_back(Offset, Length);
+            if (Keep)
+                L.Extents.emplace_back(Offset, Length);
         }
-        Out.push_back(std::move(L));
+        if (Keep)
+            Out.push_back(std::move(L));
     }
     return true;
 }
@@ -268,7 +290,7 @@ TImageFormat SniffImageFormat(TExifSource& Source) {
     return TImageFormat::None;
 }
 
-bool ReadHeifItems(TExifSource& Source, THeifItems& Out) {
+bool ReadHeifItems(TExifSource& Source, THeifItems& Out, THeifWanted Wanted) {
     Out = THeifItems{};
     TIsoBox Meta;
     bool Found = false;
@@ -287,7 +309,9 @@ bool ReadHeifItems(TExifSource& Source, THeifItems& Out) {
     if (!Found || Meta.End - Meta.Payload < 4)
         return !Source.Failed();
     Out.Meta = true;
-    std::vector<TLocation> Locations;
+    // The item tables are read once the walk has found them, iinf first:
+    // iloc then keeps only the locations of the items taken.
+    std::vector<TIsoBox> Infos, Locs;
     std::int64_t IdatAt = -1;
     std::uint64_t IdatSize = 0;
     Pos = Meta.Payload + 4; // version and flags
@@ -296,10 +320,9 @@ bool ReadHeifItems(TExifSource& Source, THeifItems& Out) {
         if (!ReadIsoBox(Source, Pos, Meta.End, B))
             break;
         if (B.Type == FourCC("iinf")) {
-            ReadIinf(Source, B, Out);
+            Infos.push_back(B);
         } else if (B.Type == FourCC("iloc")) {
-            if (!ReadIloc(Source, B, Locations))
-                Locations.clear(); // a malformed table locates nothing
+            Locs.push_back(B);
         } else if (B.Type == FourCC("idat") && IdatAt < 0) {
             IdatAt = std::int64_t(B.Payload);
             IdatSize = B.End - B.Payload;
@@ -313,7 +336,20 @@ bool ReadHeifItems(TExifSource& Source, THeifItems& Out) {
         }
         Pos = B.End;
     }
+    std::vector<std::uint32_t> Ids; // every ID iinf names, taken or not
+    for (const TIsoBox& B : Infos)
+        ReadIinf(Source, B, Wanted, Ids, Out);
+    std::vector<std::uint32_t> Taken;
+    Taken.reserve(Out.Items.size());
+    for (const THeifItem& I : Out.Items)
+        Taken.push_back(I.Id);
+    std::sort(Taken.begin(), Taken.end());
+    std::vector<TLocation> Locations;
+    for (const TIsoBox& B : Locs)
+        if (!ReadIloc(Source, B, Taken, Locations))
+            Locations.clear(); // a malformed table locates nothing
     for (THeifItem& I : Out.Items) {
+        // The first location of an ID counts.
         const auto L = std::find_if(Locations.begin(), Locations.end(),
                                     [&](const TLocation& X) { return X.Id == I.Id; });
         if (L == Locations.end())
@@ -432,7 +468,7 @@ bool FindHeifDateCopies(TExifSource& Source, TImageDates& Out) {
     Out = TImageDates{};
     Out.Format = TImageFormat::Heif;
     THeifItems Items;
-    if (!ReadHeifItems(Source, Items))
+    if (!ReadHeifItems(Source, Items, THeifWanted::Metadata))
         return false;
     for (const THeifItem& I : Items.Items) {
         const bool Exif = I.Type == FourCC("Exif");

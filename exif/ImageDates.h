@@ -101,8 +101,12 @@ struct THeifItems {
     std::vector<THeifItem> Items;
 };
 
+// Which items a read keeps: every one, or the Exif and mime items alone (a
+// phone's photo has dozens of tiles, which the dates never need).
+enum class THeifWanted : std::uint8_t { All, Metadata };
+
 // The items of a HEIF file's top-level meta box.
-bool ReadHeifItems(TExifSource& Source, THeifItems& Out);
+bool ReadHeifItems(TExifSource& Source, THeifItems& Out, THeifWanted Wanted = THeifWanted::All);
 
 // The bytes of Item (InPlace), joined from its extents, with where each
 // lies (at most 16 MiB); false when they cannot be read.

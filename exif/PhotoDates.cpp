@@ -78,24 +78,33 @@ bool ReadPhotoFile(const std::string& FileName, ExifInfo& Info, TDatenOffset& Re
     return true;
 }
 
-std::string ScanSummaryLine(int Listed, int Found) {
+std::string ScanSummaryLine(int Listed, int Found, int Language) {
     char Line[96];
-    std::snprintf(Line, sizeof Line, "EXIF JPEG数/ファイル数 = %d/%d", Listed, Found);
+    std::snprintf(Line, sizeof Line,
+                  Language == LangJapanese ? "EXIF JPEG数/ファイル数 = %d/%d"
+                                           : "EXIF JPEGs/files = %d/%d",
+                  Listed, Found);
     return Line;
 }
 
-std::string ScanSummaryText(int Listed, int Found, int Unreadable, int NotExif, int Unlisted) {
-    std::string Text = ScanSummaryLine(Listed, Found) + "\r\r";
+std::string ScanSummaryText(int Listed, int Found, int Unreadable, int NotExif, int Unlisted,
+                            int Language) {
+    const bool Ja = Language == LangJapanese;
+    std::string Text = ScanSummaryLine(Listed, Found, Language) + "\r\r";
     if (Listed > 0)
-        Text += "サムネイルクリックで写真を表示.";
+        Text += Ja ? "サムネイルクリックで写真を表示." : "Click the thumbnail to view a photo.";
     else
-        Text += "EXIF JPEGがないので処理できません。\r\n別のフォルダを指定してください。";
+        Text += Ja ? "EXIF JPEGがないので処理できません。\r\n別のフォルダを指定してください。"
+                   : "No EXIF JPEG to work on.\r\nChoose another folder.";
     if (NotExif >= 0)
-        Text += "\rEXIF JPEGでないファイル: " + std::to_string(NotExif);
+        Text +=
+            (Ja ? "\rEXIF JPEGでないファイル: " : "\rNot EXIF JPEGs: ") + std::to_string(NotExif);
     if (NotExif >= 0 && Unlisted > 0)
-        Text += "\rEXIFを読めないファイル: " + std::to_string(Unlisted);
+        Text +=
+            (Ja ? "\rEXIFを読めないファイル: " : "\rEXIF unreadable: ") + std::to_string(Unlisted);
     if (Unreadable > 0)
-        Text += "\r読み込めなかったファイル: " + std::to_string(Unreadable);
+        Text += (Ja ? "\r読み込めなかったファイル: " : "\rCould not be read: ") +
+                std::to_string(Unreadable);
     return Text;
 }
 

@@ -14,6 +14,7 @@
 #pragma once
 
 #include "exif/MyExif.h"
+#include "exif/UnitMsg.h"
 
 #include <cstdint>
 #include <memory>
@@ -110,8 +111,11 @@ bool ReadPhotoFile(const std::string& FileName, ExifInfo& Info, TDatenOffset& Re
                    TFileHandle* Kept = nullptr);
 
 // The first line of the scan summary: "EXIF JPEG数/ファイル数 = %d/%d"
-// with the number of listed rows and the number of ".jpg" files found.
-std::string ScanSummaryLine(int Listed, int Found);
+// ("EXIF JPEGs/files = %d/%d" in English) with the number of listed rows
+// and the number of ".jpg" files found. Language: a language setting value
+// of exif/UnitMsg.h; LangJapanese gives the Japanese words, every other
+// value the English ones.
+std::string ScanSummaryLine(int Listed, int Found, int Language = LangJapanese);
 // The whole summary text of the scan, lines broken by CR CR (and CR LF in
 // the text for an empty list). When Unreadable files or folders were left
 // out (they could not be opened or read), one more line says how many:
@@ -122,8 +126,11 @@ std::string ScanSummaryLine(int Listed, int Found);
 // also Unlisted, the EXIF JPEGs it could not list all the same (their EXIF
 // segment cannot be read), said when there are any: CR
 // "EXIFを読めないファイル: N". Every file found is then counted once.
+// In English: "Click the thumbnail to view a photo.", "No EXIF JPEG to
+// work on." CR LF "Choose another folder.", "Not EXIF JPEGs: N", "EXIF
+// unreadable: N", "Could not be read: N".
 std::string ScanSummaryText(int Listed, int Found, int Unreadable = 0, int NotExif = -1,
-                            int Unlisted = 0);
+                            int Unlisted = 0, int Language = LangJapanese);
 
 // ---- The date text ----------------------------------------------------
 

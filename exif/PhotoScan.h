@@ -11,13 +11,16 @@
 //   Started(Found)
 //   for each file k = 0 .. Found-1:
 //       Pump(k)           false: stop before file k
-//       ReadPhotoFile     (the heads of the next files already on their way)
+//       ReadPhotoFile     (the heads of the next files already on their way),
+//                         or with Readers: the file as a reader of the pool
+//                         read it, waited for when it is not done yet
 //       Row(row)          a listed file, or
 //       Skipped(skip)     a file that is not listed, and why
 //
 // A hook that is not set does nothing (Pump: goes on). Between Pump calls
 // the scan runs no caller code but Row and Skipped, so a caller that adds
-// a row and its record in Row keeps them together at every pump.
+// a row and its record in Row keeps them together at every pump. Every
+// hook runs in the caller's thread, also when a pool reads the files.
 #pragma once
 
 #include "exif/DateField.h"
@@ -83,6 +86,18 @@ struct TScanRow {
 // network share, few enough to stay a small part of the page cache.
 constexpr std::size_t DefaultScanReadAhead = 32;
 
+// TScanHooks::Readers: as many readers as the disk answers best. The scan
+// reads one file after another, as a warm page cache serves them fastest,
+// until two reads in a row have waited for the disk (a share where every
+// request is a round trip, a cold disk); from there a pool reads the rest.
+// The pool starts with MinScanReaders readers and grows by as many, up to
+// MaxScanReaders, while the files keep the readers waiting far longer than
+// parsing them takes, and shrinks back while they do not
+// (platform/OrderedPool.h).
+constexpr std::size_t AdaptiveScanReaders = 0;
+constexpr std::size_t MinScanReaders = 16;
+constexpr std::size_t MaxScanReaders = 64;
+
 struct TScanHooks {
     // After the search, for each folder it could not read and each name with
     // the extension that is no regular file (they are not among the files
@@ -107,6 +122,19 @@ struct TScanHooks {
     // cache (it looks every ReadAhead files): on a warm cache reading ahead
     // gains nothing and would cost a little.
     bool ReadAheadAlways = false;
+    // How many files are read at once: 1 reads one after another in the
+    // caller's thread; more (or AdaptiveScanReaders, once the disk makes
+    // the scan wait) gives a pool of readers, each opening, checking,
+    // reading and parsing a file of its own with a work buffer of its own,
+    // while the hooks get the files in their order as above. The files
+    // read, the rows, the reasons and the counts are those of reading one
+    // after another; the caller's ExifInfo is not used by the pool. What
+    // differs: a file may be read up to 2 x the readers' number of files
+    // before its hooks run (a caller that changes files from a hook wants
+    // 1), and when Pump stops the scan, the files in flight are read to
+    // their end and dropped. The pool reads the heads itself, so ReadAhead
+    // plays no part with more than 1.
+    std::size_t Readers = 1;
     // Videos too (--media): beside the ".jpg" files, every ".mp4", ".mov",
     // ".m4v" and ".3gp" file (any letter case) is read by its box tree
     // (ReadVideoFile, its box times in the clock VideoClock gives) and

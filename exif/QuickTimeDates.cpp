@@ -10,6 +10,7 @@
 #include "exif/ImageDates.h"
 #include "exif/IsoBox.h"
 #include "exif/WriteBatch.h"
+#include "exif/ZoneChoice.h"
 #include "platform/ByteReader.h"
 #include "platform/TFileHandle.h"
 
@@ -660,7 +661,26 @@ TCopyOutcome PlanCountCopy(const TDateCopy& Copy, std::string_view Old, const TD
         return TCopyOutcome::NotADate;
     const std::uint64_t Limit = Old.size() == 4 ? QtCount32Max : MaxCount;
     std::uint64_t Now = 0;
-    if (Change.Kind == TDateChange::TKind::Shift) {
+    using TKind = TDateChange::TKind;
+    if (Change.Kind == TKind::Rezone) {
+        // A count in UTC is the moment itself (the camera turned its clock
+        // to UTC by its zone): it stays. A count of the local clock moves
+        // as the EXIF dates do, to the other zone's clock at that moment.
+        if (Copy.Utc)
+            return TCopyOutcome::Same;
+        std::string Moved;
+        TZoneAt FromAt, ToAt;
+        if (RezoneDateText(QtCountText(Was, false), Change.FromZone, Change.ToZone, Moved, FromAt,
+                           ToAt) != TRezoneOutcome::Moved ||
+            !QtCountOfText(Moved, false, {}, Now))
+            return TCopyOutcome::CannotHold;
+    } else if (Change.Kind == TKind::SetEach) {
+        // The row's day, the count's own time of day in its clock.
+        const std::string Local = QtCountText(Was, Copy.Utc, Zone);
+        if (Local.size() != Change.Text.size() ||
+            !QtCountOfText(Change.Text.substr(0, 11) + Local.substr(11), Copy.Utc, Zone, Now))
+            return TCopyOutcome::CannotHold;
+    } else if (Change.Kind == TKind::Shift) {
         const std::int64_t Moved = std::int64_t(Was) + Change.Offset;
         if (Moved <= 0 || std::uint64_t(Moved) > MaxCount)
             return TCopyOutcome::CannotHold;

@@ -137,7 +137,10 @@ bool QtCountOfText(const std::string& Text, bool Utc, const std::string& Zone,
 
 // The new bytes of a box time Copy holding Old for Change (a set's text
 // already moved by its step): a shift adds its seconds, a set writes the
-// count of its wall time in the copy's clock. CannotHold when the count of
+// count of its wall time in the copy's clock, a per-row set of a date alone
+// (SetEach with the row's date as Text) that day at the count's own time of
+// day in its clock; a rezone moves a count of the local clock from one
+// zone's clock to the other's and keeps a count in UTC. CannotHold when the count of
 // the box's version cannot hold it (a version-0 box past 2040-02-06
 // 06:28:15 or before 1904), NotADate for a time never set.
 TCopyOutcome PlanCountCopy(const TDateCopy& Copy, std::string_view Old, const TDateChange& Change,

@@ -109,7 +109,11 @@ int UserDefaultLanguage() {
         if (Value && *Value)
             return PrimaryLanguageOfLocale(Value);
     }
-    return PrimaryLangEnglish;
+    return PrimaryLangJapanese;
+}
+
+int UserLanguage() {
+    return UserDefaultLanguage() == PrimaryLangJapanese ? LangJapanese : LangEnglish;
 }
 
 std::string MsgText(int MsgNo) {

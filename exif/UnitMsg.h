@@ -46,8 +46,16 @@ void SetMsgLanguage(int Language);
 // these two; no other language may alias the setting's own codes 0-2).
 int PrimaryLanguageOfLocale(const std::string& LocaleName);
 // The user's default language from the locale: the first non-empty one of
-// LC_ALL, LC_MESSAGES and LANG, read now; 9 when none is set.
+// LC_ALL, LC_MESSAGES and LANG, read now. When none of them is set the
+// program keeps to its home language, Japanese (17): a session with no
+// locale at all expresses no preference, unlike "C" or "POSIX", which ask
+// for the plain English of the C library.
 int UserDefaultLanguage();
+// The same choice as a value of the language setting: LangJapanese for 17,
+// LangEnglish for every other language. The window's texts, the words of
+// its date jobs (exif/DateWords.h), the preview's panel and the help page
+// all follow it.
+int UserLanguage();
 
 // The text of message MsgNo in the current language; "%s" for a number
 // outside 0..226. An empty text falls back to English, then to Japanese.

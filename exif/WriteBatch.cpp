@@ -40,6 +40,29 @@ struct TField {
     bool Restore = false;                    // an undo: the field may hold its New bytes already
 };
 
+// The change as the copies beyond the EXIF fields take it, with the zone
+// text their zone copies get (empty: left alone).
+//
+// A set's text is moved by the file's step; a per-row set of a whole date
+// is a set of it. A per-row set of a date alone is, in a file with EXIF
+// date fields, the shift it makes of the first of them (the copies follow
+// the file's own dates); in a file whose dates are all copies (a video, a
+// HEIF, a CR3) each copy takes the row's day with its own time of day.
+//
+// A rezone stays a rezone: each copy is moved by its own clock (a copy in
+// UTC not at all; PlanCopy draws why). The zone text is the option's fixed
+// text, or the one the plan gave the file's first zone field (else the
+// named zone at its first date's new local time, or at a set's text); a
+// rezone's or a date alone's in a file of copies only is found with the
+// copies (AddCopies).
+struct TCopiesChange {
+    TDateChange Change;
+    std::string Zone;
+    // The named zone whose offset the zone copies get at the first clock
+    // copy's new local time, when Zone is still empty; None otherwise.
+    TZoneChoice Named;
+};
+
 namespace {
 
 // Where a date kind's text goes in a row's texts; null for a zone.
@@ -304,15 +327,58 @@ std::string Text(const TFieldBytes& Bytes, std::uint32_t Count) {
 // changes joins Fields with the bytes it holds now in Old; each that cannot
 // take the change is named in Left. A digest that matched its block is
 // renewed with it; one that was stale already stays as it was.
-void AddCopies(TFileHandle& File, std::int64_t Size, const TDateChange& Change,
-               const std::string& Zone, TVideoClock Clock, bool ExifOnly, TFields& Fields,
-               std::vector<TFieldBytes>& Old, std::vector<TWriteResult::TCopyLeft>& Left) {
+void AddCopies(TFileHandle& File, std::int64_t Size, const TCopiesChange& Copies, TVideoClock Clock,
+               bool ExifOnly, TFields& Fields, std::vector<TFieldBytes>& Old,
+               std::vector<TWriteResult::TCopyLeft>& Left) {
     TFileSource Source(File, std::uint64_t(Size));
     TDateCopies Found;
     // By what the file holds: a JPEG's copies or a video's dates.
     if (!FindDateCopies(Source, Clock, Found))
         return;
-    const bool Shift = Change.Kind == TDateChange::TKind::Shift;
+    const TDateChange& Change = Copies.Change;
+    const bool Shift =
+        Change.Kind == TDateChange::TKind::Shift || Change.Kind == TDateChange::TKind::Rezone;
+    // The copies to plan, with the bytes they hold now.
+    struct TRead {
+        const TDateCopy* Copy;
+        TFieldBytes Date{}, Time{};
+    };
+    std::vector<TRead> Reads;
+    for (const TDateCopy& C : Found.Copies) {
+        const TFieldInfo* Info = FieldInfoOf(C.Kind);
+        if (C.Kept != TCopyKept::No || Info == nullptr ||
+            !(Shift ? Info->ShiftWrites : Info->SetWrites) || (ExifOnly && !C.Exif))
+            continue;
+        TRead R{&C};
+        if (!ReadCopyBytes(File, Size, C.Offset, C.Length, R.Date) ||
+            (C.TimeOffset >= 0 && !ReadCopyBytes(File, Size, C.TimeOffset, C.TimeLength, R.Time)))
+            continue;
+        Reads.push_back(R);
+    }
+    // A named zone's text for the zone copies of a file whose dates are
+    // all copies: its offset at the new local time of the first copy on
+    // the camera's clock (a rezone's: at that photo's moment).
+    std::string Zone = Copies.Zone;
+    for (const TRead& R : Reads) {
+        if (!Zone.empty() || Copies.Named.Empty())
+            break;
+        std::string Local, New, Unused;
+        const TDateCopy& C = *R.Copy;
+        if (!CopyClockText(C, Text(R.Date, C.Length),
+                           C.TimeOffset >= 0 ? Text(R.Time, C.TimeLength) : std::string(), Local))
+            continue;
+        TZoneAt FromAt, ToAt;
+        TDateCopy AsExif;
+        AsExif.Kind = TFieldKind::DateTimeOriginal;
+        if (Change.Kind == TDateChange::TKind::Rezone) {
+            if (RezoneDateText(Local, Change.FromZone, Change.ToZone, New, FromAt, ToAt) ==
+                TRezoneOutcome::Moved)
+                Zone = ToAt.Text;
+        } else if (PlanCopy(AsExif, Local, "", Change, "", New, Unused) != TCopyOutcome::NotADate &&
+                   ZoneAtLocal(Copies.Named, New, ToAt)) {
+            Zone = ToAt.Text;
+        }
+    }
     const std::size_t First = Fields.size();
     // The place of each field added here, for a copy left out again.
     std::vector<std::string> Places;
@@ -328,16 +394,11 @@ void AddCopies(TFileHandle& File, std::int64_t Size, const TDateChange& Change,
         Fields.push_back(std::move(F));
         Old.push_back(Bytes);
     };
-    for (const TDateCopy& C : Found.Copies) {
-        const TFieldInfo* Info = FieldInfoOf(C.Kind);
-        if (C.Kept != TCopyKept::No || Info == nullptr ||
-            !(Shift ? Info->ShiftWrites : Info->SetWrites) || (ExifOnly && !C.Exif))
-            continue;
-        TFieldBytes Date{}, Time{};
+    for (const TRead& R : Reads) {
+        const TDateCopy& C = *R.Copy;
+        const TFieldBytes& Date = R.Date;
+        const TFieldBytes& Time = R.Time;
         const bool HasTime = C.TimeOffset >= 0;
-        if (!ReadCopyBytes(File, Size, C.Offset, C.Length, Date) ||
-            (HasTime && !ReadCopyBytes(File, Size, C.TimeOffset, C.TimeLength, Time)))
-            continue;
         std::string NewDate, NewTime;
         const TCopyOutcome Outcome =
             PlanCopy(C, Text(Date, C.Length), HasTime ? Text(Time, C.TimeLength) : std::string(),
@@ -393,16 +454,12 @@ void AddCopies(TFileHandle& File, std::int64_t Size, const TDateChange& Change,
     }
 }
 
-// The change as the copies beyond the EXIF fields take it (PlanCopy knows
-// sets and shifts): a set's text moved by the file's step; a per-row set of
-// a whole date as a set of it; one of a date alone, and a rezone, as the
-// shift they make of the file's first date field. Its ToZone is the zone
-// text the copies get, as a fixed text: the option's fixed text, or the
-// one the plan gave the file's first zone field (else its first date).
-TDateChange CopiesChange(const TDateChange& Change, const TBatchOptions& Options,
-                         const TFields& Fields, const TRowDate* Own, std::size_t K) {
+TCopiesChange CopiesChange(const TDateChange& Change, const TBatchOptions& Options,
+                           const TFields& Fields, const TRowDate* Own, std::size_t K) {
     using TKind = TDateChange::TKind;
-    TDateChange C = Change;
+    TCopiesChange Out;
+    TDateChange& C = Out.Change;
+    C = Change;
     if (C.Kind == TKind::Set && C.Step != 0)
         ShiftDateText(Change.Text, StepOffset(K, Change.Step), C.Text);
     const TField* Date = nullptr;
@@ -412,27 +469,29 @@ TDateChange CopiesChange(const TDateChange& Change, const TBatchOptions& Options
     if (C.Kind == TKind::SetEach && Own != nullptr && !Own->DateOnly) {
         C.Kind = TKind::Set;
         C.Text = Own->Text;
-    } else if (C.Kind == TKind::SetEach || C.Kind == TKind::Rezone) {
+    } else if (C.Kind == TKind::SetEach && Date != nullptr) {
         C.Kind = TKind::Shift;
         C.Offset = 0;
-        if (Date != nullptr)
-            OffsetBetween(Date->Expect, Date->New, C.Offset);
+        OffsetBetween(Date->Expect, Date->New, C.Offset);
+    } else if (C.Kind == TKind::SetEach) {
+        C.Text = Own != nullptr ? Own->Text : std::string();
     }
     const TZoneChoice& Zone = Change.Kind == TKind::Rezone ? Change.ToZone : Options.Zone;
-    std::string Text;
     if (Zone.Kind == TZoneChoice::TKind::Fixed) {
-        Text = Zone.Text;
+        Out.Zone = Zone.Text;
     } else if (!Zone.Empty()) {
         for (const TField& F : Fields)
-            if (Text.empty() && F.Cell == nullptr && IsZoneKind(F.Kind))
-                Text = F.New;
+            if (Out.Zone.empty() && F.Cell == nullptr && IsZoneKind(F.Kind))
+                Out.Zone = F.New;
         TZoneAt At;
-        if (Text.empty() && Date != nullptr && ZoneAtLocal(Zone, Date->New, At))
-            Text = At.Text;
+        if (Out.Zone.empty() && Date != nullptr && ZoneAtLocal(Zone, Date->New, At))
+            Out.Zone = At.Text;
+        if (Out.Zone.empty() && C.Kind == TKind::Set && ZoneAtLocal(Zone, C.Text, At))
+            Out.Zone = At.Text;
+        if (Out.Zone.empty())
+            Out.Named = Zone;
     }
-    C.FromZone = {};
-    C.ToZone = TZoneChoice(Text);
-    return C;
+    return Out;
 }
 
 // The local time a photo's file gets with --mtime photo: its new
@@ -526,7 +585,7 @@ TWriteResult Prepare(const std::string& FileName, TFields Fields,
                      std::vector<TWriteResult::TRefused> Refused, const TJournalPhoto* Was,
                      const TDatenOffset* Scanned, const TDateTexts* Seen,
                      const TBatchOptions& Options, ExifInfo& Info, TPendingFile& P, TBatchFile& Out,
-                     const TDateChange* Copies, bool ExifUnchanged) {
+                     const TCopiesChange* Copies, bool ExifUnchanged) {
     Out.ReadBack = false;
     if (!Info.Buf)
         return Fail(TWriteStatus::IoError);
@@ -637,8 +696,8 @@ TWriteResult Prepare(const std::string& FileName, TFields Fields,
     }
     // The copies beyond the EXIF fields, once those passed their checks.
     if (Copies != nullptr)
-        AddCopies(File, P.Stamp.Size, *Copies, Copies->ToZone.Text, Options.VideoTime,
-                  Options.ExifOnly, Fields, Old, Done.LeftCopies);
+        AddCopies(File, P.Stamp.Size, *Copies, Options.VideoTime, Options.ExifOnly, Fields, Old,
+                  Done.LeftCopies);
     // A box time that cannot hold the new date refuses the whole video: its
     // dates are never left apart.
     for (const TWriteResult::TCopyLeft& L : Done.LeftCopies)
@@ -960,7 +1019,7 @@ std::size_t TWriteBatch::WriteRow(const TDatenOffset& Rec, const TDateTexts& See
     bool ExifUnchanged = false;
     if (!PlanFields(Rec, &Seen, FChange, FOptions, Place, Own, Fields, F.Result, ExifUnchanged))
         return Add(std::move(F), -1);
-    const TDateChange Copies = CopiesChange(FChange, FOptions, Fields, Own, Place);
+    const TCopiesChange Copies = CopiesChange(FChange, FOptions, Fields, Own, Place);
     // One file, one write: a second name of a file the batch has taken (the
     // same path twice, a link beside its target, another hard link) gets
     // the first one's outcome.
@@ -997,7 +1056,7 @@ std::size_t TWriteBatch::Write(const TJournalPhoto& Photo) {
 std::size_t TWriteBatch::Take(const std::string& FileName, TFields Fields,
                               std::vector<TWriteResult::TRefused> Refused, const TJournalPhoto* Was,
                               const TDatenOffset* Scanned, const TDateTexts* Seen, TBatchFile F,
-                              const TDateChange* Copies, bool ExifUnchanged, TFileHandle* Kept,
+                              const TCopiesChange* Copies, bool ExifUnchanged, TFileHandle* Kept,
                               const TFileStatus* Now) {
     auto P = std::make_unique<TPendingFile>();
     if (Kept != nullptr && Now != nullptr) {

@@ -76,6 +76,7 @@ class TJournal;
 struct TJournalPhoto;
 struct TPendingFile;
 struct TField;
+struct TCopiesChange;
 
 enum class TWriteStatus {
     Written,        // every recorded field holds the new text
@@ -360,7 +361,7 @@ private:
     std::size_t Take(const std::string& FileName, std::vector<TField> Fields,
                      std::vector<TWriteResult::TRefused> Refused, const TJournalPhoto* Was,
                      const TDatenOffset* Scanned, const TDateTexts* Seen, TBatchFile F,
-                     const TDateChange* Copies = nullptr, bool ExifUnchanged = false,
+                     const TCopiesChange* Copies = nullptr, bool ExifUnchanged = false,
                      TFileHandle* Kept = nullptr, const TFileStatus* Now = nullptr);
     std::size_t WriteRow(const TDatenOffset& Rec, const TDateTexts& Seen, const TRowDate* Own,
                          std::size_t Place, TFileHandle* Kept);

@@ -1,12 +1,15 @@
 #include "platform/TJPEGImage.h"
 
+#include "platform/JpegStrips.h"
 #include "platform/TFileHandle.h"
 
 #include <turbojpeg.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <new>
+#include <thread>
 
 namespace {
 
@@ -100,6 +103,15 @@ bool Offered(const TJpegScale& Scale) {
     return false;
 }
 
+// A strip is worth a thread of its own from about half a megapixel on:
+// below that, starting the thread and reading the header once more cost
+// more than the strip's share of the work saves.
+constexpr std::int64_t MinStripPixels = std::int64_t(512) * 1024;
+// Narrower pictures decode in one piece: from 8 pixels on, the decoder's
+// choice of scale by output size cannot take a strip at another scale
+// than the whole picture (ceil(W * f) differs for every offered f).
+constexpr int MinStripWidth = 8;
+
 std::vector<TJpegScale> MakeDecodeScales() {
     std::vector<TJpegScale> scales;
     int count = 0;
@@ -186,9 +198,107 @@ bool TJPEGImage::LoadFromFile(const char* FileName) {
     return LoadFromBytes(std::move(bytes));
 }
 
-bool TJPEGImage::DecodeTo(TBitmap& Dest, TJpegScale Scale) const {
+int TJPEGImage::DecodeInStrips(TBitmap& Dest, TJpegScale Scale, int Threads) const {
+    if (FData.empty() || !Offered(Scale) || Threads < 2 || FWidth < MinStripWidth)
+        return 0;
+    const std::int64_t wanted =
+        std::min<std::int64_t>(Threads, std::int64_t(FWidth) * FHeight / MinStripPixels);
+    if (wanted < 2)
+        return 0;
+    THeader header;
+    if (!ReadHeader(FData.data(), FData.size(), header) || header.Colorspace == TJCS_CMYK ||
+        header.Colorspace == TJCS_YCCK)
+        return 0;
+    TJpegRestartMap map;
+    if (MapRestarts(FData, map) != TRestartSplit::Split || map.Width != header.Width ||
+        map.Height != header.Height)
+        return 0;
+    const std::vector<TJpegStrip> strips = PlanStrips(map, int(wanted));
+    if (strips.size() < 2)
+        return 0;
+    const int w = Scale.Apply(header.Width);
+    const int h = Scale.Apply(header.Height);
+    TBitmap out;
+    if (!out.SetSize(w, h))
+        return 0;
+    const int unit = RowsPerUnit(map);
+    // The first output row of MCU row Row: exact, as an MCU is 8 or 16
+    // rows high and the scales are eighths.
+    const auto rowAt = [&](int Row) {
+        return Row >= map.McuRows ? h : Scale.Apply(Row * map.McuHeight);
+    };
+    std::atomic<bool> failed{false};
+    const auto decodeStrip = [&](TJpegStrip Strip) {
+        try {
+            // With vertical context the strip is decoded a unit beyond each
+            // inner edge, and only its own rows are kept.
+            TJpegStrip decoded = Strip;
+            if (map.VerticalContext) {
+                if (decoded.FirstRow > 0)
+                    decoded.FirstRow -= unit;
+                if (decoded.EndRow < map.McuRows)
+                    decoded.EndRow = std::min(map.McuRows, decoded.EndRow + unit);
+            }
+            std::vector<std::uint8_t> stream;
+            tjhandle handle = Decompressor();
+            if (!handle || !BuildStripStream(FData, map, decoded, stream)) {
+                failed = true;
+                return;
+            }
+            const int top = rowAt(decoded.FirstRow);
+            const int rows = rowAt(decoded.EndRow) - top;
+            const int ownTop = rowAt(Strip.FirstRow);
+            const int ownRows = rowAt(Strip.EndRow) - ownTop;
+            const int pitch = out.BytesPerLine();
+            std::vector<std::uint8_t> spare;
+            std::uint8_t* target = out.ScanLine(ownTop);
+            if (!(decoded == Strip)) {
+                spare.resize(std::size_t(pitch) * std::size_t(rows));
+                target = spare.data();
+            }
+            if (tjDecompress2(handle, stream.data(), static_cast<unsigned long>(stream.size()),
+                              target, w, pitch, rows, TJPF_BGR, TJFLAG_LIMITSCANS) != 0 &&
+                IsFatal(handle)) {
+                DecompressorInstance().Renew();
+                failed = true;
+                return;
+            }
+            if (!spare.empty())
+                for (int y = 0; y < ownRows; ++y)
+                    std::memcpy(out.ScanLine(ownTop + y),
+                                spare.data() + std::size_t(ownTop - top + y) * std::size_t(pitch),
+                                std::size_t(w) * 3);
+        } catch (...) {
+            failed = true;
+        }
+    };
+    std::vector<std::thread> workers;
+    std::size_t next = 1;
+    try {
+        workers.reserve(strips.size() - 1);
+        for (; next < strips.size(); ++next)
+            workers.emplace_back(decodeStrip, strips[next]);
+    } catch (...) {
+        // No thread to be had: the strips left run here.
+    }
+    decodeStrip(strips[0]);
+    for (; next < strips.size(); ++next)
+        decodeStrip(strips[next]);
+    for (std::thread& worker : workers)
+        worker.join();
+    if (failed)
+        return 0;
+    Dest = std::move(out);
+    return int(strips.size());
+}
+
+bool TJPEGImage::DecodeTo(TBitmap& Dest, TJpegScale Scale, int Threads) const {
     if (FData.empty() || !Offered(Scale))
         return false;
+    // A strip that fails leaves the whole to the one-piece decode, which
+    // tells a warning from a failure as it always has.
+    if (Threads > 1 && DecodeInStrips(Dest, Scale, Threads) > 0)
+        return true;
     THeader header;
     if (!ReadHeader(FData.data(), FData.size(), header))
         return false;

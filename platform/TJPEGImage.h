@@ -3,7 +3,9 @@
 // on request (DecodeTo with a TJpegScale).
 //
 // Loading only checks the header (size and colour space); decoding happens
-// when the pixels are first asked for. A corrupt or truncated stream is a
+// when the pixels are first asked for. A decode may be split across
+// threads where the stream has restart markers (JpegStrips.h); the picture
+// is the same to the byte as the one-piece decode. A corrupt or truncated stream is a
 // failed result (false, nullptr), never an exit, an abort or a crash, and a
 // picture whose 24-bit bitmap would exceed MaxBitmapBytes is refused.
 #pragma once
@@ -70,8 +72,16 @@ public:
     const TBitmap* Bitmap();
     // Decodes into Dest, made 24-bit at the picture's size reduced by Scale
     // (Scale.Apply of each dimension). Safe to call from several threads at
-    // once: every thread decodes with a decompressor of its own.
-    bool DecodeTo(TBitmap& Dest, TJpegScale Scale = {}) const;
+    // once: every thread decodes with a decompressor of its own. With
+    // Threads above 1 a large picture with restart markers is decoded in
+    // strips on up to that many threads (the calling one among them);
+    // others in one piece.
+    bool DecodeTo(TBitmap& Dest, TJpegScale Scale = {}, int Threads = 1) const;
+    // The strip decode alone: the number of strips Dest was decoded in, or
+    // 0 when the picture is not split (too small, no restart markers, a
+    // stream the splitter does not take, or a strip that failed), and then
+    // Dest is left alone.
+    int DecodeInStrips(TBitmap& Dest, TJpegScale Scale, int Threads) const;
 
 private:
     std::vector<std::uint8_t> FData;

@@ -4,13 +4,20 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <ctime>
+#include <deque>
+#include <exception>
 #include <fcntl.h>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <pwd.h>
 #include <sys/stat.h>
+#include <system_error>
+#include <thread>
 #include <unistd.h>
 
 #include <dirent.h>
@@ -225,15 +232,191 @@ void NowDates(std::uint32_t& Created, std::uint32_t& Written) {
 
 // ---- Search ------------------------------------------------------------
 
+namespace {
+
+// One folder of a search that reads its folders in parallel: what
+// SearchFilesIn does in one folder before and after its recursion, kept
+// until every folder is read, then joined in SearchFilesIn's order.
+struct TWalkFolder {
+    std::string Folder; // with its trailing '/'
+    int Depth = 0;
+    std::vector<std::pair<std::uint64_t, std::uint64_t>> Above; // the folders on the path down
+    bool Failed = false;
+    int Error = 0;
+    std::vector<std::unique_ptr<TWalkFolder>> Subs; // in the order entered
+    std::vector<std::string> Files;                 // its own, in the order listed
+    std::vector<TSearchSkip> Skips;                 // its own names that are no regular files
+};
+
+// Reads one folder: its entries, the types SearchFilesIn would look up,
+// and its sub-folders as folders still to read. The same look-ups as
+// SearchFilesIn's, each once: a name that is both searched and a link is
+// looked up once, not twice.
+void ReadWalkFolder(TWalkFolder& W, const std::vector<std::string>& Exts) {
+    std::vector<TFolderEntry> entries;
+    std::pair<std::uint64_t, std::uint64_t> id;
+    TSearchState state;
+    state.Path = W.Above;
+    switch (ReadFolder(W.Folder, state, entries, id, W.Error)) {
+    case TFolderRead::Failed:
+        W.Failed = true;
+        return;
+    case TFolderRead::OnPath:
+        return;
+    case TFolderRead::Read:
+        break;
+    }
+    for (const TFolderEntry& entry : entries) {
+        // SearchFilesIn enters a sub-folder with one level less, and one at
+        // level 0 reads nothing.
+        const bool AsFolder = entry.Name.front() != '.' && W.Depth > 1;
+        const bool AsFile = ExtensionMatches(entry.Name, Exts);
+        if (!AsFolder && !AsFile)
+            continue;
+        errno = 0;
+        const unsigned type = TypeOf(W.Folder, entry);
+        const int error = errno;
+        if (AsFolder && type == S_IFDIR) {
+            auto Sub = std::make_unique<TWalkFolder>();
+            Sub->Folder = W.Folder + entry.Name + '/';
+            Sub->Depth = W.Depth - 1;
+            Sub->Above = W.Above;
+            Sub->Above.push_back(id);
+            W.Subs.push_back(std::move(Sub));
+        }
+        if (!AsFile)
+            continue;
+        if (type == S_IFREG)
+            W.Files.push_back(W.Folder + entry.Name);
+        else if (type != S_IFDIR)
+            W.Skips.push_back({W.Folder + entry.Name, false, type == 0 ? error : 0});
+    }
+}
+
+// Sub-folders first, depth-first, then the folder's own files: the order
+// of SearchFilesIn.
+int JoinWalk(const TWalkFolder& W, std::vector<std::string>& List,
+             std::vector<TSearchSkip>* Skipped) {
+    if (W.Failed) {
+        if (Skipped)
+            Skipped->push_back({ExcludeTrailingPathDelimiter(W.Folder), true, W.Error});
+        return 0;
+    }
+    int count = 0;
+    for (const auto& Sub : W.Subs)
+        count += JoinWalk(*Sub, List, Skipped);
+    List.insert(List.end(), W.Files.begin(), W.Files.end());
+    if (Skipped)
+        Skipped->insert(Skipped->end(), W.Skips.begin(), W.Skips.end());
+    return count + int(W.Files.size());
+}
+
+// The folders still to read, and the threads that read them. The caller's
+// thread reads too; a helper starts when more folders wait than threads are
+// idle, up to MaxFolderReaders, once a folder read has waited. On a share
+// every folder costs round trips, so reading siblings at once shortens the
+// walk to about its depth in round trips.
+class TFolderWalk {
+public:
+    static constexpr std::size_t MaxFolderReaders = 16;
+    // A folder in the page cache is read in some tens of microseconds, one
+    // of thousands of names in some hundreds; helpers start only once a
+    // folder took longer (a share, a cold disk), so a local walk costs no
+    // thread.
+    static constexpr std::chrono::microseconds WaitedFolder{1000};
+
+    TFolderWalk(const std::vector<std::string>& Exts, TFolderReaders Readers)
+        : FExts(Exts), FWaited(Readers == TFolderReaders::Always) {}
+
+    void Run(TWalkFolder& Top) {
+        {
+            std::lock_guard<std::mutex> Hold(FLock);
+            FQueue.push_back(&Top);
+            FPending = 1;
+        }
+        Work(false);
+        for (std::thread& T : FThreads)
+            T.join();
+        if (FError)
+            std::rethrow_exception(FError);
+    }
+
+private:
+    void Work(bool Helper) {
+        std::unique_lock<std::mutex> Hold(FLock);
+        if (Helper)
+            --FStarting;
+        for (;;) {
+            ++FIdle;
+            FChanged.wait(Hold, [&] { return !FQueue.empty() || FPending == 0; });
+            --FIdle;
+            if (FQueue.empty())
+                return; // every folder is read
+            TWalkFolder* W = FQueue.front();
+            FQueue.pop_front();
+            Hold.unlock();
+            const auto Begin = std::chrono::steady_clock::now();
+            try {
+                ReadWalkFolder(*W, FExts);
+            } catch (...) {
+                // Kept for the caller, as an exception of the one-by-one
+                // search would reach it; the sub-folders found go unread.
+                Hold.lock();
+                if (!FError)
+                    FError = std::current_exception();
+                W->Subs.clear();
+                Hold.unlock();
+            }
+            const bool Waited = std::chrono::steady_clock::now() - Begin > WaitedFolder;
+            Hold.lock();
+            FWaited = FWaited || Waited;
+            for (const auto& Sub : W->Subs)
+                FQueue.push_back(Sub.get());
+            FPending += W->Subs.size();
+            --FPending;
+            if (FPending == 0 || FQueue.size() > 1)
+                FChanged.notify_all();
+            else if (!FQueue.empty())
+                FChanged.notify_one();
+            // Under FLock: only a thread holding it starts helpers.
+            while (FWaited && FQueue.size() > FIdle + FStarting + 1 &&
+                   FThreads.size() + 1 < MaxFolderReaders) {
+                try {
+                    FThreads.emplace_back([this] { Work(true); });
+                    ++FStarting; // until it takes the lock itself
+                } catch (const std::system_error&) {
+                    break;
+                }
+            }
+        }
+    }
+
+    const std::vector<std::string>& FExts;
+    std::mutex FLock;
+    std::condition_variable FChanged;
+    std::deque<TWalkFolder*> FQueue;
+    std::size_t FPending = 0; // folders queued or being read
+    std::size_t FIdle = 0;
+    std::size_t FStarting = 0; // helpers started that have not yet taken the lock
+    std::vector<std::thread> FThreads;
+    std::exception_ptr FError;
+    bool FWaited; // a folder read waited: helpers may start
+};
+
+} // namespace
+
 int SearchFiles(std::vector<std::string>& List, const std::string& Folder,
-                std::vector<std::string> Exts, int Depth, std::vector<TSearchSkip>* Skipped) {
+                std::vector<std::string> Exts, int Depth, std::vector<TSearchSkip>* Skipped,
+                TFolderReaders Readers) {
     // An empty name is no folder; the trailing delimiter would make it the
     // root of the whole file system.
-    if (Folder.empty())
+    if (Folder.empty() || Depth < 1)
         return 0;
-    TSearchState state;
-    state.Skipped = Skipped;
-    return SearchFilesIn(List, IncludeTrailingPathDelimiter(Folder), Exts, Depth, state);
+    TWalkFolder Top;
+    Top.Folder = IncludeTrailingPathDelimiter(Folder);
+    Top.Depth = Depth;
+    TFolderWalk(Exts, Readers).Run(Top);
+    return JoinWalk(Top, List, Skipped);
 }
 
 int SearchFilesIn(std::vector<std::string>& List, const std::string& Folder,

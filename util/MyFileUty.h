@@ -49,10 +49,17 @@ struct TSearchState {
 // case-insensitively for ASCII letters, ties bytewise. Folders that cannot
 // be read and matching names that are not regular files are recorded in
 // Skipped when given. Returns the number of paths appended.
+// Folders are read by several threads at once where that pays (Readers),
+// the result the same as SearchFilesIn's.
+enum class TFolderReaders {
+    WhenWaiting, // from the first folder read that waited for its disk on
+    Always,      // from the top folder on
+};
 int SearchFiles(std::vector<std::string>& List, const std::string& Folder,
                 std::vector<std::string> Exts, int Depth,
-                std::vector<TSearchSkip>* Skipped = nullptr);
-// The recursive worker of SearchFiles.
+                std::vector<TSearchSkip>* Skipped = nullptr,
+                TFolderReaders Readers = TFolderReaders::WhenWaiting);
+// One folder after another, recursively: the order SearchFiles keeps.
 int SearchFilesIn(std::vector<std::string>& List, const std::string& Folder,
                   const std::vector<std::string>& Exts, int Depth, TSearchState& State);
 

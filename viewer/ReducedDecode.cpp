@@ -1,5 +1,6 @@
 #include "viewer/ReducedDecode.h"
 
+#include "exif/MyExif.h"
 #include "exif/PictInfo.h"
 #include "viewer/Orientation.h"
 
@@ -54,10 +55,60 @@ TJpegScale DecodeScaleFor(int PhotoW, int PhotoH, int FitW, int FitH, double Rat
     return CoveringScale(PhotoW, PhotoH, Edits, need.Width, need.Height);
 }
 
-std::unique_ptr<TBitmap> DecodeUpright(const TJPEGImage& Jpeg, TJpegScale Scale, int Orientation) {
+std::unique_ptr<TBitmap> DecodeUpright(const TJPEGImage& Jpeg, TJpegScale Scale, int Orientation,
+                                       int Threads) {
     auto picture = std::make_unique<TBitmap>();
-    if (!Jpeg.DecodeTo(*picture, Scale) || picture->Empty())
+    if (!Jpeg.DecodeTo(*picture, Scale, Threads) || picture->Empty())
         return nullptr;
+    OrientInPlace(picture, Orientation);
+    return picture;
+}
+
+namespace {
+
+// An EXIF context of its own (the shared one belongs to the UI thread's
+// information path), released with the scope.
+struct TOwnExifInfo {
+    ExifInfo Info;
+    TOwnExifInfo() { InitExifInfo(Info); }
+    ~TOwnExifInfo() { DoneExifInfo(Info); }
+    TOwnExifInfo(const TOwnExifInfo&) = delete;
+    TOwnExifInfo& operator=(const TOwnExifInfo&) = delete;
+};
+
+} // namespace
+
+std::unique_ptr<TBitmap> ThumbnailPlaceholder(std::span<const std::uint8_t> Photo, int PhotoW,
+                                              int PhotoH, int Orientation) {
+    if (PhotoW <= 0 || PhotoH <= 0)
+        return nullptr;
+    TOwnExifInfo exif;
+    if (!ParseExifBuffer(Photo, exif.Info, TExifMode::AllExif) || !HasJpegThumbnail(exif.Info))
+        return nullptr;
+    std::unique_ptr<std::uint8_t[]> block;
+    int length = 0;
+    GetExifThumbnail(exif.Info, block, length);
+    TJPEGImage thumb;
+    if (!block || length <= 0 || !thumb.LoadFromMemory(block.get(), std::size_t(length)))
+        return nullptr;
+    auto picture = std::make_unique<TBitmap>();
+    if (!thumb.DecodeTo(*picture) || picture->Empty())
+        return nullptr;
+    // The part of the thumbnail with the photo's shape, centred.
+    const std::int64_t tw = picture->Width(), th = picture->Height();
+    std::int64_t w = tw, h = th;
+    if (tw * PhotoH > th * PhotoW)
+        w = std::max<std::int64_t>(1, (th * PhotoW + PhotoH / 2) / PhotoH);
+    else
+        h = std::max<std::int64_t>(1, (tw * PhotoH + PhotoW / 2) / PhotoW);
+    if (w < tw || h < th) {
+        const int left = int((tw - w) / 2), top = int((th - h) / 2);
+        std::unique_ptr<TBitmap> cut =
+            CropBitmap(*picture, TRect{left, top, left + int(w), top + int(h)});
+        if (!cut)
+            return nullptr;
+        picture = std::move(cut);
+    }
     OrientInPlace(picture, Orientation);
     return picture;
 }

@@ -33,7 +33,9 @@
 #include "platform/TJPEGImage.h"
 #include "viewer/Rotation.h"
 
+#include <cstdint>
 #include <memory>
+#include <span>
 
 struct TPictInfo;
 
@@ -86,7 +88,26 @@ inline bool Covers(int ViewW, int ViewH, int NeedW, int NeedH) {
     return ViewW >= NeedW && ViewH >= NeedH;
 }
 
-// The photo decoded at Scale and turned upright by the orientation code.
-// nullptr when it does not decode or there is no memory for it; a turn
-// that cannot be made leaves the picture as stored.
-std::unique_ptr<TBitmap> DecodeUpright(const TJPEGImage& Jpeg, TJpegScale Scale, int Orientation);
+// The photo decoded at Scale and turned upright by the orientation code,
+// on up to Threads threads (TJPEGImage::DecodeTo). nullptr when it does not
+// decode or there is no memory for it; a turn that cannot be made leaves
+// the picture as stored.
+std::unique_ptr<TBitmap> DecodeUpright(const TJPEGImage& Jpeg, TJpegScale Scale, int Orientation,
+                                       int Threads = 1);
+
+// A stand-in for a large photo while it decodes: its EXIF thumbnail, cut to
+// the photo's shape (a 160 x 120 thumbnail of a 3:2 photo carries black
+// bars above and below, which are cut off, centred) and turned upright by
+// the orientation code. Photo is the whole file; PhotoW x PhotoH the
+// photo's stored size. nullptr when it has no JPEG thumbnail that decodes.
+std::unique_ptr<TBitmap> ThumbnailPlaceholder(std::span<const std::uint8_t> Photo, int PhotoW,
+                                              int PhotoH, int Orientation);
+
+// A photo from this many pixels on shows a placeholder first (where the
+// viewer is asked to): its decode takes longer than a frame even in strips
+// on two cores.
+constexpr std::int64_t PlaceholderMinPixels = std::int64_t(3) * 1000 * 1000;
+
+// The decoded scale a placeholder stands at: below every scale the
+// decoder offers, so any decode of the photo is sharper.
+constexpr TJpegScale PlaceholderScale{1, 64};

@@ -20,9 +20,10 @@ void SetUpDesktop() {
     QGuiApplication::setWindowIcon(DatrelleIcon());
     ChooseProgramFont();
 
-    // The windows' own texts are Japanese; Qt's dialogs follow the user's
-    // language (qtbase_ja.qm from qt6-translations-l10n). Without a
-    // translation for the language they stay English.
+    // The windows' own texts follow the locale (app/WindowLanguage.h); Qt's
+    // dialogs follow the user's language too (qtbase_ja.qm from
+    // qt6-translations-l10n). Without a translation for the language they
+    // stay English.
     static QTranslator QtTexts;
     if (QtTexts.load(QLocale(), QStringLiteral("qtbase"), QStringLiteral("_"),
                      QLibraryInfo::path(QLibraryInfo::TranslationsPath)))

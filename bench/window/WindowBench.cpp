@@ -87,7 +87,7 @@ int main(int argc, char** argv) {
             QTest::mouseClick(Form.BtOk, Qt::LeftButton);
             WriteMs = NowMs() - WriteStart;
             for (int I = 0; I < Rows; ++I) {
-                const auto& R = Form.FFileList->Row(I).LastWrite;
+                const TWriteResult* R = Form.FFileList->LastWrite(I);
                 Written += R != nullptr && R->Wrote() ? 1 : 0;
             }
             Status = Written > 0 ? 0 : 1;

@@ -1,7 +1,8 @@
 cmake_minimum_required(VERSION 3.25)
 # cmake -DBUILD_DIR=<build> -DPREFIX=<empty folder> -P CheckInstall.cmake
 # Installs the build into PREFIX and checks the layout a Linux desktop
-# expects: the programs, the help page with the program's data, the desktop
+# expects: the programs, the help page and the English translation with the
+# program's data, the desktop
 # entry, the icon in the hicolor theme at every size, the manual pages,
 # the AppStream metadata and the shell completion.
 file(REMOVE_RECURSE ${PREFIX})
@@ -12,7 +13,8 @@ if(NOT status EQUAL 0)
 endif()
 
 set(desktop share/applications/io.github.datrelle.Datrelle.desktop)
-set(expected bin/datrelle bin/datrelle-cli share/datrelle/help/index.html ${desktop}
+set(expected bin/datrelle bin/datrelle-cli share/datrelle/help/index.html
+    share/datrelle/translations/datrelle_en.qm ${desktop}
     share/icons/hicolor/scalable/apps/datrelle.svg
     share/metainfo/io.github.datrelle.Datrelle.metainfo.xml
     share/man/man1/datrelle.1.gz share/man/man1/datrelle-cli.1.gz
@@ -30,6 +32,13 @@ endforeach()
 execute_process(COMMAND test -x ${PREFIX}/bin/datrelle RESULT_VARIABLE status)
 if(NOT status EQUAL 0)
     message(FATAL_ERROR "bin/datrelle is not executable")
+endif()
+
+# The translation is a compiled Qt translation: its file starts with the
+# 16 bytes of Qt's .qm magic number.
+file(READ ${PREFIX}/share/datrelle/translations/datrelle_en.qm qm_magic LIMIT 16 HEX)
+if(NOT qm_magic STREQUAL "3cb86418caef9c95cd211cbf60a1bddd")
+    message(FATAL_ERROR "share/datrelle/translations/datrelle_en.qm is no Qt translation")
 endif()
 
 # Each PNG is a square of its folder's size: width and height sit at

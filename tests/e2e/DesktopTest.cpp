@@ -160,7 +160,11 @@ TEST_F(E2eTest, TitleIconAndJapaneseTextsOnTheDesktop) {
         if (HasJapanese(T.Text))
             ++Japanese;
     }
-    EXPECT_GE(Japanese, 15);
+    // The Japanese window's own texts, or none in the English one.
+    if (WindowLanguage() == LangJapanese)
+        EXPECT_GE(Japanese, 15);
+    else
+        EXPECT_EQ(Japanese, 0);
     Screenshot("desktop_start");
 
     // The preview's information panel: field names and values of a photo.
@@ -417,11 +421,13 @@ TEST_F(E2eTest, KeyboardReachesEveryControlAndCommand) {
                                 }));
     EXPECT_TRUE(AboutText.contains(QStringLiteral("Datrelle"))) << AboutText.toStdString();
 
-    // "ヘルプを表示" opens help/index.html beside the built program.
+    // "ヘルプを表示" opens help/index.html beside the built program, the
+    // English window at the page's English part.
     Opened.clear();
     F.MnShowHelp->trigger();
     ASSERT_EQ(Opened.size(), 1u);
-    EXPECT_EQ(Opened[0], std::string(DATRELLE_PROGRAM_DIR) + "/help/index.html");
-    EXPECT_TRUE(std::filesystem::is_regular_file(Opened[0]));
+    const std::string Page = std::string(DATRELLE_PROGRAM_DIR) + "/help/index.html";
+    EXPECT_EQ(Opened[0], WindowLanguage() == LangEnglish ? "file://" + Page + "#en" : Page);
+    EXPECT_TRUE(std::filesystem::is_regular_file(Page));
     EXPECT_TRUE(Messages.empty());
 }

@@ -175,6 +175,7 @@ TForm1& E2eTest::StartProgram() {
     // What main.cpp does around the window.
     static const bool DesktopReady = [] {
         SetUpDesktop();
+        SetWindowLanguage(UserLanguage(), DATRELLE_PROGRAM_DIR);
         return true;
     }();
     (void)DesktopReady;

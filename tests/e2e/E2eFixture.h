@@ -17,8 +17,10 @@
 
 #include "app/Unit1.h"
 #include "app/UnitPict.h"
+#include "app/WindowLanguage.h"
 #include "app/icon/AppIcon.h"
 #include "app/icon/DesktopSetup.h"
+#include "exif/UnitMsg.h"
 #include "tests/support/ExifJpegBuilder.h"
 #include "tests/support/qt/StepControls.h"
 
@@ -98,6 +100,12 @@ protected:
     // Waits (processing events) until Done holds; false when it never does
     // within a generous limit.
     static bool WaitFor(const std::function<bool()>& Done);
+
+    // The window's text in the language it speaks in this run (the
+    // locale's: the runs at scale 2 are English).
+    static QString Words(const char* Japanese, const char* English) {
+        return QString::fromUtf8(WindowLanguage() == LangEnglish ? English : Japanese);
+    }
 
     // The photos the fixture wrote, by path.
     std::map<std::string, TE2ePhoto> PhotosByPath;

@@ -116,7 +116,7 @@ TEST_F(E2eTest, RealCameraPhotosInBothModesAndShiftedFromTheWindow) {
     EXPECT_TRUE(Messages.empty());
     EXPECT_NE(S.Label3->text(), QStringLiteral("+00:00:00"));
     EXPECT_EQ(CellText(F, Extra, 3), QStringLiteral("2005:05:05 12:34:56"));
-    EXPECT_EQ(F.BtOk->text(), QStringLiteral("日付を変更 (%1)").arg(RowCount(F)));
+    EXPECT_EQ(F.BtOk->text(), Words("日付を変更 (%1)", "Change Dates (%1)").arg(RowCount(F)));
     Screenshot("real_shift_preview");
     QTest::mouseClick(F.BtOk, Qt::LeftButton);
     EXPECT_TRUE(Messages.empty());

@@ -48,7 +48,7 @@ TEST_F(E2eTest, ShiftingTwoPhotosMovesEachOfTheirDatesAndNothingElse) {
     ClickRow(F.FileLS, 1);
     ClickRow(F.FileLS, 3, Qt::ControlModifier);
     ASSERT_EQ(F.FileLS->selectionModel()->selectedRows().size(), 2);
-    EXPECT_EQ(F.BtOk->text(), QStringLiteral("日付を変更 (2)"));
+    EXPECT_EQ(F.BtOk->text(), Words("日付を変更 (2)", "Change Dates (2)"));
     // The designed way first: the column shows the one date to be set.
     EXPECT_EQ(CellText(F, 1, 3).toStdString(), SetText);
     EXPECT_EQ(CellText(F, 2, 3), QString());
@@ -68,7 +68,7 @@ TEST_F(E2eTest, ShiftingTwoPhotosMovesEachOfTheirDatesAndNothingElse) {
     TypeNumber(S.SpinShiftMin, 3);
     TypeNumber(S.SpinShiftSec, 4);
     const std::int64_t By = -(((24 + 2) * 60 + 3) * 60 + 4);
-    EXPECT_EQ(S.Label3->text(), QStringLiteral("-1日 02:03:04"));
+    EXPECT_EQ(S.Label3->text(), Words("-1日 02:03:04", "-1d 02:03:04"));
     EXPECT_TRUE(F.BtOk->isEnabled());
 
     std::set<std::string> Shifted;
@@ -86,7 +86,7 @@ TEST_F(E2eTest, ShiftingTwoPhotosMovesEachOfTheirDatesAndNothingElse) {
     EXPECT_TRUE(Messages.empty());
     for (int R : {1, 3})
         EXPECT_FALSE(F.FileLS->model()->index(R, 0).data(WriteFailedRole).toBool());
-    EXPECT_EQ(StatusShown(F), QStringLiteral("2枚の日付を変更しました"));
+    EXPECT_EQ(StatusShown(F), Words("2枚の日付を変更しました", "2 photos changed"));
     // Enter on the button right after would shift them again: it is off,
     // and the focus went to the list.
     EXPECT_FALSE(F.BtOk->isEnabled());

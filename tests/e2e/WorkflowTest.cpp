@@ -83,7 +83,8 @@ TEST_F(E2eTest, WholeWorkflowFromFolderToPreviewAndBack) {
             auto* FileDialog = qobject_cast<QFileDialog*>(Dialog);
             ASSERT_NE(FileDialog, nullptr);
             EXPECT_EQ(FileDialog->windowTitle(),
-                      QStringLiteral("デジカメ写真の格納フォルダを指定してください。"));
+                      Words("デジカメ写真の格納フォルダを指定してください。",
+                            "Choose the folder that holds the camera photos."));
             FileDialog->setDirectory(QString::fromStdString(Photos + "/.."));
             // The dialog lists folders in the background: wait for "photos".
             auto* Files = FileDialog->findChild<QAbstractItemView*>(QStringLiteral("treeView"));
@@ -102,7 +103,7 @@ TEST_F(E2eTest, WholeWorkflowFromFolderToPreviewAndBack) {
 
     ASSERT_EQ(RowCount(F), ListedCount);
     EXPECT_EQ(F.LbNum->text().section('\n', 0, 0),
-              QStringLiteral("EXIF JPEG数/ファイル数 = %1/%1").arg(ListedCount));
+              Words("EXIF JPEG数/ファイル数 = %1/%1", "EXIF JPEGs/files = %1/%1").arg(ListedCount));
     std::set<std::string> Listed;
     for (int R = 0; R < RowCount(F); ++R)
         Listed.insert(RowPath(F, R));
@@ -156,7 +157,7 @@ TEST_F(E2eTest, WholeWorkflowFromFolderToPreviewAndBack) {
 
     // ---- Step 4: "日付を変更".
     // The button counts the rows it will write.
-    ASSERT_EQ(F.BtOk->text(), QStringLiteral("日付を変更 (7)"));
+    ASSERT_EQ(F.BtOk->text(), Words("日付を変更 (7)", "Change Dates (7)"));
     QTest::mouseClick(F.BtOk, Qt::LeftButton);
     std::set<std::string> Written;
     for (int R : Expected) {

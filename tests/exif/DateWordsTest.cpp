@@ -435,6 +435,10 @@ TEST(DateWordsTest, ABatchIsNamedByItsTimeCommandCountAndFolder) {
         {"（12枚）", ""},
         {"set (12枚)", "set (12枚)"},
         {"ずらす（12枚）です", "ずらす（12枚）です"},
+        {"shift +01:00:00 (12 photos)", "shift +01:00:00"},
+        {"from file names (1 photo)", "from file names"},
+        {"shift (photos)", "shift (photos)"},
+        {"set (12 photos) again", "set (12 photos) again"},
     };
     for (const auto& [Command, Named] : Commands) {
         TJournalBatch B = Cli;

@@ -100,6 +100,17 @@ TEST(ScanSummary, FirstLineAndTheTwoEndings) {
               "JPEGでないファイル: 0");
 }
 
+TEST(ScanSummary, TheSameLinesInEnglish) {
+    EXPECT_EQ(ScanSummaryLine(3, 10, LangEnglish), "EXIF JPEGs/files = 3/10");
+    EXPECT_EQ(ScanSummaryText(0, 0, 0, -1, 0, LangEnglish),
+              "EXIF JPEGs/files = 0/0\r\rNo EXIF JPEG to work on.\r\nChoose another folder.");
+    EXPECT_EQ(ScanSummaryText(2, 5, 1, 2, 1, LangEnglish),
+              "EXIF JPEGs/files = 2/5\r\rClick the thumbnail to view a photo.\rNot EXIF JPEGs: "
+              "2\rEXIF unreadable: 1\rCould not be read: 1");
+    // Every value but LangJapanese gives the English words.
+    EXPECT_EQ(ScanSummaryText(2, 5, 0, -1, 0, 17), ScanSummaryText(2, 5, 0, -1, 0, LangEnglish));
+}
+
 TEST(NewDate, ParsesOnlyRealDatesInTheExactForm) {
     const struct {
         const char* Text;

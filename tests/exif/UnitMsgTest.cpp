@@ -238,7 +238,10 @@ TEST(MsgLanguageRules, UserDefaultLanguageTakesLcAllThenLcMessagesThenLang) {
         {"", "ja_JP.UTF-8", "en_US.UTF-8", 17}, // an empty value does not count
         {nullptr, "en_US.UTF-8", "ja_JP.UTF-8", 9},
         {nullptr, nullptr, "ja_JP.UTF-8", 17},
-        {nullptr, nullptr, nullptr, 9},
+        {nullptr, nullptr, nullptr, 17}, // no locale at all: the program's home language
+        {"", "", "", 17},
+        {nullptr, nullptr, "C", 9},
+        {nullptr, nullptr, "POSIX", 9},
     };
     for (const Case& C : Cases) {
         SCOPED_TRACE(testing::Message()
@@ -246,6 +249,7 @@ TEST(MsgLanguageRules, UserDefaultLanguageTakesLcAllThenLcMessagesThenLang) {
                      << " " << (C.Lang ? C.Lang : "-"));
         const ScopedEnv A("LC_ALL", C.LcAll), M("LC_MESSAGES", C.LcMessages), L("LANG", C.Lang);
         EXPECT_EQ(UserDefaultLanguage(), C.Expected);
+        EXPECT_EQ(UserLanguage(), C.Expected == 17 ? LangJapanese : LangEnglish);
     }
 }
 

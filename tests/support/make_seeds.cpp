@@ -8,6 +8,7 @@
 #include "tests/support/ImageBuilder.h"
 #include "tests/support/QuickTimeBuilder.h"
 #include "tests/support/RawBuilder.h"
+#include "tests/support/RestartJpeg.h"
 
 #include <turbojpeg.h>
 
@@ -277,6 +278,24 @@ bool JournalSeeds(const std::filesystem::path& Dir, int& Written) {
 // the XMP box.
 // Pictures built box by box and chunk by chunk: HEIF items in mdat, in
 // idat and in several extents, each iloc version; PNG eXIf and XMP; WebP.
+// JPEGs with restart markers for fuzz_strips: each sampling, markers every
+// row, every few rows and every few MCUs.
+std::vector<std::pair<std::string, std::vector<std::uint8_t>>> StripSeeds() {
+    std::vector<std::pair<std::string, std::vector<std::uint8_t>>> Seeds;
+    Seeds.emplace_back("420_rows.jpg",
+                       EncodeRestartJpeg({67, 45, TJpegSampling::S420, 1, 0, 75, 1}));
+    Seeds.emplace_back("422_rows2.jpg",
+                       EncodeRestartJpeg({64, 48, TJpegSampling::S422, 2, 0, 75, 2}));
+    Seeds.emplace_back("444_mcus3.jpg",
+                       EncodeRestartJpeg({40, 40, TJpegSampling::S444, 0, 3, 75, 3}));
+    Seeds.emplace_back("440_rows.jpg",
+                       EncodeRestartJpeg({33, 65, TJpegSampling::S440, 1, 0, 75, 4}));
+    Seeds.emplace_back("grey_rows.jpg",
+                       EncodeRestartJpeg({48, 48, TJpegSampling::Grey, 1, 0, 75, 5}));
+    Seeds.emplace_back("no_restarts.jpg", EncodeJpeg(32, 24));
+    return Seeds;
+}
+
 std::vector<std::pair<std::string, std::vector<std::uint8_t>>> PictureSeeds() {
     const std::string Xmp = "<x:xmpmeta xmlns:x='adobe:ns:meta/'><rdf:RDF><rdf:Description "
                             "xmlns:xmp='http://ns.adobe.com/xap/1.0/' "
@@ -414,6 +433,7 @@ int main(int Argc, char** Argv) {
                                      : Target == "fuzz_raw"       ? RawSeeds()
                                      : Target == "fuzz_names"     ? NameSeeds()
                                      : Target == "fuzz_sidecar"   ? SidecarSeeds()
+                                     : Target == "fuzz_strips"    ? StripSeeds()
                                                                   : ExifSeeds()) {
         if (!WriteBytes((Dir / Name).string(), Bytes)) {
             std::fprintf(stderr, "make_seeds: cannot write %s\n", (Dir / Name).c_str());

@@ -224,6 +224,13 @@ TEST(SearchFilesLoopTest, UnreadableFoldersAreRecordedAsSkipped) {
         if (skipped.size() != 2 || skipped[0].Path != top + "/closed" || !skipped[0].Folder ||
             skipped[0].Error != EACCES || skipped[1].Path != top + "/sub/closed2")
             return 2;
+        // Read by many threads at once: the same.
+        std::vector<std::string> many;
+        std::vector<TSearchSkip> manySkipped;
+        SearchFiles(many, top, {".jpg"}, 3, &manySkipped, TFolderReaders::Always);
+        if (many != list || manySkipped.size() != 2 || manySkipped[0].Path != skipped[0].Path ||
+            manySkipped[0].Error != EACCES || manySkipped[1].Path != skipped[1].Path)
+            return 5;
         // Too deep to be opened at all: not recorded.
         skipped.clear();
         SearchFiles(list, top, {".jpg"}, 2, &skipped);
@@ -237,6 +244,52 @@ TEST(SearchFilesLoopTest, UnreadableFoldersAreRecordedAsSkipped) {
     if (result < 0)
         GTEST_SKIP() << "cannot run a child process as an unprivileged user here";
     EXPECT_EQ(result, 0);
+}
+
+// Folders read by many threads at once give what one folder after another
+// gives: the same paths in the same order, the same skips, on trees with
+// hidden folders, links to folders and link loops, names that are no
+// regular files, a folder named like a photo, and every depth.
+TEST_F(SearchFilesTest, FoldersReadAtOnceGiveTheOrderOfOneAfterAnother) {
+    // A wider tree too: siblings that threads take in any order.
+    for (int A = 0; A < 6; ++A) {
+        const std::string Dir = Root / ("w" + std::to_string(A));
+        MakeDir(Dir);
+        for (int B = 0; B < 4; ++B) {
+            MakeDir(Dir + "/v" + std::to_string(B));
+            Touch(Dir + "/v" + std::to_string(B) + "/p" + std::to_string(9 - B) + ".jpg");
+        }
+        Touch(Dir + "/q.JPG");
+        Link("../sub", Dir + "/tosub");
+    }
+    Link("nowhere", Root / "w2/v1/gone.jpg");
+    for (const std::vector<std::string>& Exts :
+         {std::vector<std::string>{".jpg"}, std::vector<std::string>{"*"}}) {
+        for (int Depth = 0; Depth <= 6; ++Depth) {
+            SCOPED_TRACE(Exts[0] + " depth " + std::to_string(Depth));
+            std::vector<std::string> One;
+            std::vector<TSearchSkip> OneSkips;
+            TSearchState State;
+            State.Skipped = &OneSkips;
+            const int N = SearchFilesIn(One, Root.Path() + "/", Exts, Depth, State);
+            for (const TFolderReaders Readers :
+                 {TFolderReaders::Always, TFolderReaders::WhenWaiting}) {
+                std::vector<std::string> Many;
+                std::vector<TSearchSkip> ManySkips;
+                EXPECT_EQ(SearchFiles(Many, Root.Path(), Exts, Depth, &ManySkips, Readers), N);
+                EXPECT_EQ(Many, One);
+                ASSERT_EQ(ManySkips.size(), OneSkips.size());
+                for (std::size_t I = 0; I < OneSkips.size(); ++I) {
+                    EXPECT_EQ(ManySkips[I].Path, OneSkips[I].Path);
+                    EXPECT_EQ(ManySkips[I].Folder, OneSkips[I].Folder);
+                    EXPECT_EQ(ManySkips[I].Error, OneSkips[I].Error);
+                }
+            }
+            if (Depth >= 3) {
+                EXPECT_GE(One.size(), 30u) << "the wide tree is searched";
+            }
+        }
+    }
 }
 
 // ---- Path names --------------------------------------------------------

@@ -7,6 +7,7 @@
 #include "exif/PictInfo.h"
 #include "platform/TJPEGImage.h"
 #include "tests/support/CorpusDir.h"
+#include "tests/support/ExifJpegBuilder.h"
 #include "viewer/Orientation.h"
 #include "viewer/Resample.h"
 #include "viewer/Rotation.h"
@@ -19,6 +20,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -305,4 +307,69 @@ TEST(ReducedDecode, TurnsAndTheCropOnAReducedPictureMatchTheFullDecode) {
         EXPECT_LT(GetRValue(reduced.Pixel(mx, my)), 40) << mx << ", " << my;
         EXPECT_LT(GetGValue(reduced.Pixel(mx, my)), 40) << mx << ", " << my;
     }
+}
+
+namespace {
+
+// A 160 x 120 thumbnail as cameras make them for a 3:2 photo: the picture
+// red, with black bars of Bar rows above and below.
+std::vector<std::uint8_t> BarredThumbnail(int Bar) {
+    constexpr int W = 160, H = 120;
+    std::vector<std::uint8_t> rgb(std::size_t(W) * H * 3, 0);
+    for (int y = Bar; y < H - Bar; ++y)
+        for (int x = 0; x < W; ++x)
+            rgb[(std::size_t(y) * W + x) * 3] = 255;
+    tjhandle tj = tjInitCompress();
+    unsigned char* out = nullptr;
+    unsigned long size = 0;
+    EXPECT_EQ(tjCompress2(tj, rgb.data(), W, 0, H, TJPF_RGB, &out, &size, TJSAMP_444, 100, 0), 0);
+    std::vector<std::uint8_t> jpeg(out, out + size);
+    tjFree(out);
+    tjDestroy(tj);
+    return jpeg;
+}
+
+} // namespace
+
+TEST(ThumbnailPlaceholderTest, TheThumbnailCutToThePhotosShapeAndTurnedUpright) {
+    struct Case {
+        const char* Name;
+        int PhotoW, PhotoH, Orientation;
+        int W, H; // the placeholder's size
+    };
+    const Case cases[] = {
+        {"3:2, bars cut off", 6000, 4000, 1, 160, 107},
+        {"3:2 turned a quarter", 6000, 4000, ExifToOrientation(6), 107, 160},
+        {"4:3 as the thumbnail", 4000, 3000, 1, 160, 120},
+        {"3:4: the sides cut", 3000, 4000, 1, 90, 120},
+        {"16:9", 3840, 2160, 1, 160, 90},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        ExifJpegBuilder b;
+        b.ThumbnailBytes = BarredThumbnail((120 - 107) / 2);
+        const std::vector<std::uint8_t> photo = b.Build();
+        std::unique_ptr<TBitmap> p = ThumbnailPlaceholder(photo, c.PhotoW, c.PhotoH, c.Orientation);
+        ASSERT_NE(p, nullptr);
+        EXPECT_EQ(p->Width(), c.W);
+        EXPECT_EQ(p->Height(), c.H);
+        // The 3:2 cut keeps the picture alone, none of the bars.
+        if (c.PhotoW * 2 != c.PhotoH * 3)
+            continue;
+        for (const auto& [x, y] : {std::pair{c.W / 2, 0}, std::pair{c.W / 2, c.H - 1},
+                                   std::pair{0, c.H / 2}, std::pair{c.W - 1, c.H / 2}})
+            EXPECT_GT(GetRValue(p->Pixel(x, y)), 200) << x << "," << y;
+    }
+}
+
+TEST(ThumbnailPlaceholderTest, APhotoWithoutAThumbnailThatDecodesHasNone) {
+    ExifJpegBuilder none;
+    none.WithThumbnail = false;
+    ExifJpegBuilder broken;
+    broken.ThumbnailBytes = std::vector<std::uint8_t>(300, 0x5A);
+    for (const std::vector<std::uint8_t>& photo :
+         {none.Build(), broken.Build(), MakePlainJpeg(64, 48), std::vector<std::uint8_t>{}})
+        EXPECT_EQ(ThumbnailPlaceholder(photo, 6000, 4000, 1), nullptr);
+    ExifJpegBuilder good;
+    EXPECT_EQ(ThumbnailPlaceholder(good.Build(), 0, 4000, 1), nullptr);
 }

@@ -290,6 +290,8 @@ int SelectWriteTargets(const char* Verb, const TCliArgs& Args, ExifInfo& Info, T
     TProgress Progress(Verb, Paths.size());
     TScanHooks Hooks;
     MediaHooks(Args, Hooks);
+    // Nothing is written while the scan runs: many files may be read at once.
+    Hooks.Readers = AdaptiveScanReaders;
     // The write's own open, made by the scan: one open and one pair of
     // locks per file for the whole run.
     TKeptFiles Keep(Args.DryRun ? TFileMode::Read : TFileMode::ReadWrite);
@@ -569,6 +571,32 @@ std::string CopiesNote(const TBatchFile& File) {
 
 } // namespace
 
+bool ShownMove(const TWriteRow& Row, const TBatchFile* File, std::string& Old, std::string& New) {
+    if (File == nullptr || File->Fields.empty())
+        return false;
+    if (const TFieldWrite* Shown = File->ShownField()) {
+        Old = Shown->Old;
+        New = Shown->New;
+        return true;
+    }
+    const TDateTexts& Was = Row.Texts;
+    if (Row.Rec.Video) {
+        Old = Was.Original;
+        New = VideoTextsAfter(Row.Rec, Was, File->Fields).Original;
+    } else if (Row.Rec.Image) {
+        Old = Was.Original;
+        New = ImageTextsAfter(Was, File->Fields).Original;
+    } else if (Row.Rec.Sidecar) {
+        const TDateTexts After = SidecarTextsAfter(Was, File->Fields);
+        const bool Original = !Was.Original.empty();
+        Old = Original ? Was.Original : Was.DateTime;
+        New = Original ? After.Original : After.DateTime;
+    } else {
+        return false;
+    }
+    return true;
+}
+
 int WriteAndReport(
     const char* Verb, TDateJob& Job, const std::string& Asked,
     const std::vector<TWriteTarget>& Targets, std::vector<TWriteRow>& Rows, TLineOutput& Out,
@@ -641,10 +669,9 @@ int WriteAndReport(
         if (File != nullptr && !File->Fields.empty()) {
             for (const TZoneNoteOf& Note : Job.PlanOf(RowIndex).Notes)
                 ReportFile(Quiet, Out, Target.Path, ZoneNoteWords(Note, LangEnglish));
-            const TFieldWrite* Shown = File->ShownField();
-            if (DayNotes && Shown != nullptr && MovesToAnotherDay(Shown->Old, Shown->New))
-                ReportFile(Quiet, Out, Target.Path,
-                           DayChangeWords(Shown->Old, Shown->New, LangEnglish));
+            std::string Old, New;
+            if (DayNotes && ShownMove(Row, File, Old, New) && MovesToAnotherDay(Old, New))
+                ReportFile(Quiet, Out, Target.Path, DayChangeWords(Old, New, LangEnglish));
         }
         if (File != nullptr && Job.DryRun())
             if (const std::string Note = CopiesNote(*File); !Note.empty())
@@ -673,6 +700,8 @@ TJobHooks WriteJobHooks(const char* Verb, std::unique_ptr<TProgress>& Progress) 
 TScanHooks FolderScanHooks(const char* Verb, TProgress& Quiet, TLineOutput& Out,
                            std::unique_ptr<TProgress>& Progress) {
     TScanHooks Hooks;
+    // The hooks only print: many files may be read at once.
+    Hooks.Readers = AdaptiveScanReaders;
     Hooks.Unsearched = [&Quiet, &Out](const TSearchSkip& Skip) {
         ReportFile(Quiet, Out, Skip.Path, SearchSkipText(Skip));
     };

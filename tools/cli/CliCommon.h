@@ -263,6 +263,12 @@ int SelectWriteTargets(const char* Verb, const TCliArgs& Args, ExifInfo& Info, T
                        std::vector<TWriteTarget>& Targets, std::vector<TWriteRow>& Rows,
                        const TDateChange& Change);
 
+// The date a row shows before and after File's fields are written, as
+// shift prints them: its EXIF DateTimeOriginal (else DateTime, else
+// DateTimeDigitized), a video's movie header time, a picture's or a
+// sidecar's shown date. False when File writes none of them.
+bool ShownMove(const TWriteRow& Row, const TBatchFile* File, std::string& Old, std::string& New);
+
 // Runs Job over every row with the progress line (the job syncs before it
 // ends), then reports the targets in path order: each one's problem or
 // failure reasons ("PATH: reason", worded with Asked: the date or offset

@@ -82,6 +82,60 @@ std::string ExifLines(const std::string& Path, const ExifInfo& Info) {
     return Out;
 }
 
+// The lines of the copies and of the digests that cover them.
+std::string CopyLines(const std::string& Path, const TDateCopies& Copies) {
+    std::string Lines;
+    for (const TDateCopy& C : Copies.Copies)
+        Lines += Line(Path, C.Place, C.Offset, C.Value, CopyKeptWords(C.Kept));
+    for (const TCopyDigest& D : Copies.Digests)
+        Lines +=
+            EncodingOf(D.Kind) == TFieldEncoding::Crc32
+                ? Line(Path, "PNG chunk CRC", D.Offset, "", "renewed with the dates of its chunk")
+                : Line(Path, "IPTC digest (8BIM 0x0425)", D.Offset, "",
+                       "renewed with the IPTC dates when it matched them");
+    return Lines;
+}
+
+// Files whose dates are all copies to --media: videos, HEIF, PNG and WebP
+// photos, XMP sidecars, RAW and TIFF files (whose EXIF fields lie in their
+// directories too).
+bool IsMediaCopyPath(const std::string& Path) {
+    return IsVideoPath(Path) || IsImagePath(Path) || IsXmpPath(Path) || IsRawPath(Path);
+}
+
+// Reads such a file's copies by its own reader, which names why it is not
+// listed; false with the words of that reason.
+bool ReadMediaCopies(const TCliArgs& Args, const std::string& Path, TDateCopies& Copies,
+                     std::string& Failure) {
+    TDatenOffset Rec;
+    TDateTexts Texts;
+    std::string Camera, ErrorText;
+    TSkipReason Why = TSkipReason::None;
+    int Error = 0;
+    bool Read = false;
+    if (IsVideoPath(Path)) {
+        TVideoDates V;
+        Read =
+            ReadVideoFile(Path, VideoClockOf(Args), Rec, Texts, Camera, Why, Error, ErrorText, &V);
+        Copies = std::move(V.Copies);
+    } else if (IsImagePath(Path)) {
+        // A photo with no date still lists its copies: there are none.
+        TImageDates D;
+        Read = ReadImageFile(Path, Rec, Texts, Camera, Why, Error, ErrorText, &D) ||
+               Why == TSkipReason::NoImageDates;
+        Copies = std::move(D.Copies);
+    } else if (IsXmpPath(Path)) {
+        Read = ReadSidecarFile(Path, Rec, Texts, Why, Error, ErrorText, &Copies);
+    } else {
+        TRawDates R;
+        Read = ReadRawFile(Path, Rec, Texts, Camera, Why, Error, ErrorText, &R);
+        Copies = std::move(R.Copies);
+    }
+    if (!Read)
+        Failure = SkipReasonWords(Why, LangEnglish, ErrorText, Error);
+    return Read;
+}
+
 } // namespace
 
 int RunDates(int argc, char** argv) {
@@ -105,89 +159,14 @@ int RunDates(int argc, char** argv) {
             ++Failed;
             continue;
         }
-        // A video's copies are all its dates (--media).
-        if (Args.Media && IsVideoPath(Path)) {
-            TDatenOffset Rec;
-            TDateTexts Texts;
-            std::string Camera, ErrorText;
-            TSkipReason Why = TSkipReason::None;
-            int Error = 0;
-            TVideoDates V;
-            if (!ReadVideoFile(Path, VideoClockOf(Args), Rec, Texts, Camera, Why, Error, ErrorText,
-                               &V)) {
-                ReportFile(Quiet, Out, Path, SkipReasonWords(Why, LangEnglish, ErrorText, Error));
+        if (TDateCopies Copies; Args.Media && IsMediaCopyPath(Path)) {
+            std::string Failure;
+            if (!ReadMediaCopies(Args, Path, Copies, Failure)) {
+                ReportFile(Quiet, Out, Path, Failure);
                 ++Failed;
                 continue;
             }
-            std::string Lines;
-            for (const TDateCopy& C : V.Copies.Copies)
-                Lines += Line(Path, C.Place, C.Offset, C.Value, CopyKeptWords(C.Kept));
-            Out.Text(Lines);
-            continue;
-        }
-        // A HEIF, PNG or WebP photo's dates are all copies too (--media).
-        if (Args.Media && IsImagePath(Path)) {
-            TDatenOffset Rec;
-            TDateTexts Texts;
-            std::string Camera, ErrorText;
-            TSkipReason Why = TSkipReason::None;
-            int Error = 0;
-            TImageDates D;
-            const bool Listed = ReadImageFile(Path, Rec, Texts, Camera, Why, Error, ErrorText, &D);
-            if (!Listed && Why != TSkipReason::NoImageDates) {
-                ReportFile(Quiet, Out, Path, SkipReasonWords(Why, LangEnglish, ErrorText, Error));
-                ++Failed;
-                continue;
-            }
-            std::string Lines;
-            for (const TDateCopy& C : D.Copies.Copies)
-                Lines += Line(Path, C.Place, C.Offset, C.Value, CopyKeptWords(C.Kept));
-            for (const TCopyDigest& G : D.Copies.Digests)
-                Lines += Line(Path, "PNG chunk CRC", G.Offset, "",
-                              "renewed with the dates of its chunk");
-            Out.Text(Lines);
-            continue;
-        }
-        // An XMP sidecar's dates are the properties of its packet (--media).
-        if (Args.Media && IsXmpPath(Path)) {
-            TDatenOffset Rec;
-            TDateTexts Texts;
-            std::string ErrorText;
-            TSkipReason Why = TSkipReason::None;
-            int Error = 0;
-            TDateCopies Copies;
-            if (!ReadSidecarFile(Path, Rec, Texts, Why, Error, ErrorText, &Copies)) {
-                ReportFile(Quiet, Out, Path, SkipReasonWords(Why, LangEnglish, ErrorText, Error));
-                ++Failed;
-                continue;
-            }
-            std::string Lines;
-            for (const TDateCopy& C : Copies.Copies)
-                Lines += Line(Path, C.Place, C.Offset, C.Value, CopyKeptWords(C.Kept));
-            Out.Text(Lines);
-            continue;
-        }
-        // A RAW or TIFF file's dates, its EXIF fields too, lie in its
-        // directories (--media).
-        if (Args.Media && IsRawPath(Path)) {
-            TDatenOffset Rec;
-            TDateTexts Texts;
-            std::string Camera, ErrorText;
-            TSkipReason Why = TSkipReason::None;
-            int Error = 0;
-            TRawDates R;
-            if (!ReadRawFile(Path, Rec, Texts, Camera, Why, Error, ErrorText, &R)) {
-                ReportFile(Quiet, Out, Path, SkipReasonWords(Why, LangEnglish, ErrorText, Error));
-                ++Failed;
-                continue;
-            }
-            std::string Lines;
-            for (const TDateCopy& C : R.Copies.Copies)
-                Lines += Line(Path, C.Place, C.Offset, C.Value, CopyKeptWords(C.Kept));
-            for (const TCopyDigest& D : R.Copies.Digests)
-                Lines += Line(Path, "IPTC digest (8BIM 0x0425)", D.Offset, "",
-                              "renewed with the IPTC dates when it matched them");
-            Out.Text(Lines);
+            Out.Text(CopyLines(Path, Copies));
             continue;
         }
         // One open for the EXIF block and the copies: both walk the same
@@ -217,12 +196,7 @@ int RunDates(int argc, char** argv) {
                        "cannot be read (" + ErrnoWords(File.LastError(), LangEnglish) + ")");
             ++Failed;
         }
-        for (const TDateCopy& C : Copies.Copies)
-            Lines += Line(Path, C.Place, C.Offset, C.Value, CopyKeptWords(C.Kept));
-        for (const TCopyDigest& D : Copies.Digests)
-            Lines += Line(Path, "IPTC digest (8BIM 0x0425)", D.Offset, "",
-                          "renewed with the IPTC dates when it matched them");
-        Out.Text(Lines);
+        Out.Text(Lines + CopyLines(Path, Copies));
     }
     DoneExifInfo(Info);
     if (ReportOutputError(Out))

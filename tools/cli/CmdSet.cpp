@@ -137,8 +137,9 @@ int RunSet(int argc, char** argv) {
             if (PerRow) {
                 // Each file its own date: the old and the new, as shift
                 // prints them, for a file written (or that would be).
-                if (const TFieldWrite* Date = File ? File->ShownField() : nullptr)
-                    Out.Shift(Target.Path, Date->Old, Date->New);
+                std::string Old, New;
+                if (ShownMove(Row, File, Old, New))
+                    Out.Shift(Target.Path, Old, New);
                 return;
             }
             // What the file holds: read back through the writer's handle;

@@ -2,8 +2,7 @@
 
 #include "platform/MaskImage.h"
 #include "platform/TBitmap.h"
-
-#include <libheif/heif.h>
+#include "viewer/qt/DecoderLibraries.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -20,16 +19,16 @@ constexpr int MaxHeifSide = 1 << 15;
 constexpr int MaxThumbnails = 16;
 
 struct TContextFree {
-    void operator()(heif_context* C) const { heif_context_free(C); }
+    void operator()(heif_context* C) const { Libheif().heif_context_free(C); }
 };
 struct THandleFree {
-    void operator()(heif_image_handle* H) const { heif_image_handle_release(H); }
+    void operator()(heif_image_handle* H) const { Libheif().heif_image_handle_release(H); }
 };
 struct TImageFree {
-    void operator()(heif_image* I) const { heif_image_release(I); }
+    void operator()(heif_image* I) const { Libheif().heif_image_release(I); }
 };
 struct TOptionsFree {
-    void operator()(heif_decoding_options* O) const { heif_decoding_options_free(O); }
+    void operator()(heif_decoding_options* O) const { Libheif().heif_decoding_options_free(O); }
 };
 using TContext = std::unique_ptr<heif_context, TContextFree>;
 using THandle = std::unique_ptr<heif_image_handle, THandleFree>;
@@ -52,22 +51,22 @@ QSize FitOf(int W, int H, int BoxW, int BoxH) {
 
 // The smallest thumbnail of Primary that covers Need, in both sides.
 THandle CoveringThumbnail(heif_image_handle* Primary, QSize Need) {
-    const int count = heif_image_handle_get_number_of_thumbnails(Primary);
+    const int count = Libheif().heif_image_handle_get_number_of_thumbnails(Primary);
     if (count <= 0)
         return nullptr;
     std::vector<heif_item_id> ids(std::size_t(std::min(count, MaxThumbnails)));
     const int listed =
-        heif_image_handle_get_list_of_thumbnail_IDs(Primary, ids.data(), int(ids.size()));
+        Libheif().heif_image_handle_get_list_of_thumbnail_IDs(Primary, ids.data(), int(ids.size()));
     THandle best;
     std::int64_t bestArea = 0;
     for (int i = 0; i < listed; ++i) {
         heif_image_handle* raw = nullptr;
-        if (heif_image_handle_get_thumbnail(Primary, ids[std::size_t(i)], &raw).code !=
+        if (Libheif().heif_image_handle_get_thumbnail(Primary, ids[std::size_t(i)], &raw).code !=
             heif_error_Ok)
             continue;
         THandle thumb(raw);
-        const int w = heif_image_handle_get_width(thumb.get());
-        const int h = heif_image_handle_get_height(thumb.get());
+        const int w = Libheif().heif_image_handle_get_width(thumb.get());
+        const int h = Libheif().heif_image_handle_get_height(thumb.get());
         const std::int64_t area = std::int64_t(w) * h;
         if (w < Need.width() || h < Need.height() || !Fits24(w, h))
             continue;
@@ -82,32 +81,33 @@ THandle CoveringThumbnail(heif_image_handle* Primary, QSize Need) {
 // The handle's picture decoded upright to interleaved RGB (RGBA with
 // alpha), as a QImage holding its own copy of the pixels.
 QImage DecodeHandle(heif_image_handle* Handle) {
-    const int w = heif_image_handle_get_width(Handle);
-    const int h = heif_image_handle_get_height(Handle);
+    const int w = Libheif().heif_image_handle_get_width(Handle);
+    const int h = Libheif().heif_image_handle_get_height(Handle);
     if (!Fits24(w, h))
         return {};
-    const bool alpha = heif_image_handle_has_alpha_channel(Handle) != 0;
+    const bool alpha = Libheif().heif_image_handle_has_alpha_channel(Handle) != 0;
     const std::unique_ptr<heif_decoding_options, TOptionsFree> options(
-        heif_decoding_options_alloc());
+        Libheif().heif_decoding_options_alloc());
     if (!options)
         return {};
     // The file's turns and mirrors are applied (libheif's default).
     options->ignore_transformations = 0;
     heif_image* raw = nullptr;
-    if (heif_decode_image(Handle, &raw, heif_colorspace_RGB,
-                          alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB,
-                          options.get())
+    if (Libheif()
+            .heif_decode_image(Handle, &raw, heif_colorspace_RGB,
+                               alpha ? heif_chroma_interleaved_RGBA : heif_chroma_interleaved_RGB,
+                               options.get())
             .code != heif_error_Ok)
         return {};
     const THeifImage image(raw);
     int stride = 0;
     const std::uint8_t* plane =
-        heif_image_get_plane_readonly(raw, heif_channel_interleaved, &stride);
+        Libheif().heif_image_get_plane_readonly(raw, heif_channel_interleaved, &stride);
     // The decoded size may differ from the handle's (a clean aperture).
-    const int dw = heif_image_get_width(raw, heif_channel_interleaved);
-    const int dh = heif_image_get_height(raw, heif_channel_interleaved);
+    const int dw = Libheif().heif_image_get_width(raw, heif_channel_interleaved);
+    const int dh = Libheif().heif_image_get_height(raw, heif_channel_interleaved);
     if (!plane || !Fits24(dw, dh) || stride < dw * (alpha ? 4 : 3) ||
-        heif_image_get_bits_per_pixel_range(raw, heif_channel_interleaved) != 8)
+        Libheif().heif_image_get_bits_per_pixel_range(raw, heif_channel_interleaved) != 8)
         return {};
     const QImage view(plane, dw, dh, stride,
                       alpha ? QImage::Format_RGBA8888 : QImage::Format_RGB888);
@@ -120,20 +120,24 @@ QImage DecodeHandle(heif_image_handle* Handle) {
 QImage ReadHeifPicture(const std::string& FileName, int BoxW, int BoxH, QSize* Own) {
     if (Own)
         *Own = {0, 0};
+    // Without libheif no such picture decodes (DecoderLibraries.h).
+    if (!Libheif().Loaded)
+        return {};
     try {
-        TContext context(heif_context_alloc());
+        TContext context(Libheif().heif_context_alloc());
         if (!context)
             return {};
-        heif_context_set_maximum_image_size_limit(context.get(), MaxHeifSide);
-        if (heif_context_read_from_file(context.get(), FileName.c_str(), nullptr).code !=
+        Libheif().heif_context_set_maximum_image_size_limit(context.get(), MaxHeifSide);
+        if (Libheif().heif_context_read_from_file(context.get(), FileName.c_str(), nullptr).code !=
             heif_error_Ok)
             return {};
         heif_image_handle* raw = nullptr;
-        if (heif_context_get_primary_image_handle(context.get(), &raw).code != heif_error_Ok)
+        if (Libheif().heif_context_get_primary_image_handle(context.get(), &raw).code !=
+            heif_error_Ok)
             return {};
         const THandle primary(raw);
-        const int w = heif_image_handle_get_width(primary.get());
-        const int h = heif_image_handle_get_height(primary.get());
+        const int w = Libheif().heif_image_handle_get_width(primary.get());
+        const int h = Libheif().heif_image_handle_get_height(primary.get());
         if (!Fits24(w, h))
             return {};
         const QSize need = FitOf(w, h, BoxW, BoxH);

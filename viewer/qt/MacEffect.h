@@ -11,8 +11,14 @@
 //
 // Opening a file (TMacPict::OpenPicture):
 //
-//   JPEG:  file (or the bytes read ahead) --decode at the covering scale,
+//   JPEG:  file (or the bytes read ahead) --decode at the covering scale
+//          (in strips on every core where it has restart markers),
 //          orientation--> SourceScan (reduced, upright)
+//          With PlaceholderFirst, a photo of PlaceholderMinPixels and more
+//          shows its EXIF thumbnail first (ThumbnailPlaceholder): the open
+//          returns once that is composed and painted, and the decode at the
+//          covering scale runs on a worker; its picture replaces the
+//          placeholder as a decode at a larger scale does.
 //   HEIF, PNG, WebP: file --LoadPictureFile into the screen--> upright,
 //          no larger than the preview can show --orientation--> SourceScan
 //   other: file --LoadPictureFile--> own size --orientation--> SourceScan
@@ -282,6 +288,10 @@ public:
     int AlphaLoadStep = 40;
     int VideoFrameNumber = 100;
     int VideoWaitCount = 0;
+    // A large JPEG is opened with its thumbnail as a placeholder, its sharp
+    // picture decoded on a worker (the preview window's way: the click
+    // answers within a frame). Off: every open decodes before it returns.
+    bool PlaceholderFirst = false;
     TFitPrintType FitPrintType = Prn_NoBias;
     TRectBias FitPrintMargin;
     TRectBias FitPaperBias;
@@ -316,9 +326,11 @@ public:
     // The scale the current JPEG is decoded at; full for other pictures.
     TJpegScale DecodedScale() const { return FDecodedScale; }
     // True while a decode at a larger scale runs (the view no longer
-    // covers DecodeTarget of the fitted size); the view is replaced when
-    // it is done.
+    // covers DecodeTarget of the fitted size, or a placeholder is shown);
+    // the view is replaced when it is done.
     bool RedecodePending() const { return FPendingScale.Num != 0; }
+    // True while the view is a placeholder for the photo's own picture.
+    bool ShowsPlaceholder() const { return FJpeg && FDecodedScale == PlaceholderScale; }
     // The view's size at full scale: what is fitted into the control.
     TViewSize FullViewSize() const { return FFullView; }
     // Starts reading a JPEG file's bytes for a coming OpenPicture of it
@@ -407,6 +419,9 @@ private:
     // Decodes again at a larger scale when the view no longer covers
     // DecodeTarget of PictRect at Ratio device pixels to one.
     void RequestSharperDecode(double Ratio);
+    // Decodes Jpeg (nullptr: the open file read again, while unchanged) at
+    // Scale on a worker, on every core; FPendingScale becomes Scale.
+    void StartDecode(std::shared_ptr<const TJPEGImage> Jpeg, TJpegScale Scale, int Orientation);
     void RedecodeFinished();
 
     bool FCropApplied = false;

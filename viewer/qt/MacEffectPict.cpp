@@ -2,6 +2,7 @@
 #include "viewer/qt/MacEffect.h"
 
 #include "exif/ImageDates.h"
+#include "platform/JpegStrips.h"
 #include "platform/qt/SysColors.h"
 #include "util/MyFileUty.h"
 #include "viewer/Orientation.h"
@@ -94,26 +95,46 @@ bool TMacPict::OpenPicture(const std::string& FileName) {
     SetView(nullptr, nullptr);
     int w = 0, h = 0;
     std::unique_ptr<TBitmap> loaded;
+    // A placeholder shown: the decode that replaces it.
+    std::shared_ptr<TJPEGImage> sharpJpeg;
+    TJpegScale sharpScale;
+    int sharpOrientation = 1;
     if (HasJpegExtension(FileName)) {
         LastGifFrameCount = 0;
-        TJPEGImage jpeg;
+        auto jpeg = std::make_shared<TJPEGImage>();
         TJpegFile file{FileName, {}, 0, 0, false};
-        if (LoadJpegFile(FileName, &FReadAhead, jpeg, &file.Stamp)) {
+        if (LoadJpegFile(FileName, &FReadAhead, *jpeg, &file.Stamp)) {
             const TViewEdits edits = ViewEditsOf(*PictInfo);
-            const TViewSize full = ViewSizeOf(jpeg.Width(), jpeg.Height(), edits);
+            const TViewSize full = ViewSizeOf(jpeg->Width(), jpeg->Height(), edits);
             UpdateControlRect();
             const TRect fit = FitPictRect(std::max(1, full.Width), std::max(1, full.Height),
                                           InnerRect, PictMargin);
-            const TJpegScale scale = DecodeScaleFor(jpeg.Width(), jpeg.Height(), fit.Width(),
+            const TJpegScale scale = DecodeScaleFor(jpeg->Width(), jpeg->Height(), fit.Width(),
                                                     fit.Height(), devicePixelRatioF(), edits);
-            // A turn that cannot be made (no memory) leaves the picture as
-            // stored.
-            loaded = DecodeUpright(jpeg, scale, edits.Orientation);
+            TJpegScale shownScale = scale;
+            if (PlaceholderFirst &&
+                std::int64_t(jpeg->Width()) * jpeg->Height() >= PlaceholderMinPixels)
+                loaded = ThumbnailPlaceholder(jpeg->Data(), jpeg->Width(), jpeg->Height(),
+                                              edits.Orientation);
             if (loaded) {
-                w = file.Width = jpeg.Width();
-                h = file.Height = jpeg.Height();
-                FDecodedScale = scale;
+                shownScale = PlaceholderScale;
+                sharpJpeg = jpeg;
+                sharpScale = scale;
+                sharpOrientation = edits.Orientation;
+            } else {
+                // A turn that cannot be made (no memory) leaves the picture
+                // as stored.
+                loaded = DecodeUpright(*jpeg, scale, edits.Orientation, DecodeCores());
+            }
+            if (loaded) {
+                w = file.Width = jpeg->Width();
+                h = file.Height = jpeg->Height();
+                FDecodedScale = shownScale;
                 FJpeg = std::move(file);
+                // Asked for before the view is fitted, so the fit asks for
+                // no decode of its own.
+                if (sharpJpeg)
+                    FPendingScale = sharpScale;
             }
         }
         // The compressed bytes go here: a larger scale reads the file again.
@@ -174,8 +195,12 @@ bool TMacPict::OpenPicture(const std::string& FileName) {
     const bool shown = ShowLoaded();
     // An undecodable file leaves no picture: the next paint shows the
     // empty-state face.
-    if (!shown)
+    if (!shown) {
+        FPendingScale = {0, 1};
         Invalidate();
+    } else if (sharpJpeg) {
+        StartDecode(std::move(sharpJpeg), sharpScale, sharpOrientation);
+    }
     return shown;
 }
 
@@ -286,24 +311,35 @@ void TMacPict::RequestSharperDecode(double Ratio) {
         CoveringScale(FJpeg->Width, FJpeg->Height, edits, need.Width, need.Height);
     if (!scale.Above(FDecodedScale) || (RedecodePending() && !scale.Above(FPendingScale)))
         return;
-    FPendingScale = scale;
-    // The worker holds what it needs (the file, the scale, the turn); a
-    // newer request replaces the watcher's future, and a result that
-    // arrives after another open or a clear is dropped by its load count.
+    StartDecode(nullptr, scale, edits.Orientation);
+}
+
+void TMacPict::StartDecode(std::shared_ptr<const TJPEGImage> Jpeg, TJpegScale Scale,
+                           int Orientation) {
+    if (!FJpeg)
+        return;
+    FPendingScale = Scale;
+    // The worker holds what it needs (the bytes or the file, the scale, the
+    // turn); a newer request replaces the watcher's future, and a result
+    // that arrives after another open or a clear is dropped by its load
+    // count.
     auto promise = std::make_shared<QPromise<TRedecoded>>();
     FRedecodeWatcher->setFuture(promise->future());
     promise->start();
     const TJpegFile file = *FJpeg;
     const unsigned load = FLoadCount;
-    const int orientation = edits.Orientation;
-    QThreadPool::globalInstance()->start([promise, file, scale, orientation, load] {
+    QThreadPool::globalInstance()->start([promise, Jpeg, file, Scale, Orientation, load] {
         TRedecoded result;
         result.Load = load;
-        result.Scale = scale;
+        result.Scale = Scale;
         try {
-            TJPEGImage jpeg;
-            if (ReloadJpegFile(file.FileName, file.Stamp, jpeg))
-                result.Source = DecodeUpright(jpeg, scale, orientation);
+            if (Jpeg) {
+                result.Source = DecodeUpright(*Jpeg, Scale, Orientation, DecodeCores());
+            } else {
+                TJPEGImage jpeg;
+                if (ReloadJpegFile(file.FileName, file.Stamp, jpeg))
+                    result.Source = DecodeUpright(jpeg, Scale, Orientation, DecodeCores());
+            }
         } catch (const std::exception&) {
             result.Source.reset();
         }

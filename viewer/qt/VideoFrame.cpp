@@ -6,6 +6,7 @@
 #include "platform/TJPEGImage.h"
 #include "viewer/Orientation.h"
 #include "viewer/Resample.h"
+#include "viewer/qt/DecoderLibraries.h"
 #include "viewer/qt/PictLoad.h"
 
 #include <QImage>
@@ -91,14 +92,6 @@ std::int64_t SeekTo(void* Opaque, std::int64_t Offset, int Whence) {
     return Offset;
 }
 
-void QuietLibraries() {
-    static const bool Done = [] {
-        av_log_set_level(AV_LOG_QUIET);
-        return true;
-    }();
-    (void)Done;
-}
-
 // Owners of the libraries' objects.
 struct TDecodeState {
     TIoState Io;
@@ -109,14 +102,14 @@ struct TDecodeState {
     AVFrame* Frame = nullptr;
     SwsContext* Scaler = nullptr;
     ~TDecodeState() {
-        sws_freeContext(Scaler);
-        av_frame_free(&Frame);
-        av_packet_free(&Packet);
-        avcodec_free_context(&Codec);
-        avformat_close_input(&Format);
+        Ffmpeg().sws_freeContext(Scaler);
+        Ffmpeg().av_frame_free(&Frame);
+        Ffmpeg().av_packet_free(&Packet);
+        Ffmpeg().avcodec_free_context(&Codec);
+        Ffmpeg().avformat_close_input(&Format);
         if (Avio != nullptr)
-            av_freep(&Avio->buffer);
-        avio_context_free(&Avio);
+            Ffmpeg().av_freep(&Avio->buffer);
+        Ffmpeg().avio_context_free(&Avio);
     }
 };
 
@@ -125,20 +118,21 @@ struct TDecodeState {
 int QuarterTurns(const AVStream& Stream) {
     const std::uint8_t* Matrix = nullptr;
 #if LIBAVFORMAT_VERSION_MAJOR >= 61
-    if (const AVPacketSideData* Side =
-            av_packet_side_data_get(Stream.codecpar->coded_side_data,
-                                    Stream.codecpar->nb_coded_side_data, AV_PKT_DATA_DISPLAYMATRIX);
+    if (const AVPacketSideData* Side = Ffmpeg().av_packet_side_data_get(
+            Stream.codecpar->coded_side_data, Stream.codecpar->nb_coded_side_data,
+            AV_PKT_DATA_DISPLAYMATRIX);
         Side != nullptr && Side->size >= 9 * sizeof(std::int32_t))
         Matrix = Side->data;
 #else
     std::size_t Size = 0;
-    Matrix = av_stream_get_side_data(&Stream, AV_PKT_DATA_DISPLAYMATRIX, &Size);
+    Matrix = Ffmpeg().av_stream_get_side_data(&Stream, AV_PKT_DATA_DISPLAYMATRIX, &Size);
     if (Size < 9 * sizeof(std::int32_t))
         Matrix = nullptr;
 #endif
     if (Matrix == nullptr)
         return 0;
-    const double Counter = av_display_rotation_get(reinterpret_cast<const std::int32_t*>(Matrix));
+    const double Counter =
+        Ffmpeg().av_display_rotation_get(reinterpret_cast<const std::int32_t*>(Matrix));
     if (std::isnan(Counter))
         return 0;
     const long Turn = std::lround(-Counter / 90.0);
@@ -171,33 +165,37 @@ std::unique_ptr<TBitmap> Fitted(std::unique_ptr<TBitmap> Bmp, int BoxW, int BoxH
 
 std::unique_ptr<TBitmap> DecodeFrame(const std::string& FileName, int BoxW, int BoxH, int* OutW,
                                      int* OutH) {
-    QuietLibraries();
+    // Without FFmpeg's libraries no video decodes (DecoderLibraries.h).
+    if (!Ffmpeg().Loaded)
+        return nullptr;
     TDecodeState S;
     if (!S.Io.File.Open(FileName, TFileMode::Read))
         return nullptr;
     S.Io.Size = S.Io.File.Size();
     if (S.Io.Size <= 0)
         return nullptr;
-    auto* Buffer = static_cast<std::uint8_t*>(av_malloc(IoBufferSize));
+    auto* Buffer = static_cast<std::uint8_t*>(Ffmpeg().av_malloc(IoBufferSize));
     if (Buffer == nullptr)
         return nullptr;
-    S.Avio = avio_alloc_context(Buffer, IoBufferSize, 0, &S.Io, ReadPacket, nullptr, SeekTo);
+    S.Avio =
+        Ffmpeg().avio_alloc_context(Buffer, IoBufferSize, 0, &S.Io, ReadPacket, nullptr, SeekTo);
     if (S.Avio == nullptr) {
-        av_free(Buffer);
+        Ffmpeg().av_free(Buffer);
         return nullptr;
     }
-    S.Format = avformat_alloc_context();
+    S.Format = Ffmpeg().avformat_alloc_context();
     if (S.Format == nullptr)
         return nullptr;
     S.Format->pb = S.Avio;
     S.Format->flags |= AVFMT_FLAG_CUSTOM_IO;
     // Only the QuickTime / ISO demuxer is asked: the extension has said
     // what the file is, and no other reader guesses at its bytes.
-    const AVInputFormat* Input = av_find_input_format("mov");
-    if (avformat_open_input(&S.Format, nullptr, Input, nullptr) < 0)
+    const AVInputFormat* Input = Ffmpeg().av_find_input_format("mov");
+    if (Ffmpeg().avformat_open_input(&S.Format, nullptr, Input, nullptr) < 0)
         return nullptr; // the context is freed on failure
     const AVCodec* Decoder = nullptr;
-    const int Index = av_find_best_stream(S.Format, AVMEDIA_TYPE_VIDEO, -1, -1, &Decoder, 0);
+    const int Index =
+        Ffmpeg().av_find_best_stream(S.Format, AVMEDIA_TYPE_VIDEO, -1, -1, &Decoder, 0);
     if (Index < 0 || Decoder == nullptr)
         return nullptr;
     for (unsigned I = 0; I < S.Format->nb_streams; ++I)
@@ -210,17 +208,17 @@ std::unique_ptr<TBitmap> DecodeFrame(const std::string& FileName, int BoxW, int 
     if ((Par.width != 0 || Par.height != 0) && !FitsBitmap(Par.width, Par.height))
         return nullptr;
 
-    S.Codec = avcodec_alloc_context3(Decoder);
-    if (S.Codec == nullptr || avcodec_parameters_to_context(S.Codec, &Par) < 0)
+    S.Codec = Ffmpeg().avcodec_alloc_context3(Decoder);
+    if (S.Codec == nullptr || Ffmpeg().avcodec_parameters_to_context(S.Codec, &Par) < 0)
         return nullptr;
     // One frame is wanted: slices in parallel, never frames, which would
     // hold the first one back until several more were read.
     S.Codec->thread_type = FF_THREAD_SLICE;
     S.Codec->max_pixels = MaxBitmapBytes / 4;
-    if (avcodec_open2(S.Codec, Decoder, nullptr) < 0)
+    if (Ffmpeg().avcodec_open2(S.Codec, Decoder, nullptr) < 0)
         return nullptr;
-    S.Packet = av_packet_alloc();
-    S.Frame = av_frame_alloc();
+    S.Packet = Ffmpeg().av_packet_alloc();
+    S.Frame = Ffmpeg().av_frame_alloc();
     if (S.Packet == nullptr || S.Frame == nullptr)
         return nullptr;
 
@@ -228,15 +226,15 @@ std::unique_ptr<TBitmap> DecodeFrame(const std::string& FileName, int BoxW, int 
     // gives back that frame without waiting for the ones after it.
     bool Sent = false;
     for (int Read = 0; !Sent && Read < MaxPacketsBeforeKey; ++Read) {
-        if (av_read_frame(S.Format, S.Packet) < 0)
+        if (Ffmpeg().av_read_frame(S.Format, S.Packet) < 0)
             break;
         if (S.Packet->stream_index == Index && (S.Packet->flags & AV_PKT_FLAG_KEY) != 0)
-            Sent = avcodec_send_packet(S.Codec, S.Packet) >= 0;
-        av_packet_unref(S.Packet);
+            Sent = Ffmpeg().avcodec_send_packet(S.Codec, S.Packet) >= 0;
+        Ffmpeg().av_packet_unref(S.Packet);
     }
-    if (!Sent || avcodec_send_packet(S.Codec, nullptr) < 0)
+    if (!Sent || Ffmpeg().avcodec_send_packet(S.Codec, nullptr) < 0)
         return nullptr;
-    if (avcodec_receive_frame(S.Codec, S.Frame) < 0)
+    if (Ffmpeg().avcodec_receive_frame(S.Codec, S.Frame) < 0)
         return nullptr;
     const AVFrame& F = *S.Frame;
     if (!FitsBitmap(F.width, F.height) || F.format < 0)
@@ -245,7 +243,7 @@ std::unique_ptr<TBitmap> DecodeFrame(const std::string& FileName, int BoxW, int 
     // The displayed size: the pixel aspect applied to the width, then the
     // turn of the display matrix.
     std::int64_t DispW = F.width, DispH = F.height;
-    const AVRational Sar = av_guess_sample_aspect_ratio(S.Format, &Stream, S.Frame);
+    const AVRational Sar = Ffmpeg().av_guess_sample_aspect_ratio(S.Format, &Stream, S.Frame);
     if (Sar.num > 0 && Sar.den > 0 && Sar.num != Sar.den)
         DispW = std::max<std::int64_t>(1, (DispW * Sar.num + Sar.den / 2) / Sar.den);
     const int Turns = QuarterTurns(Stream);
@@ -271,17 +269,18 @@ std::unique_ptr<TBitmap> DecodeFrame(const std::string& FileName, int BoxW, int 
     if (!Out || Out->Empty())
         return nullptr;
     const bool Shrinks = W < F.width || H < F.height;
-    S.Scaler = sws_getContext(F.width, F.height, AVPixelFormat(F.format), W, H, AV_PIX_FMT_BGR24,
-                              Shrinks ? SWS_AREA : SWS_BICUBIC, nullptr, nullptr, nullptr);
+    S.Scaler =
+        Ffmpeg().sws_getContext(F.width, F.height, AVPixelFormat(F.format), W, H, AV_PIX_FMT_BGR24,
+                                Shrinks ? SWS_AREA : SWS_BICUBIC, nullptr, nullptr, nullptr);
     if (S.Scaler == nullptr)
         return nullptr;
     const int Space = F.colorspace == AVCOL_SPC_BT709 ? SWS_CS_ITU709 : SWS_CS_DEFAULT;
-    sws_setColorspaceDetails(S.Scaler, sws_getCoefficients(Space),
-                             F.color_range == AVCOL_RANGE_JPEG ? 1 : 0,
-                             sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16, 1 << 16);
+    Ffmpeg().sws_setColorspaceDetails(
+        S.Scaler, Ffmpeg().sws_getCoefficients(Space), F.color_range == AVCOL_RANGE_JPEG ? 1 : 0,
+        Ffmpeg().sws_getCoefficients(SWS_CS_DEFAULT), 1, 0, 1 << 16, 1 << 16);
     std::uint8_t* Planes[4] = {Out->ScanLine(0), nullptr, nullptr, nullptr};
     const int Strides[4] = {Out->BytesPerLine(), 0, 0, 0};
-    if (sws_scale(S.Scaler, F.data, F.linesize, 0, F.height, Planes, Strides) != H)
+    if (Ffmpeg().sws_scale(S.Scaler, F.data, F.linesize, 0, F.height, Planes, Strides) != H)
         return nullptr;
     static constexpr int TurnCodes[4] = {1, 8, 3, 6}; // none, 90, 180, 270 clockwise
     if (Turns != 0 && !OrientInPlace(Out, TurnCodes[Turns]))

@@ -27,6 +27,7 @@
 #include <memory>
 #include <string>
 #include <time.h>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -637,3 +638,92 @@ TEST_F(MacPictTest, AtScale2ThePhotoCarriesTheWallsShadowsAtEveryLogicalPosition
 }
 
 } // namespace
+
+// With PlaceholderFirst, a large photo answers at once with its thumbnail,
+// fitted where the photo goes; the photo's own picture, decoded on a
+// worker, then replaces it, and the wall ends as an open that waited for
+// the decode leaves it.
+TEST_F(MacPictTest, WithPlaceholderFirstALargePhotoShowsItsThumbnailUntilItsPictureIsDecoded) {
+    ExifJpegBuilder b;
+    b.MainWidth = 2400;
+    b.MainHeight = 1600;
+    b.ThumbnailBytes = EncodeJpeg(160, 120, 0xFF0000, false); // red
+    const std::string path = PathOf("large.jpg");
+    ASSERT_TRUE(b.WriteFile(path));
+    ASSERT_TRUE(Pict->OpenPicture(path));
+    ASSERT_FALSE(Pict->ShowsPlaceholder());
+    const TRect rect = Pict->PictRect;
+    const TBitmap waited = PartOf(*Wall, Pict->ControlRect);
+
+    Pict->PlaceholderFirst = true;
+    ASSERT_TRUE(Pict->OpenPicture(Jpeg("other.jpg", 640, 480)));
+    EXPECT_FALSE(Pict->ShowsPlaceholder()); // a small photo decodes at once
+    Drawn = 0;
+    ASSERT_TRUE(Pict->OpenPicture(path));
+    EXPECT_TRUE(Pict->ShowsPlaceholder());
+    EXPECT_TRUE(Pict->RedecodePending());
+    const int drawnAtOpen = Drawn;
+    EXPECT_GE(drawnAtOpen, 1);
+    EXPECT_EQ(Pict->PictSize, Rect(0, 0, 2400, 1600));
+    EXPECT_EQ(Pict->PictInfo->Rec.Width, 2400);
+    EXPECT_EQ(Pict->PictRect, rect);
+    // The thumbnail's red, cut to 3:2 and scaled into the photo's place.
+    for (const auto& [x, y] :
+         {std::pair{rect.Left + 2, rect.Top + 2}, std::pair{rect.Right - 3, rect.Bottom - 3},
+          std::pair{(rect.Left + rect.Right) / 2, rect.Top + 1}}) {
+        const std::int32_t c = Wall->Pixel(x, y);
+        EXPECT_GT(GetRValue(c), 200) << x << "," << y;
+        EXPECT_LT(GetGValue(c), 40) << x << "," << y;
+    }
+
+    ASSERT_TRUE(WaitForRedecode(*Pict));
+    EXPECT_FALSE(Pict->ShowsPlaceholder());
+    EXPECT_EQ(Pict->DecodedScale(), (TJpegScale{1, 2}));
+    EXPECT_EQ(Drawn, drawnAtOpen + 1); // the panel recomposes over the photo
+    EXPECT_EQ(Pict->PictRect, rect);
+    EXPECT_EQ(MeanDifference(PartOf(*Wall, Pict->ControlRect), waited), 0.0);
+
+    // Without a thumbnail there is nothing to show first: decoded at once.
+    ExifJpegBuilder bare = b;
+    bare.WithThumbnail = false;
+    const std::string barePath = PathOf("bare.jpg");
+    ASSERT_TRUE(bare.WriteFile(barePath));
+    ASSERT_TRUE(Pict->OpenPicture(barePath));
+    EXPECT_FALSE(Pict->ShowsPlaceholder());
+    EXPECT_FALSE(Pict->RedecodePending());
+    EXPECT_EQ(Pict->DecodedScale(), (TJpegScale{1, 2}));
+}
+
+// A placeholder's decode still running when another photo opens is dropped,
+// and one that fails leaves the placeholder.
+TEST_F(MacPictTest, APlaceholdersDecodeIsDroppedByTheNextOpenAndKeptWhenItFails) {
+    Pict->PlaceholderFirst = true;
+    ExifJpegBuilder b;
+    b.MainWidth = 2400;
+    b.MainHeight = 1600;
+    ASSERT_TRUE(Pict->OpenPicture([&] {
+        const std::string path = PathOf("large.jpg");
+        EXPECT_TRUE(b.WriteFile(path));
+        return path;
+    }()));
+    ASSERT_TRUE(Pict->ShowsPlaceholder());
+    ASSERT_TRUE(Pict->OpenPicture(Jpeg("other.jpg", 640, 480)));
+    EXPECT_FALSE(Pict->RedecodePending());
+    QThreadPool::globalInstance()->waitForDone();
+    QCoreApplication::processEvents();
+    EXPECT_EQ(Pict->PictSize, Rect(0, 0, 640, 480));
+    EXPECT_EQ(Pict->PictBitmap->Width(), 640);
+
+    // The main image cut short: the header reads, the decode fails.
+    std::vector<std::uint8_t> bytes = b.Build();
+    bytes.resize(bytes.size() - bytes.size() / 3);
+    const std::string cut = PathOf("cut.jpg");
+    ASSERT_TRUE(WriteBytes(cut, bytes));
+    ASSERT_TRUE(Pict->OpenPicture(cut));
+    ASSERT_TRUE(Pict->ShowsPlaceholder());
+    ASSERT_TRUE(WaitForRedecode(*Pict));
+    EXPECT_TRUE(Pict->ShowsPlaceholder());
+    EXPECT_EQ(Pict->PictSize, Rect(0, 0, 2400, 1600));
+    ASSERT_NE(Pict->PictBitmap, nullptr);
+    EXPECT_EQ(Pict->PictBitmap->Width(), 160);
+}
