@@ -162,8 +162,10 @@ int Trail(const TField& F) {
     return Enc == TFieldEncoding::ExifDate || Enc == TFieldEncoding::ExifZone ? 1 : 0;
 }
 
+// Head: the file's head window (TFileSource), through which the span is
+// read when it lies in it: the copies' search reads the same window next.
 bool ReadFields(TFileHandle& File, const TFields& Fields, ExifInfo& Info,
-                std::vector<TFieldBytes>& Out, std::size_t& Bad) {
+                std::vector<TFieldBytes>& Out, std::size_t& Bad, TExifSource* Head = nullptr) {
     const std::span<std::uint8_t> Buf = Info.Buffer();
     const std::size_t N = Fields.size();
     Out.assign(N, TFieldBytes{});
@@ -174,7 +176,8 @@ bool ReadFields(TFileHandle& File, const TFields& Fields, ExifInfo& Info,
     }
     const std::int64_t Span = Hi - Lo;
     if (Span <= MaxSpan && std::size_t(Span) <= Buf.size() &&
-        File.ReadAt(Lo, Buf.data(), std::size_t(Span))) {
+        (Head != nullptr ? Head->ReadAt(std::uint64_t(Lo), Buf.data(), std::size_t(Span))
+                         : File.ReadAt(Lo, Buf.data(), std::size_t(Span)))) {
         for (std::size_t I = 0; I < N; ++I)
             std::copy_n(Buf.begin() + (Fields[I].Offset - Lo), Fields[I].Len + Trail(Fields[I]),
                         Out[I].begin());
@@ -327,10 +330,9 @@ std::string Text(const TFieldBytes& Bytes, std::uint32_t Count) {
 // changes joins Fields with the bytes it holds now in Old; each that cannot
 // take the change is named in Left. A digest that matched its block is
 // renewed with it; one that was stale already stays as it was.
-void AddCopies(TFileHandle& File, std::int64_t Size, const TCopiesChange& Copies, TVideoClock Clock,
-               bool ExifOnly, TFields& Fields, std::vector<TFieldBytes>& Old,
-               std::vector<TWriteResult::TCopyLeft>& Left) {
-    TFileSource Source(File, std::uint64_t(Size));
+void AddCopies(TFileHandle& File, TFileSource& Source, std::int64_t Size,
+               const TCopiesChange& Copies, TVideoClock Clock, bool ExifOnly, TFields& Fields,
+               std::vector<TFieldBytes>& Old, std::vector<TWriteResult::TCopyLeft>& Left) {
     TDateCopies Found;
     // By what the file holds: a JPEG's copies or a video's dates.
     if (!FindDateCopies(Source, Clock, Found))
@@ -673,7 +675,15 @@ TWriteResult Prepare(const std::string& FileName, TFields Fields,
     std::vector<TFieldBytes>& Old = P.Old;
     std::size_t Bad = Fields.size();
     TWriteStatus Why = TWriteStatus::FieldCheck;
-    if (!Fields.empty() && ReadFields(File, Fields, Info, Old, Bad)) {
+    // With copies to look for, the head of the file is read once for the
+    // fields' check and the copies' search: the fields of a JPEG lie in it.
+    TFileSource Head(File, std::uint64_t(P.Stamp.Size));
+    if (Copies != nullptr) {
+        std::uint8_t First = 0;
+        Head.ReadAt(0, &First, P.Stamp.Size > 0 ? 1 : 0);
+    }
+    if (!Fields.empty() &&
+        ReadFields(File, Fields, Info, Old, Bad, Copies != nullptr ? &Head : nullptr)) {
         for (std::size_t I = 0; I < Fields.size() && Bad == Fields.size(); ++I) {
             const bool Holds = SameBytes(Fields[I].New, Old[I]);
             // A restore's field that is back already stays as it is.
@@ -695,9 +705,12 @@ TWriteResult Prepare(const std::string& FileName, TFields Fields,
         }
     }
     // The copies beyond the EXIF fields, once those passed their checks.
-    if (Copies != nullptr)
-        AddCopies(File, P.Stamp.Size, *Copies, Options.VideoTime, Options.ExifOnly, Fields, Old,
-                  Done.LeftCopies);
+    // (A head whose read failed is read afresh, as the search alone would.)
+    if (Copies != nullptr) {
+        TFileSource Fresh(File, std::uint64_t(P.Stamp.Size));
+        AddCopies(File, Head.Failed() ? Fresh : Head, P.Stamp.Size, *Copies, Options.VideoTime,
+                  Options.ExifOnly, Fields, Old, Done.LeftCopies);
+    }
     // A box time that cannot hold the new date refuses the whole video: its
     // dates are never left apart.
     for (const TWriteResult::TCopyLeft& L : Done.LeftCopies)
@@ -1064,8 +1077,11 @@ std::size_t TWriteBatch::Take(const std::string& FileName, TFields Fields,
         P->Kept = true;
         P->Now = *Now;
     }
-    const TFields Planned = Fields;
-    const std::vector<TWriteResult::TRefused> RefusedToo = Refused;
+    // Kept for a second try after a lock of the batch's own; a kept handle
+    // is locked already and needs none.
+    const TFields Planned = P->Kept ? TFields{} : Fields;
+    const std::vector<TWriteResult::TRefused> RefusedToo =
+        P->Kept ? std::vector<TWriteResult::TRefused>{} : Refused;
     F.Result = Prepare(FileName, std::move(Fields), std::move(Refused), Was, Scanned, Seen,
                        FOptions, FInfo, *P, F, Copies, ExifUnchanged);
     // The lock may be the batch's own: the same file by another path
