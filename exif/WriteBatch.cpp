@@ -123,13 +123,19 @@ TWriteResult OpenFailure(const TFileHandle& File, const std::string& FileName) {
 // A dry run's stand-in for the open for writing: what it would say, asked
 // of the file system through the handle opened for reading. False, with
 // the failure in R, when the open would fail.
-bool WouldOpenForWriting(const TFileStatus& Now, const std::string& FileName, TWriteResult& R) {
+bool WouldOpenForWriting(const TFileHandle& File, const TFileStatus& Now,
+                         const std::string& FileName, TWriteResult& R) {
     // As the open for writing refuses it, also for root.
     if ((Now.Mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
         R = Fail(TWriteStatus::ReadOnly, EACCES);
         return false;
     }
-    if (::faccessat(AT_FDCWD, FileName.c_str(), W_OK, AT_EACCESS) != 0) {
+    // Asked of the open file (no second walk of its path), where the
+    // kernel knows how (Linux 5.8 on); else of the path.
+    int Rc = ::faccessat(File.Fd(), "", W_OK, AT_EACCESS | AT_EMPTY_PATH);
+    if (Rc != 0 && (errno == EINVAL || errno == ENOSYS || errno == ENOENT))
+        Rc = ::faccessat(AT_FDCWD, FileName.c_str(), W_OK, AT_EACCESS);
+    if (Rc != 0) {
         const int Err = errno;
         R = Fail(Err == EROFS ? TWriteStatus::ReadOnly : TWriteStatus::CannotOpen, Err);
         return false;
@@ -628,7 +634,7 @@ TWriteResult Prepare(const std::string& FileName, TFields Fields,
     // Who the file is, under the locks: the open's one fstat, or for a kept
     // handle the lstat of its path at the write.
     const TFileStatus& Now = P.Kept ? P.Now : File.Status();
-    if (TWriteResult R; Options.DryRun && !WouldOpenForWriting(Now, P.FileName, R))
+    if (TWriteResult R; Options.DryRun && !WouldOpenForWriting(File, Now, P.FileName, R))
         return R;
     P.Stamp = Now.Stamp;
     // Only the very file that was read: a restore the file the batch wrote;
