@@ -1,5 +1,6 @@
 #include "platform/KeptFiles.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <sys/resource.h>
 
@@ -9,6 +10,10 @@ namespace {
 // journal, one per file system synced, the scan's readers and reading
 // ahead, the batch's files opened anew.
 constexpr rlim_t Margin = 256;
+// At most this many kept at once, whatever the limit: each open file and
+// its two locks cost the kernel some hundred bytes, which a run over a
+// whole library should not hold by the hundred thousand.
+constexpr std::size_t MaxKept = std::size_t(1) << 16;
 
 std::size_t KeepBudget() {
     rlimit L{};
@@ -21,16 +26,16 @@ std::size_t KeepBudget() {
             L = Raised;
     }
     if (L.rlim_cur == RLIM_INFINITY)
-        return std::size_t(1) << 20;
+        return MaxKept;
     // Half: a batch's group may open as many again for files not kept.
-    return L.rlim_cur > 2 * Margin ? std::size_t((L.rlim_cur - Margin) / 2) : 0;
+    return L.rlim_cur > 2 * Margin ? std::min(MaxKept, std::size_t((L.rlim_cur - Margin) / 2)) : 0;
 }
 
 } // namespace
 
-TKeptFiles::TKeptFiles(TFileMode Mode)
+TKeptFiles::TKeptFiles(TFileMode Mode, std::size_t Most)
     : FMode(Mode == TFileMode::ReadWrite ? TFileMode::ReadWrite : TFileMode::Read),
-      FBudget(KeepBudget()) {}
+      FBudget(std::min(Most, KeepBudget())) {}
 
 TKeptUse TKeptFiles::Open(const std::string& FileName, TFileHandle& File) {
     {

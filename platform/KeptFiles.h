@@ -44,7 +44,8 @@ public:
     // Mode: ReadWrite for a run that writes, Read for a dry run. The soft
     // limit of descriptors is raised to the hard one, and at most half of
     // what it leaves (less a margin for everything else) is kept.
-    explicit TKeptFiles(TFileMode Mode);
+    // Most: fewer still (a test's way to run out of descriptors).
+    explicit TKeptFiles(TFileMode Mode, std::size_t Most = std::size_t(-1));
     TKeptFiles(const TKeptFiles&) = delete;
     TKeptFiles& operator=(const TKeptFiles&) = delete;
 

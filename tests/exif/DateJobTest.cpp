@@ -453,6 +453,38 @@ TEST_F(DateJobTest, AFileKeptUnderALaterNameIsWrittenOnceAtItsFirstRow) {
     EXPECT_EQ(Original(A), "2020:01:01 00:00:00");
 }
 
+// More files than the keeper may hold: the files past its budget are read
+// as any scan reads them and opened anew for their write, beside the
+// kept ones, in one batch; every one is written once and undone exactly.
+TEST_F(DateJobTest, FilesBeyondWhatTheScanMayKeepOpenAreWrittenByAnOpenOfTheirOwn) {
+    TKeptFiles Keep(TFileMode::ReadWrite, 2);
+    std::vector<std::string> Paths;
+    std::vector<std::vector<std::uint8_t>> Before;
+    for (const char* Name : {"a.jpg", "b.jpg", "c.jpg", "d.jpg"}) {
+        Paths.push_back(Photo(Name));
+        Before.push_back(ReadBytes(Paths.back()));
+    }
+    std::vector<TScanned> Rows(Paths.size());
+    std::vector<TFileHandle> Kept(Paths.size());
+    std::vector<TJobRow> JobRows;
+    for (std::size_t I = 0; I < Paths.size(); ++I) {
+        ASSERT_TRUE(ReadPhotoFile(Paths[I], Info, Rows[I].Rec, Rows[I].Texts, nullptr,
+                                  TExifMode::Thumbnail, &Keep, &Kept[I]));
+        EXPECT_EQ(Kept[I].IsOpen(), I < 2) << Paths[I];
+        JobRows.push_back(TJobRow{&Rows[I].Rec, &Rows[I].Texts, nullptr, TJobRow{}.Shot, &Kept[I]});
+    }
+    TDateJob Job(ShiftDates(3600), {}, "shift", Info);
+    const TJobResult R = Job.Run(JobRows);
+    EXPECT_EQ(R.Written, Paths.size());
+    for (std::size_t I = 0; I < Paths.size(); ++I) {
+        EXPECT_EQ(Job.FileOf(I)->Result.Status, TWriteStatus::Written) << Paths[I];
+        EXPECT_EQ(Original(Paths[I]), "2019:06:15 11:20:30") << Paths[I];
+    }
+    EXPECT_FALSE(UndoNewest().empty());
+    for (std::size_t I = 0; I < Paths.size(); ++I)
+        EXPECT_EQ(ReadBytes(Paths[I]), Before[I]) << Paths[I];
+}
+
 TEST_F(DateJobTest, AFailedSyncLeavesTheBatchWithoutItsCommitMark) {
     const std::string A = Photo("a.jpg");
     {
