@@ -108,6 +108,7 @@ void TDateStep::CreateControls() {
         connect(S, &QSpinBox::valueChanged, this, [this] { TakeCalendar(); });
     connect(RbShift, &QRadioButton::toggled, this, [this] { ModeChanged(); });
     connect(RbFromName, &QRadioButton::toggled, this, [this] { ModeChanged(); });
+    connect(RbFromJson, &QRadioButton::toggled, this, [this] { ModeChanged(); });
     connect(RbZones, &QRadioButton::toggled, this, [this] { ModeChanged(); });
     for (QComboBox* C : {CbFromZone, CbToZone})
         connect(C, &QComboBox::currentIndexChanged, this, [this] { ModeChanged(); });
@@ -124,12 +125,14 @@ QHBoxLayout* TDateStep::CreateHead() {
     Label2->setObjectName(QStringLiteral("Label2"));
     RbSetDate = new QRadioButton(tr("日時を指定"), this);
     RbSetDate->setObjectName(QStringLiteral("RbSetDate"));
-    // Made before "ずらす", which stays the last of the four in the focus
+    // Made before "ずらす", which stays the last of the five in the focus
     // chain (they are one stop: Tab lands on the one chosen).
     RbZones = new QRadioButton(tr("時間帯"), this);
     RbZones->setObjectName(QStringLiteral("RbZones"));
     RbFromName = new QRadioButton(tr("ファイル名から"), this);
     RbFromName->setObjectName(QStringLiteral("RbFromName"));
+    RbFromJson = new QRadioButton(tr("JSONから"), this);
+    RbFromJson->setObjectName(QStringLiteral("RbFromJson"));
     RbShift = new QRadioButton(tr("ずらす"), this);
     RbShift->setObjectName(QStringLiteral("RbShift"));
     RbSetDate->setChecked(true);
@@ -140,6 +143,10 @@ QHBoxLayout* TDateStep::CreateHead() {
     RbFromName->setToolTip(
         tr("選んだ写真それぞれに、ファイル名にある日時（IMG_20190615_102030 など）を書き込みます"));
 
+    RbFromJson->setToolTip(
+        tr("選んだ写真それぞれに、Google Takeout の JSON ファイル（写真.json など）にある"
+           "撮影日時を、このコンピュータのタイムゾーンの時刻で書き込みます"));
+
     auto* Head = new QHBoxLayout;
     Head->addWidget(Label2);
     Head->addSpacing(16);
@@ -147,6 +154,7 @@ QHBoxLayout* TDateStep::CreateHead() {
     Head->addWidget(RbShift);
     Head->addWidget(RbZones);
     Head->addWidget(RbFromName);
+    Head->addWidget(RbFromJson);
     Head->addStretch(1);
     return Head;
 }
@@ -324,6 +332,11 @@ void TDateStep::SetMtime(TMtimePolicy Policy) {
                                                              : 0);
 }
 
+TRowDateSource TDateStep::RowSource() const {
+    return RbFromJson != nullptr && RbFromJson->isChecked() ? TRowDateSource::Sidecar
+                                                            : TRowDateSource::FileName;
+}
+
 TDateChange TDateStep::Change() const {
     if (NameMode())
         return SetEachDate();
@@ -360,7 +373,8 @@ void TDateStep::TakeCalendar() {
 
 void TDateStep::ShowPending() {
     if (NameMode())
-        Label3->setText(tr("ファイル名の日時"));
+        Label3->setText(RowSource() == TRowDateSource::Sidecar ? tr("JSONの撮影日時")
+                                                               : tr("ファイル名の日時"));
     else if (ZoneMode())
         Label3->setText(CbFromZone->currentText() + QStringLiteral(" → ") +
                         CbToZone->currentText());
@@ -371,9 +385,11 @@ void TDateStep::ShowPending() {
 
 void TDateStep::Announce() {
     const TDateChange Now = Change();
-    if (SameChange(Now, FAnnounced))
+    // The two per-row sets are the same change with rows of other dates.
+    if (SameChange(Now, FAnnounced) && RowSource() == FAnnouncedSource)
         return;
     FAnnounced = Now;
+    FAnnouncedSource = RowSource();
     emit Changed(Now);
 }
 
@@ -386,7 +402,8 @@ bool TDateStep::ZoneMode() const {
 }
 
 bool TDateStep::NameMode() const {
-    return RbFromName != nullptr && RbFromName->isChecked();
+    return (RbFromName != nullptr && RbFromName->isChecked()) ||
+           (RbFromJson != nullptr && RbFromJson->isChecked());
 }
 
 std::int64_t TDateStep::ShiftSeconds() const {
@@ -424,7 +441,8 @@ void TDateStep::ModeChanged() {
     // stays last in the chain, before what follows them.
     setTabOrder(RbSetDate, RbZones);
     setTabOrder(RbZones, RbFromName);
-    setTabOrder(RbFromName, RbShift);
+    setTabOrder(RbFromName, RbFromJson);
+    setTabOrder(RbFromJson, RbShift);
     setTabOrder(Shift ? static_cast<QWidget*>(MonthCal1) : RbShift, SpinHour);
     setTabOrder(SpinHour, SpinMin);
     setTabOrder(SpinMin, SpinSec);

@@ -15,6 +15,9 @@
 //       differ photo by photo across a change of daylight saving)
 //   "ファイル名から": each photo gets the date its file name tells
 //       (exif/NameDates.h); the calendar and the time boxes are not used
+//   "JSONから": each photo gets the moment its Google Takeout sidecar
+//       tells (exif/TakeoutSidecar.h), in the computer's zone; as
+//       "ファイル名から" a per-row set
 //
 // CbMtime, for both ways, says what each written photo's file time becomes
 // (as datrelle-cli's --mtime): the time of the write, the time it had, or
@@ -30,6 +33,7 @@
 #pragma once
 
 #include "exif/PhotoDates.h"
+#include "exif/RowDates.h"
 #include "exif/WriteBatch.h"
 #include "util/MyFileUty.h"
 
@@ -64,6 +68,9 @@ public:
     // the offset in seconds, a rezone between the two zones, or a per-row
     // set (SetEachDate) whose rows take the dates of their file names.
     TDateChange Change() const;
+    // Where a per-row set's rows take their dates from: their names, or
+    // their sidecars ("JSONから"). FileName for every other change.
+    TRowDateSource RowSource() const;
     // What a write leaves as each photo's file time (CbMtime).
     TMtimePolicy Mtime() const;
     void SetMtime(TMtimePolicy Policy);
@@ -110,7 +117,7 @@ private:
     void Announce();
     bool ShiftMode() const;
     bool ZoneMode() const; // "時間帯"
-    bool NameMode() const; // "ファイル名から"
+    bool NameMode() const; // "ファイル名から" or "JSONから"
     std::int64_t ShiftSeconds() const;
     QComboBox* MakeZoneBox(const char* Name, const QString& Hint);
 
@@ -119,6 +126,7 @@ private:
     QRadioButton* RbShift = nullptr;    // "ずらす"
     QRadioButton* RbZones = nullptr;    // "時間帯"
     QRadioButton* RbFromName = nullptr; // "ファイル名から"
+    QRadioButton* RbFromJson = nullptr; // "JSONから"
     QLabel* LbMtime = nullptr;          // "ファイルの日時"
     QComboBox* CbMtime = nullptr;       // in the order of TMtimePolicy
     QLabel* Label3 = nullptr;           // the pending date, or the offset
@@ -147,4 +155,5 @@ private:
 
     ExifDateTime FDate{};
     TDateChange FAnnounced;
+    TRowDateSource FAnnouncedSource = TRowDateSource::FileName;
 };

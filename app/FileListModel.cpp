@@ -238,14 +238,20 @@ void TFileListModel::ApplyWrites(std::span<const TRowWrite> Writes) {
         emit dataChanged(index(First, 0), index(Last, ColCount - 1));
 }
 
-void TFileListModel::SetNewOriginals(std::span<const std::string> Texts) {
+void TFileListModel::SetNewOriginals(std::span<const std::string> Texts,
+                                     std::span<const std::string> Notes) {
     int First = Count(), Last = -1;
     for (int I = 0; I < Count(); ++I) {
         const std::string_view Text =
             std::size_t(I) < Texts.size() ? std::string_view(Texts[std::size_t(I)]) : "";
+        const std::string_view Note =
+            std::size_t(I) < Notes.size() ? std::string_view(Notes[std::size_t(I)]) : "";
         TListRow& R = FRows[std::size_t(I)];
-        if (NewText(R) == Text)
+        const std::string_view Had = R.More ? std::string_view(R.More->NewNote) : "";
+        if (NewText(R) == Text && Had == Note)
             continue;
+        if (Had != Note)
+            More(R).NewNote = std::string(Note);
         if (Text.empty())
             R.NewOriginal.reset();
         else if (R.NewOriginal)
@@ -354,9 +360,16 @@ QVariant TFileListModel::data(const QModelIndex& Index, int Role) const {
         if (!Failure.isEmpty())
             return Failure;
         // A new date with a mark after it: the whole text, however narrow
-        // the column.
-        if (Index.column() == ColNewOriginal && NewText(R).size() > 19)
-            return QString::fromUtf8(NewText(R));
+        // the column; then what the plan noted of the row.
+        if (Index.column() == ColNewOriginal) {
+            const std::string_view Note = R.More ? std::string_view(R.More->NewNote) : "";
+            QString Tip = NewText(R).size() > 19 || !Note.empty()
+                              ? QString::fromUtf8(NewText(R).data(), qsizetype(NewText(R).size()))
+                              : QString();
+            if (!Note.empty())
+                Tip += QLatin1Char('\n') + QString::fromUtf8(Note.data(), qsizetype(Note.size()));
+            return Tip.isEmpty() ? QVariant() : QVariant(Tip);
+        }
         return {};
     case WriteFailedRole:
         return !Failure.isEmpty();

@@ -39,7 +39,8 @@
 //   Ofs[6], Inode, Length, Flags    the record's offsets, identity, kinds
 //   Original, DateTime, Digitized   the cells, 19 bytes each
 //   NewOriginal (or null)           NewOriginal (empty)
-//   More (or null)                  the refusals, LastWrite, Failure
+//   More (or null)                  the refusals, LastWrite, Failure (and
+//                                   the new date's note, not in a TFileRow)
 #pragma once
 
 #include "exif/PhotoDates.h"
@@ -154,9 +155,12 @@ public:
     // the writer's handle (a file not written keeps its cells), the status
     // and the mark. One change notice covers every row touched.
     void ApplyWrites(std::span<const TRowWrite> Writes);
-    // The cells "新しい作成日", one text per row (missing ones empty); a
-    // change notice covers the rows whose text changed.
-    void SetNewOriginals(std::span<const std::string> Texts);
+    // The cells "新しい作成日", one text per row (missing ones empty), and
+    // what their tooltips add (Notes, by row likewise: an hour of a change
+    // of the clocks, a move to another day, why a row has no date of its
+    // own); a change notice covers the rows whose text or note changed.
+    void SetNewOriginals(std::span<const std::string> Texts,
+                         std::span<const std::string> Notes = {});
     // The texts the dates of a row were read as, for a shift to move.
     TDateTexts Texts(int I) const;
 
@@ -181,7 +185,8 @@ private:
         TDateTagRefusal RefOriginal;
         TDateTagRefusal RefDigitized;
         std::shared_ptr<const TWriteResult> LastWrite;
-        QString Failure; // the tooltip of a row in the warning colour
+        QString Failure;     // the tooltip of a row in the warning colour
+        std::string NewNote; // what the tooltip of "新しい作成日" adds
     };
     // A row as the model keeps it (the table at the top of this file).
     struct TListRow {

@@ -28,6 +28,7 @@
 #include "exif/DateJob.h"
 #include "exif/MyExif.h"
 #include "exif/PhotoDates.h"
+#include "exif/RowDates.h"
 
 #include <QMainWindow>
 #include <QPersistentModelIndex>
@@ -461,9 +462,11 @@ private:
     int FStepDirection = 1;
     // Step 3: the change "日付を変更" makes.
     TDateStep* DateStep = nullptr;
-    // The last batch "日付を変更" wrote: its change, its command and the
-    // photos it wrote (paths); forgotten when it is undone.
+    // The last batch "日付を変更" wrote: its change (and the source of a
+    // per-row set's dates), its command and the photos it wrote (paths);
+    // forgotten when it is undone.
     TDateChange FLastChange;
+    TRowDateSource FLastSource = TRowDateSource::FileName;
     std::string FLastCommand;
     std::vector<std::string> FLastWritten;
     // Set by a write that wrote photos, cleared when the change or the

@@ -13,9 +13,10 @@
 #include "exif/DateJob.h"
 #include "exif/DatePlan.h"
 #include "exif/DateWords.h"
-#include "exif/NameDates.h"
+#include "exif/RowDates.h"
 #include "exif/UnitMsg.h"
 #include "util/FrameClock.h"
+#include "util/TimeZones.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -56,10 +57,11 @@ namespace {
 
 // The command of a batch in the journal's words, in the window's language:
 // "ずらす +01:00:00（12枚）", "ずらす Asia/Tokyo → Europe/Berlin（12枚）",
-// "日付を変更 2024:05:06 07:08:09（3枚）", "ファイル名から（3枚）"; in English
+// "日付を変更 2024:05:06 07:08:09（3枚）", "ファイル名から（3枚）",
+// "JSONから（3枚）"; in English
 // "shift +01:00:00 (12 photos)" and so on. The journal keeps it as
 // written; the undo menu names it without its count (BatchWords).
-std::string CommandText(const TDateChange& Change, std::size_t Photos) {
+std::string CommandText(const TDateChange& Change, TRowDateSource Source, std::size_t Photos) {
     using TKind = TDateChange::TKind;
     const auto Q = [](const std::string& S) { return QString::fromStdString(S); };
     const QString What =
@@ -68,7 +70,9 @@ std::string CommandText(const TDateChange& Change, std::size_t Photos) {
         : Change.Kind == TKind::Rezone ? QCoreApplication::translate("TForm1", "ずらす %1 → %2")
                                              .arg(Q(Change.FromZone.Text), Q(Change.ToZone.Text))
         : Change.Kind == TKind::SetEach
-            ? QCoreApplication::translate("TForm1", "ファイル名から")
+            ? (Source == TRowDateSource::Sidecar
+                   ? QCoreApplication::translate("TForm1", "JSONから")
+                   : QCoreApplication::translate("TForm1", "ファイル名から"))
             : QCoreApplication::translate("TForm1", "日付を変更 %1").arg(Q(Change.Text));
     return QCoreApplication::translate("TForm1", "%1（%n枚）", nullptr, int(Photos))
         .arg(What)
@@ -118,13 +122,13 @@ void TForm1::BtRefPhotoClick() {
 
 namespace {
 
-// The date a row's file name tells, for "ファイル名から"; false when none.
-bool NameDateOf(const TDatenOffset& Rec, TRowDate& Own) {
-    TNameDate N;
-    if (!DateFromFileName(Rec.FileName, N))
-        return false;
-    Own = TRowDate{N.Text, N.DateOnly};
-    return true;
+// The date a row brings for "ファイル名から" or "JSONから": its name's, or
+// its sidecar's moment in the computer's zone (as datrelle-cli's
+// --from-json without --tz).
+TRowDateRead RowDateOf(const TDatenOffset& Rec, TRowDateSource Source) {
+    const TZoneChoice Shown =
+        Source == TRowDateSource::Sidecar ? TZoneChoice::Named(SystemZoneName()) : TZoneChoice();
+    return ReadRowDate(Rec.FileName, Source, Shown);
 }
 
 // A change whose move of each photo cannot be read off step 3: the column
@@ -135,12 +139,34 @@ bool MarksNewDay(const TDateChange& Change) {
     return Change.Kind == TKind::Rezone || Change.Kind == TKind::SetEach;
 }
 
-// The plan of one row, with its own date for "ファイル名から".
+// The plan of one row, with its own date (Own) for a per-row set.
 TRowPlan PlanOfRow(const TDatenOffset& Rec, const TDateTexts& Seen, const TDateChange& Change,
-                   std::size_t K) {
-    TRowDate Own;
-    const bool HasOwn = Change.Kind == TDateChange::TKind::SetEach && NameDateOf(Rec, Own);
-    return PlanRow(Rec, &Seen, Change, {}, K, HasOwn ? &Own : nullptr);
+                   std::size_t K, const TRowDateRead& Own) {
+    return PlanRow(Rec, &Seen, Change, {}, K, Own.Found ? &Own.Date : nullptr);
+}
+
+// The new date a row's column shows: its DateTimeOriginal's, or a file of
+// copies alone's shown date; null when neither changes.
+const std::string* ShownNew(const TRowPlan& Plan) {
+    if (const std::string* New = Plan.NewText(TFieldKind::DateTimeOriginal))
+        return New;
+    return Plan.Ok() && !Plan.Shown.empty() ? &Plan.Shown : nullptr;
+}
+
+// What the column's tooltip says of a row beyond its date, as datrelle-cli
+// names it on a dry run: what the zone rule decided for its local times,
+// and a move to another day.
+std::string PlanNotes(const TRowPlan& Plan, const TDateChange& Change, const std::string& Old) {
+    std::string Notes;
+    const auto Add = [&Notes](const std::string& Line) {
+        Notes += (Notes.empty() ? "" : "\n") + Line;
+    };
+    for (const TZoneNoteOf& Note : Plan.Notes)
+        Add(ZoneNoteWords(Note, WindowLanguage()));
+    const std::string* New = ShownNew(Plan);
+    if (MarksNewDay(Change) && New != nullptr && MovesToAnotherDay(Old, *New))
+        Add(DayChangeWords(Old, *New, WindowLanguage()));
+    return Notes;
 }
 
 } // namespace
@@ -167,22 +193,33 @@ void TForm1::UpdateNewDates() {
         if (I.row() >= 0 && I.row() < N)
             Rows.push_back(I.row());
     std::sort(Rows.begin(), Rows.end());
+    std::vector<std::string> Notes(Texts.size());
+    const TRowDateSource Source = DateStep->RowSource();
+    const bool Each = Change.Kind == TDateChange::TKind::SetEach;
+    std::size_t Noted = 0;
     for (std::size_t K = 0; K < Rows.size(); ++K) {
         const TDatenOffset Rec = FFileList->Rec(Rows[K]);
         const TDateTexts Seen = FFileList->Texts(Rows[K]);
-        TRowDate Own;
-        if (Change.Kind == TDateChange::TKind::SetEach && !NameDateOf(Rec, Own)) {
-            Texts[std::size_t(Rows[K])] = NoNameDateCellWords(WindowLanguage());
+        const TRowDateRead Own = Each ? RowDateOf(Rec, Source) : TRowDateRead{};
+        if (Each && !Own.Found) {
+            Texts[std::size_t(Rows[K])] = RowDateCellWords(Own, Source, WindowLanguage());
+            Notes[std::size_t(Rows[K])] = RowDateFailureWords(Own, Source, WindowLanguage());
             continue;
         }
-        const TRowPlan Plan = PlanOfRow(Rec, Seen, Change, K);
+        const TRowPlan Plan = PlanOfRow(Rec, Seen, Change, K, Own);
         std::string Cell = NewOriginalCell(Plan);
-        const std::string* New = Plan.NewText(TFieldKind::DateTimeOriginal);
+        const std::string* New = ShownNew(Plan);
         if (MarksNewDay(Change) && New != nullptr && MovesToAnotherDay(Seen.Original, *New))
             Cell += DayChangeMarkWords(WindowLanguage());
         Texts[std::size_t(Rows[K])] = std::move(Cell);
+        Notes[std::size_t(Rows[K])] = PlanNotes(Plan, Change, Seen.Original);
+        Noted += Plan.Notes.empty() ? 0 : 1;
     }
-    FFileList->SetNewOriginals(Texts);
+    FFileList->SetNewOriginals(Texts, Notes);
+    // Photos at an hour of a change of the clocks are named on the status
+    // line; their tooltips say what was taken.
+    if (Noted > 0)
+        ShowStatus(DisplayText(ZoneNotesStatusWords(Noted, WindowLanguage())));
     // A cell longer than a date (a mark after it, a word in its place)
     // gets the room it needs from the path column, which gives way first
     // anyway; without one the columns are as designed.
@@ -286,14 +323,18 @@ void TForm1::WriteDates() {
         Seen.push_back(FFileList->Texts(Row));
     }
 
+    const TRowDateSource Source = DateStep->RowSource();
+    const bool Each = Change.Kind == TDateChange::TKind::SetEach;
     // The same change again on photos the last batch just wrote would move
     // a shift's dates twice: asked first.
-    if (!FLastWritten.empty() && SameChange(Change, FLastChange)) {
+    if (!FLastWritten.empty() && SameChange(Change, FLastChange) && Source == FLastSource) {
         std::size_t Again = 0;
         for (std::size_t K = 0; K < Rows.size(); ++K)
             if (std::find(FLastWritten.begin(), FLastWritten.end(), Recs[K].FileName) !=
                     FLastWritten.end() &&
-                PlanOfRow(Recs[K], Seen[K], Change, K).Changes())
+                PlanOfRow(Recs[K], Seen[K], Change, K,
+                          Each ? RowDateOf(Recs[K], Source) : TRowDateRead{})
+                    .Changes())
                 ++Again;
         if (Again > 0 &&
             !AskYesNo(DisplayLines(tr("%n枚の写真は、いま「%1」で変更したばかりです。\n"
@@ -303,18 +344,17 @@ void TForm1::WriteDates() {
             return;
     }
 
-    // "ファイル名から": each row its name's date; a row whose name tells
-    // none has no date of its own and is named below.
-    std::vector<TRowDate> Owns(Rows.size());
-    std::vector<bool> HasOwn(Rows.size(), false);
-    const bool Each = Change.Kind == TDateChange::TKind::SetEach;
+    // "ファイル名から", "JSONから": each row its own date; a row that has
+    // none is named below.
+    std::vector<TRowDateRead> Owns(Rows.size());
     std::vector<TJobRow> JobRows(Rows.size());
     for (std::size_t K = 0; K < Rows.size(); ++K) {
-        HasOwn[K] = Each && NameDateOf(Recs[K], Owns[K]);
-        JobRows[K] = TJobRow{&Recs[K], &Seen[K], HasOwn[K] ? &Owns[K] : nullptr};
+        if (Each)
+            Owns[K] = RowDateOf(Recs[K], Source);
+        JobRows[K] = TJobRow{&Recs[K], &Seen[K], Owns[K].Found ? &Owns[K].Date : nullptr};
     }
     const bool OkFocused = BtOk->hasFocus();
-    const std::string Command = CommandText(Change, Rows.size());
+    const std::string Command = CommandText(Change, Source, Rows.size());
     TBatchOptions Options;
     Options.Mtime = DateStep->Mtime();
     Options.ExifOnly = MnExifOnly->isChecked();
@@ -369,9 +409,9 @@ void TForm1::WriteDates() {
                              R.Status == TWriteStatus::Unchanged;
         if (R.Status == TWriteStatus::PartlyWritten) {
             W.Failure = tr("一部を書き込めませんでした: ") + DisplayText(WriteFailureText(R));
-        } else if (Each && !HasOwn[K]) {
-            W.Failure =
-                tr("書き込めませんでした: ") + DisplayText(NoNameDateWords(WindowLanguage()));
+        } else if (Each && !Owns[K].Found) {
+            W.Failure = tr("書き込めませんでした: ") +
+                        DisplayText(RowDateFailureWords(Owns[K], Source, WindowLanguage()));
         } else if (!R.Ok() && !Nothing) {
             W.Failure = tr("書き込めませんでした: ") + DisplayText(WriteFailureText(R));
         }
@@ -397,6 +437,7 @@ void TForm1::WriteDates() {
         // Pressed again, the button would make the same change once more:
         // it waits for another change or selection.
         FLastChange = Change;
+        FLastSource = Source;
         FLastCommand = Command;
         FLastWritten = std::move(Written);
         FOkHeld = true;

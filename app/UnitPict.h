@@ -96,7 +96,10 @@ public:
     bool PreviewVisible() const override;
     // Opens FileName in the viewer; when it loads, the caption becomes the
     // path, the panel takes the photo's summary and slides in, and the
-    // window shows itself. When it does not load, nothing changes.
+    // window shows itself. When it does not load, nothing changes. A large
+    // JPEG shows its EXIF thumbnail at once and its own picture once that
+    // is decoded (the thumbnail stays when the photo itself does not
+    // decode).
     void ShowPicture(const std::string& FileName) override;
     void HidePreview() override;
     // The viewer reads FileName's bytes ahead (one photo ahead).

@@ -51,6 +51,48 @@ void Note(TRowPlan& Plan, TFieldKind Field, const std::string& Local, const TZon
     Plan.Notes.push_back(TZoneNoteOf{Field, Local, Choice.Text, At});
 }
 
+// The date the row of a file of copies alone shows after Change (its set
+// text SetText): moved as the copies on the camera's clock that hold it
+// are; a video's box times in UTC (shown in the computer's zone) stay
+// through a rezone, which keeps every copy in UTC. Empty when the row shows
+// no date or the change cannot move it.
+std::string ShownAfter(const TDatenOffset& Rec, const TDateTexts& Seen, const TDateChange& Change,
+                       const std::string& SetText, const TRowDate* Own, TRowPlan& Plan) {
+    using TKind = TDateChange::TKind;
+    const std::string& Old = !Seen.Original.empty() ? Seen.Original : Seen.DateTime;
+    ExifDateTime Was;
+    const bool IsDate = ParseNewDateText(Old, Was);
+    std::string New;
+    switch (Change.Kind) {
+    case TKind::Set:
+        return SetText;
+    case TKind::SetEach:
+        if (Own == nullptr || (Own->DateOnly && !IsDate))
+            return {};
+        return Own->DateOnly ? Own->Text.substr(0, 11) + Old.substr(11) : Own->Text;
+    case TKind::Shift:
+        return IsDate && ShiftDateText(Old, Change.Offset, New) == TShiftOutcome::Shifted
+                   ? New
+                   : std::string();
+    case TKind::Rezone: {
+        if (!IsDate)
+            return {};
+        if (Rec.Video && Rec.VideoUtc)
+            return Old;
+        TZoneAt FromAt, ToAt;
+        if (RezoneDateText(Old, Change.FromZone, Change.ToZone, New, FromAt, ToAt) !=
+            TRezoneOutcome::Moved)
+            return {};
+        Note(Plan, TFieldKind::None, Old, Change.FromZone, FromAt);
+        Note(Plan, TFieldKind::None, New, Change.ToZone, ToAt);
+        return New;
+    }
+    case TKind::Restore:
+        break;
+    }
+    return {};
+}
+
 } // namespace
 
 TRowPlan PlanRow(const TDatenOffset& Rec, const TDateTexts* Seen, const TDateChange& Change,
@@ -172,6 +214,8 @@ TRowPlan PlanRow(const TDatenOffset& Rec, const TDateTexts* Seen, const TDateCha
         else
             Plan.Fields.push_back(std::move(F));
     }
+    if (!AnyDate && (Rec.Video || Rec.Tiff || Rec.Image || Rec.Sidecar) && Seen != nullptr)
+        Plan.Shown = ShownAfter(Rec, *Seen, Change, SetText, Own, Plan);
     // The zones go with the dates: a file with no date to write gets none.
     if (!AnyDate || WriteZone.Empty())
         return Plan;

@@ -50,6 +50,13 @@ struct TRowPlan {
     // The notes of a named zone, one per distinct local time and note (a
     // rezone's of its FromZone at the old times, a zone's of the new times).
     std::vector<TZoneNoteOf> Notes;
+    // A file whose dates are all copies (a video, RAW, TIFF, HEIF, PNG,
+    // WebP, a sidecar: no field of the scan's record): the date its row
+    // shows (Seen's Original, else DateTime) after the change, as the
+    // copies that hold it will take it; empty when it has none, or the
+    // change cannot move it. The copies themselves are planned under the
+    // file's lock.
+    std::string Shown;
     bool Ok() const { return Result.Status == TWriteStatus::Written; }
     // The file has something to write.
     bool Changes() const { return Ok() && !Fields.empty(); }

@@ -563,6 +563,9 @@ std::string PlanCellWords(const TRowPlan& Plan, int Language) {
     for (const TFieldKind Kind : {TFieldKind::DateTime, TFieldKind::DateTimeDigitized})
         if (const std::string* Text = Plan.NewText(Kind))
             return *Text + (Ja ? "※" : "*");
+    // A file of copies alone: the date its row shows, as they will hold it.
+    if (!Plan.Shown.empty())
+        return Plan.Shown;
     return Ja ? "（書き換えません）" : "(not written)";
 }
 
@@ -649,6 +652,31 @@ std::string NoNameDateWords(int Language) {
 
 std::string NoNameDateCellWords(int Language) {
     return Japanese(Language) ? "（ファイル名に日付がありません）" : "(no date in the file name)";
+}
+
+std::string SidecarCellWords(const TSidecarDate& Sidecar, int Language) {
+    const bool Ja = Japanese(Language);
+    if (Sidecar.Status == TSidecarStatus::NoSidecar)
+        return Ja ? "（JSONファイルがありません）" : "(no Takeout sidecar)";
+    return Ja ? "（JSONファイルを読めません）" : "(its sidecar gives no date)";
+}
+
+std::string RowDateFailureWords(const TRowDateRead& Read, TRowDateSource Source, int Language) {
+    return Source == TRowDateSource::FileName ? NoNameDateWords(Language)
+                                              : SidecarFailureWords(Read.Sidecar, Language);
+}
+
+std::string RowDateCellWords(const TRowDateRead& Read, TRowDateSource Source, int Language) {
+    return Source == TRowDateSource::FileName ? NoNameDateCellWords(Language)
+                                              : SidecarCellWords(Read.Sidecar, Language);
+}
+
+std::string ZoneNotesStatusWords(std::size_t Photos, int Language) {
+    const std::string N = std::to_string(Photos);
+    return Japanese(Language)
+               ? N + "枚の写真の時刻は時計の切り替わりにあたります（新しい作成日のヒントを参照）"
+               : N + (Photos == 1 ? " photo falls" : " photos fall") +
+                     " on a change of the clocks (see the tooltips of the new dates)";
 }
 
 std::string SidecarFailureWords(const TSidecarDate& Sidecar, int Language) {

@@ -13,6 +13,7 @@
 #include "exif/DatePlan.h"
 #include "exif/Journal.h"
 #include "exif/MyExif.h"
+#include "exif/RowDates.h"
 #include "exif/TakeoutSidecar.h"
 #include "exif/WriteBatch.h"
 #include "util/MyFileUty.h"
@@ -114,8 +115,9 @@ std::string UndoFailureWords(const TWriteResult& R, int Language);
 // window's column "新しい作成日" shows it: the DateTimeOriginal it will
 // hold; when the plan leaves that field out (absent, or refused) but writes
 // another date, the new text of the first such (DateTime, else
-// DateTimeDigitized) with the mark "※"; why in brackets when the whole file
-// stays as it is, or when no date of it will change.
+// DateTimeDigitized) with the mark "※"; for a file whose dates are all
+// copies, the date its row will show (TRowPlan::Shown); why in brackets
+// when the whole file stays as it is, or when no date of it will change.
 //   "2019:06:15 10:20:30"      "2019:06:15 10:20:30"
 //   "2019:06:15 10:20:30※"    "2019:06:15 10:20:30*"
 //   "（ずらせません）"         "(cannot be shifted)"
@@ -268,3 +270,20 @@ std::string NoNameDateCellWords(int Language);
 //   Malformed  "a.jpg.json はJSONとして壊れています。変更していません"
 //              "its sidecar a.jpg.json is not well-formed JSON; left alone"
 std::string SidecarFailureWords(const TSidecarDate& Sidecar, int Language);
+// The window's column "新しい作成日" for a photo whose sidecar gave none.
+//   NoSidecar  "（JSONファイルがありません）"   "(no Takeout sidecar)"
+//   the others "（JSONファイルを読めません）"   "(its sidecar gives no date)"
+std::string SidecarCellWords(const TSidecarDate& Sidecar, int Language);
+
+// A row of a per-row set that brought no date of its own (Read from
+// ReadRowDate with Source): NoNameDateWords or SidecarFailureWords, and for
+// the column NoNameDateCellWords or SidecarCellWords.
+std::string RowDateFailureWords(const TRowDateRead& Read, TRowDateSource Source, int Language);
+std::string RowDateCellWords(const TRowDateRead& Read, TRowDateSource Source, int Language);
+
+// The window's status line when the photos of the selection hold local
+// times the zone rule had to decide (an hour of a change: ZoneNoteWords,
+// shown in the tooltips of "新しい作成日").
+//   "2枚の写真の時刻は時計の切り替わりにあたります（新しい作成日のヒントを参照）"
+//   "2 photos fall on a change of the clocks (see the tooltips of the new dates)"
+std::string ZoneNotesStatusWords(std::size_t Photos, int Language);

@@ -400,9 +400,15 @@ bool ReadHeifItemBytes(TExifSource& Source, const THeifItem& Item, std::vector<s
 
 namespace {
 
-// The camera of an EXIF block: IFD0's Make and Model.
+// The camera of an EXIF block: IFD0's Make and Model, and its Orientation
+// (a SHORT, its value in the entry's field).
 void MakeAndModel(const ByteReader& R, TImageDates& Out) {
     for (const TTiffEntry& E : ReadTiffIfd(R, R.U32(4))) {
+        if (E.Tag == 0x0112 && E.Type == 3 && E.Count == 1) {
+            const std::uint16_t V = R.U16(E.Value);
+            Out.Orientation = V >= 1 && V <= 8 ? V : 1;
+            continue;
+        }
         if ((E.Tag != 0x010F && E.Tag != 0x0110) || E.Type != 2 || E.Count > 256)
             continue;
         std::string T = AsText(R.Bytes(E.Value, E.Count));
@@ -427,6 +433,9 @@ void ExifBlockCopies(std::span<const std::uint8_t> Bytes, std::uint64_t Skip, co
     ByteReader R;
     if (!TiffReader(Tiff, R))
         return;
+    if (!Out.Exif)
+        Out.ExifBlock.assign(
+            Tiff.begin(), Tiff.begin() + std::ptrdiff_t(std::min(Tiff.size(), MaxExifBlockCopy)));
     Out.Exif = true;
     const TBlockMap Shifted = Map.Tail(From);
     MainTiffCopies(R, Shifted, Container, Out.Copies);
@@ -695,6 +704,25 @@ bool ReadImageDates(TExifSource& Source, TImageDates& Out) {
 }
 
 // ---- Files -------------------------------------------------------------------
+
+int ReadPngWebpOrientation(const std::string& FileName) {
+    TFileHandle File;
+    TFileStamp Stamp;
+    if (!File.Open(FileName, TFileMode::Read) || !File.Stamp(Stamp) || Stamp.Size < 0)
+        return 1;
+    TFileSource Source(File, std::uint64_t(Stamp.Size));
+    TImageDates D;
+    switch (SniffImageFormat(Source)) {
+    case TImageFormat::Png:
+        return FindPngDateCopies(Source, D) ? D.Orientation : 1;
+    case TImageFormat::Webp:
+        return FindWebpDateCopies(Source, D) ? D.Orientation : 1;
+    case TImageFormat::Heif:
+    case TImageFormat::None:
+        break;
+    }
+    return 1;
+}
 
 const std::vector<std::string> ImageExtensions = {".heic", ".heif", ".hif",
                                                   ".avif", ".png",  ".webp"};

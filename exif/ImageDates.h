@@ -120,13 +120,24 @@ struct TImageDates {
     TImageFormat Format = TImageFormat::None;
     TDateCopies Copies;
     std::string Make, Model;
-    bool Exif = false; // an EXIF block was found
-    bool Xmp = false;  // an XMP packet was found
+    int Orientation = 1; // IFD0's of the EXIF block (1-8); 1 without one
+    bool Exif = false;   // an EXIF block was found
+    bool Xmp = false;    // an XMP packet was found
+    // The first EXIF block from its TIFF header on, as the file holds it
+    // (at most MaxExifBlockCopy bytes of it): for the picture's record,
+    // whose walk reads the camera's values from it.
+    std::vector<std::uint8_t> ExifBlock;
 };
+constexpr std::size_t MaxExifBlockCopy = 65535;
 
 // The copies of a HEIF, PNG or WebP file's dates (by its bytes). False when
 // the source cannot be read or is none of them.
 bool ReadImageDates(TExifSource& Source, TImageDates& Out);
+// The EXIF orientation of the PNG or WebP file FileName (1-8): how its
+// pixels must be turned to stand upright. 1 for a file without EXIF, one
+// that cannot be read and any other format (a HEIF file's picture is
+// turned by its own transform boxes, never by its EXIF).
+int ReadPngWebpOrientation(const std::string& FileName);
 bool FindHeifDateCopies(TExifSource& Source, TImageDates& Out);
 bool FindPngDateCopies(TExifSource& Source, TImageDates& Out);
 bool FindWebpDateCopies(TExifSource& Source, TImageDates& Out);

@@ -10,8 +10,15 @@
 #include "platform/OrderedPool.h"
 #include "platform/TJPEGImage.h"
 
+#include <algorithm>
 #include <chrono>
+#include <fcntl.h>
+#include <map>
+#include <mutex>
+#include <sched.h>
 #include <set>
+#include <thread>
+#include <unistd.h>
 
 const std::vector<std::string>& MediaExtensions() {
     static const std::vector<std::string> Exts = [] {
@@ -168,23 +175,141 @@ void HandOn(const std::string& Path, TFileRead& Read, const TScanHooks& Hooks,
     Hooks.Skipped(Skip);
 }
 
-// Files From .. end read by a pool: each reader its own work buffer, the
-// hooks in the caller's thread in file order.
+// Where the pool's readers open their files. On a share every component of
+// a path is a round trip of its own (a lookup, when the client does not
+// cache names), so a photo three folders down costs four before its open.
+// A reader therefore opens a photo by its name alone, in its folder: each
+// reader thread has a working folder of its own (unshare(CLONE_FS)), and
+// enters the photo's folder through a handle opened once per folder for
+// the whole pool (O_PATH: it reads nothing). The handles of the folders
+// the scan has passed are closed; at most MaxFolders are open at a time.
+// A reader that cannot have a working folder of its own (the caller's
+// thread when no reader thread could start, a system that refuses it), or
+// whose folder cannot be opened, opens by the whole path, as the scan does.
+class TReaderFolders {
+public:
+    static constexpr std::size_t MaxFolders = 256;
+
+    TReaderFolders() : FCwd(::open(".", O_PATH | O_DIRECTORY | O_CLOEXEC)) {}
+    ~TReaderFolders() {
+        for (const auto& [Folder, Entry] : FOpen)
+            ::close(Entry.Fd);
+        if (FCwd >= 0)
+            ::close(FCwd);
+    }
+    TReaderFolders(const TReaderFolders&) = delete;
+    TReaderFolders& operator=(const TReaderFolders&) = delete;
+
+    // For a reader thread, once: a working folder of its own.
+    bool OwnWorkingFolder() const { return FCwd >= 0 && ::unshare(CLONE_FS) == 0; }
+
+    // Makes Folder the calling reader's working folder (K: the index of the
+    // file it reads there); false when it cannot, with the working folder
+    // that of the process again, so a whole path means what it means to
+    // the caller.
+    bool Enter(const std::string& Folder, std::size_t K) {
+        {
+            std::lock_guard<std::mutex> Hold(FLock);
+            if (const auto It = FOpen.find(Folder); It != FOpen.end()) {
+                It->second.Last = std::max(It->second.Last, K);
+                if (::fchdir(It->second.Fd) == 0)
+                    return true;
+            }
+        }
+        // Opened outside the lock: its round trips must not hold up the
+        // other readers.
+        const int Fd = ::openat(FCwd, Folder.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        std::lock_guard<std::mutex> Hold(FLock);
+        if (Fd < 0) {
+            ::fchdir(FCwd);
+            return false;
+        }
+        auto [It, Added] = FOpen.try_emplace(Folder, TEntry{Fd, K});
+        if (!Added)
+            ::close(Fd); // another reader was first
+        It->second.Last = std::max(It->second.Last, K);
+        const bool Entered = ::fchdir(It->second.Fd) == 0;
+        if (!Entered)
+            ::fchdir(FCwd);
+        // The working folder holds its own reference: a handle can go.
+        while (FOpen.size() > MaxFolders) {
+            auto Oldest = FOpen.begin();
+            for (auto J = FOpen.begin(); J != FOpen.end(); ++J)
+                if (J->second.Last < Oldest->second.Last)
+                    Oldest = J;
+            ::close(Oldest->second.Fd);
+            FOpen.erase(Oldest);
+        }
+        return Entered;
+    }
+
+    // Back to the process's working folder, for a whole path.
+    void Leave() const {
+        if (FCwd >= 0)
+            ::fchdir(FCwd);
+    }
+
+private:
+    struct TEntry {
+        int Fd;
+        std::size_t Last; // the last file index read in the folder
+    };
+    const int FCwd; // the process's working folder
+    std::mutex FLock;
+    std::map<std::string, TEntry> FOpen;
+};
+
+// Whether ReadScanFile reads Path as an EXIF JPEG (ReadPhotoFile): the files
+// that a pool's reader opens by name in their folder. The readers of the
+// other containers get the whole path.
+bool ReadsAsPhoto(const std::string& Path, const TScanHooks& Hooks) {
+    return !Hooks.Media ||
+           !(IsRawPath(Path) || IsImagePath(Path) || IsXmpPath(Path) || IsVideoPath(Path));
+}
+
+// Files From .. end read by a pool: each reader its own work buffer and
+// working folder, the hooks in the caller's thread in file order.
 TScanResult ScanWithReaders(std::span<const std::string> Paths, std::size_t From,
                             const TScanHooks& Hooks, TExifMode Mode, TScanResult Result) {
     const std::size_t Min = Hooks.Readers == AdaptiveScanReaders ? MinScanReaders : Hooks.Readers;
     const std::size_t Max = Hooks.Readers == AdaptiveScanReaders ? MaxScanReaders : Hooks.Readers;
-    // Made by the reader that uses it: a pool that needs few readers
+    struct TReader {
+        bool Made = false;
+        bool OwnFolder = false; // a working folder of its own
+        std::string Folder;     // the folder it is in, empty: the process's
+        ExifInfo Info;
+    };
+    // Each made by the reader that uses it: a pool that needs few readers
     // allocates few buffers.
-    std::vector<ExifInfo> Infos(Max);
-    std::vector<char> Made(Max, 0);
-    const auto Read = [&](std::size_t Worker, std::size_t K, TFileRead& Out) {
-        ExifInfo& Info = Infos[Worker];
-        if (!Made[Worker]) {
-            InitExifInfo(Info);
-            Made[Worker] = 1;
+    std::vector<TReader> Readers(Max);
+    TReaderFolders Folders;
+    const std::thread::id Caller = std::this_thread::get_id();
+    const auto Read = [&](std::size_t Worker, std::size_t Index, TFileRead& Out) {
+        TReader& R = Readers[Worker];
+        if (!R.Made) {
+            InitExifInfo(R.Info);
+            R.Made = true;
+            R.OwnFolder = std::this_thread::get_id() != Caller && Folders.OwnWorkingFolder();
         }
-        ReadScanFile(Paths[From + K], From + K, Info, Hooks, Mode, Out);
+        const std::size_t K = From + Index;
+        const std::string& Path = Paths[K];
+        const std::size_t Slash = Path.rfind('/');
+        if (R.OwnFolder && Slash != std::string::npos && Slash + 1 < Path.size() &&
+            ReadsAsPhoto(Path, Hooks)) {
+            const std::string Folder = Slash == 0 ? std::string("/") : Path.substr(0, Slash);
+            if (Folder == R.Folder || Folders.Enter(Folder, K)) {
+                R.Folder = Folder;
+                ReadScanFile(Path.substr(Slash + 1), K, R.Info, Hooks, Mode, Out);
+                if (Out.Count == TFileRead::TCount::Listed)
+                    Out.Row.Rec.FileName = Path;
+                return;
+            }
+            R.Folder.clear();
+        } else if (R.OwnFolder && !R.Folder.empty()) {
+            Folders.Leave();
+            R.Folder.clear();
+        }
+        ReadScanFile(Path, K, R.Info, Hooks, Mode, Out);
     };
     TOrderedPool<TFileRead> Pool(Paths.size() - From, Read, Min, Max);
     for (std::size_t K = From; K < Paths.size(); ++K) {
@@ -194,7 +319,7 @@ TScanResult ScanWithReaders(std::span<const std::string> Paths, std::size_t From
         }
         HandOn(Paths[K], Pool.Take(K - From), Hooks, Result);
     }
-    // The readers end the files at hand before the buffers go.
+    // The readers end the files at hand before their buffers go.
     Pool.Stop();
     return Result;
 }

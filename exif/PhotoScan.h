@@ -128,12 +128,14 @@ struct TScanHooks {
     // reading and parsing a file of its own with a work buffer of its own,
     // while the hooks get the files in their order as above. The files
     // read, the rows, the reasons and the counts are those of reading one
-    // after another; the caller's ExifInfo is not used by the pool. What
-    // differs: a file may be read up to 2 x the readers' number of files
-    // before its hooks run (a caller that changes files from a hook wants
-    // 1), and when Pump stops the scan, the files in flight are read to
-    // their end and dropped. The pool reads the heads itself, so ReadAhead
-    // plays no part with more than 1.
+    // after another; the caller's ExifInfo is not used by the pool. A
+    // reader opens a photo by its name inside its folder (a share charges
+    // a round trip for every folder of a whole path). What differs: a
+    // file may be read up to 2 x the most readers' number of files before
+    // its hooks run (a caller that changes files from a hook wants 1), and
+    // when Pump stops the scan, the files in flight are read to their end
+    // and dropped. The pool reads the heads itself, so ReadAhead plays no
+    // part with more than 1.
     std::size_t Readers = 1;
     // Videos too (--media): beside the ".jpg" files, every ".mp4", ".mov",
     // ".m4v" and ".3gp" file (any letter case) is read by its box tree

@@ -3,10 +3,15 @@
 // captions of the viewer.
 #include "exif/PictInfo.h"
 
+#include "exif/ImageDates.h"
+#include "exif/RawDates.h"
+#include "platform/TFileHandle.h"
 #include "util/MyCommon.h"
 #include "util/MyFileUty.h"
 
+#include <algorithm>
 #include <cstdio>
+#include <cstring>
 #include <string_view>
 #include <vector>
 
@@ -66,6 +71,63 @@ void CopyExifInfo(const ExifInfo& Info, TPictInfo& P, bool Mark) {
         P.FileSize = Info.FileSize;
     if (Mark)
         ApplyViewerSettings(&P);
+}
+
+// The EXIF block of a picture that is not a JPEG, read into Info as
+// ReadExifHeader reads a JPEG's APP1: its TIFF bytes in Buf (App1Len of
+// them, at most one segment's worth), walked, the dates repaired from the
+// file system where they are bad. The TIFF header lies at the start of a
+// TIFF-based file; a HEIF, PNG or WebP file's block is where its reader
+// found it (in several extents of an item, perhaps: it is copied joined).
+// False when the file has no such block: Info is then as cleared.
+bool ReadFormatExif(const std::string& FileName, ExifInfo& Info) {
+    ClearExifInfo(Info);
+    Info.FileSize = 0;
+    if (!Info.Buf || !Info.Rec.Data)
+        return false;
+    TFileHandle F;
+    TFileStamp Stamp;
+    if (!F.Open(FileName, TFileMode::Read) || !F.Stamp(Stamp) || Stamp.Size < 0)
+        return false;
+    TFileSource Source(F, std::uint64_t(Stamp.Size));
+    std::vector<std::uint8_t> Tiff;
+    if (IsImagePath(FileName)) {
+        TImageDates D;
+        if (!ReadImageDates(Source, D))
+            return false;
+        Tiff = std::move(D.ExifBlock);
+    } else if (IsRawPath(FileName)) {
+        // BigTIFF's directories are not the walk's; a CR3, RW2 or RAF holds
+        // its EXIF in a block of its own, not at the start.
+        const TRawFormat Format = RawFormatOf(Source);
+        if (Format != TRawFormat::Tiff && Format != TRawFormat::Orf)
+            return false;
+        Tiff.resize(std::size_t(std::min<std::uint64_t>(Source.Length(), MaxExifBlockCopy)));
+        if (!Source.ReadAt(0, Tiff.data(), Tiff.size()))
+            return false;
+    }
+    const std::size_t Held = std::min<std::size_t>(Tiff.size(), std::size_t(Info.BufSize));
+    if (Held < 8 || !(Tiff[0] == Tiff[1] && (Tiff[0] == 'M' || Tiff[0] == 'I')))
+        return false;
+    std::memcpy(Info.Buf.get(), Tiff.data(), Held);
+    Info.App1Len = std::uint16_t(Held);
+    Info.BigEndian = Tiff[0] == 'M';
+    Info.TiffPos = 0;
+    WalkExifDirectories(Info);
+    std::uint32_t Created = 0, Written = 0;
+    GetHandleFileDates(F, Created, Written);
+    if (IsBadExifDate(Info.OrgDate))
+        FileDateToExifDate(Created, Info.OrgDate);
+    if (IsBadExifDate(Info.ModDate))
+        FileDateToExifDate(Written, Info.ModDate);
+    Info.OrgFileDate = ExifDateToFileDate(Info.OrgDate);
+    Info.ModFileDate = ExifDateToFileDate(Info.ModDate);
+    Info.FileSize = std::int32_t(std::min<std::int64_t>(Stamp.Size, INT32_MAX));
+    Info.Device = Stamp.Device;
+    Info.Inode = Stamp.Inode;
+    Info.Length = Stamp.Size;
+    Info.Rec.Kind = KindJpegNoThumb;
+    return true;
 }
 
 } // namespace
@@ -156,7 +218,16 @@ void ReadPictInfo(const std::string& FileName, ExifInfo& Info, PPictInfo P, bool
     default:
         break;
     }
-    if (WantExif || WantThumb) {
+    const bool Format = IsImagePath(FileName) || IsRawPath(FileName);
+    if (Format)
+        P->OrientedOnLoad = true;
+    if (Format && WantExif && ReadFormatExif(FileName, Info)) {
+        // The camera's values as a JPEG's. The viewer's own settings are
+        // only ever in a JPEG it saved; ThumbData stands for a JPEG's IFD1
+        // thumbnail and stays empty.
+        CopyExifInfo(Info, *P, false);
+        P->Rec.Kind = KindJpegNoThumb;
+    } else if (WantExif || WantThumb) {
         // The context's length survives its clear; a file whose length
         // cannot be read (a missing one) would otherwise take the length of
         // the file read before it.

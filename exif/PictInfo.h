@@ -42,10 +42,15 @@ struct TPictInfo {
     std::uint8_t EditFlags = 0;  // settings field 2; EditCropOn = cropping on
     std::uint8_t UserOrient = 1; // settings field 0: orientation code 1-8; 1 = none
     bool InfoRead = false;       // the file's information has been read into this record
-    std::string ToneText;        // settings field 10: tone settings text
-    std::string Setting11;       // settings field 11 (carried, not interpreted)
-    std::string Comment;         // decoded UserComment; line breaks are 0x17
-    std::string Setting12;       // settings field 12; empty when the record has 12 fields
+    // The picture loader stands this file upright itself (a HEIF file by its
+    // transform boxes, a PNG, WebP or TIFF file by its EXIF or TIFF
+    // orientation, a RAW file's preview by IFD0's): its Rec.Orientation is
+    // told in the information text, never applied again.
+    bool OrientedOnLoad = false;
+    std::string ToneText;  // settings field 10: tone settings text
+    std::string Setting11; // settings field 11 (carried, not interpreted)
+    std::string Comment;   // decoded UserComment; line breaks are 0x17
+    std::string Setting12; // settings field 12; empty when the record has 12 fields
 };
 
 using PPictInfo = TPictInfo*;
@@ -84,6 +89,10 @@ void UpdatePictInfo(const std::string& FileName, PPictInfo P, bool Force,
 // with a thumbnail was read) or 2 (anything else: the file system's dates
 // and length are taken, and Rec.Error tells a missing file). In AllExif an
 // EXIF JPEG without a thumbnail is read as well and keeps Kind 2.
+// A HEIF, PNG or WebP picture and a TIFF-based RAW or TIFF file are read
+// from their own EXIF block (exif/ImageDates.h, exif/RawDates.h: its first
+// 64 KiB), walked as a JPEG's is, and keep Kind 2; one without such a block
+// is read as any other file.
 void ReadPictInfo(const std::string& FileName, ExifInfo& Info, PPictInfo P, bool WantExif,
                   bool WantThumb, TExifMode Mode = TExifMode::Thumbnail);
 // True when the photo was saved by the maker's picture viewer: its Software

@@ -9,6 +9,7 @@
 #include "exif/MyExif.h"
 #include "exif/PictInfo.h"
 #include "exif/WriteBatch.h"
+#include "exif/ZoneChoice.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -37,6 +38,23 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
             std::string NewDate, NewTime;
             (void)PlanCopy(C, Old, "", ShiftDates(3723), "+09:00", NewDate, NewTime);
             (void)PlanCopy(C, Old, "", SetDates("2024:05:06 07:08:09"), "+09:00", NewDate, NewTime);
+            // A move between zones and a per-row date alone: each copy at
+            // its own date, through the zone database.
+            static const TDateChange Rezone = RezoneDates(TZoneChoice::Named("Europe/Berlin"),
+                                                          TZoneChoice::Named("Asia/Kathmandu"));
+            static const TDateChange Day = [] {
+                TDateChange D = SetEachDate();
+                D.Text = "2024:05:06 00:00:00";
+                return D;
+            }();
+            for (const TDateChange* Change : {&Rezone, &Day})
+                if (PlanCopy(C, Old, "", *Change, "+09:00", NewDate, NewTime) ==
+                        TCopyOutcome::Changed &&
+                    NewDate.size() != Old.size())
+                    __builtin_trap();
+            std::string Local;
+            if (CopyClockText(C, Old, "", Local) && Local.size() != 19)
+                __builtin_trap();
         }
     }
     // The thumbnail mode's reading, then the walk of every marker chain.

@@ -4,6 +4,7 @@
 #include "exif/DateShift.h"
 #include "exif/QuickTimeDates.h"
 #include "exif/WriteBatch.h"
+#include "exif/ZoneChoice.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -29,6 +30,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
             (void)PlanCountCopy(C, Old, SetDates("2039:12:31 23:59:59"), "+09:00", New);
             if (New.size() != C.Length)
                 std::abort();
+            // A move between zones (a UTC count stays) and a per-row date
+            // alone at the count's own time of day.
+            TDateChange Day = SetEachDate();
+            Day.Text = "2039:12:31 00:00:00";
+            for (const TDateChange& Change :
+                 {RezoneDates(TZoneChoice::Named("America/New_York"), TZoneChoice("+05:45")),
+                  Day}) {
+                const TCopyOutcome Outcome = PlanCountCopy(C, Old, Change, "", New);
+                if (New.size() != C.Length || (C.Utc && Change.Kind == TDateChange::TKind::Rezone &&
+                                               Outcome == TCopyOutcome::Changed))
+                    std::abort();
+            }
         }
     }
     return 0;

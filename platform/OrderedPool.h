@@ -16,8 +16,11 @@
 // the pool compares their wall time with their CPU time (the thread's own
 // clock). Jobs that spend most of their time waiting (a network share, a
 // cold disk: wall above WaitingRatio x CPU) get MinWorkers more workers, up
-// to MaxWorkers; jobs that mostly compute (a warm page cache: wall below
-// BusyRatio x CPU) get MinWorkers fewer, down to MinWorkers.
+// to MaxWorkers, for as long as each rise makes them finish faster (by
+// GainToGrow); a rise that does not is taken back and the number stays
+// (the share answers only so many requests at once). Jobs that mostly
+// compute (a warm page cache: wall below BusyRatio x CPU) get MinWorkers
+// fewer, down to MinWorkers.
 #pragma once
 
 #include <algorithm>
@@ -39,9 +42,10 @@ public:
     // per worker (a work buffer) without locking.
     using TJob = std::function<void(std::size_t Worker, std::size_t Index, TResult& Out)>;
 
-    static constexpr std::size_t SampleJobs = 32;
+    static constexpr std::size_t SampleJobs = 64;
     static constexpr double WaitingRatio = 4.0;
     static constexpr double BusyRatio = 2.0;
+    static constexpr double GainToGrow = 1.1;
 
     // Starts MinWorkers threads (fewer for fewer jobs). Job must stay valid
     // for the pool's life.
@@ -206,12 +210,41 @@ private:
         if (++FSampled < SampleJobs)
             return false;
         const std::size_t Was = FLimit;
-        if (FSampleWall > WaitingRatio * FSampleCpu && FLimit < FMax && !FGrowFailed)
-            FLimit = std::min(FMax, FLimit + FMin);
-        else if (FSampleWall < BusyRatio * FSampleCpu && FLimit > FMin)
+        // Jobs finished per second over the sample; the first sample after
+        // a change of the limit still holds jobs of the old one, so it only
+        // starts the next.
+        const auto Now = std::chrono::steady_clock::now();
+        const double Span = std::chrono::duration<double>(Now - FSampleStart).count();
+        const double Rate = Span > 0 ? double(FSampled) / Span : 0;
+        const bool Settling = FChanged;
+        FChanged = false;
+        FSampleStart = Now;
+        if (Settling) {
+            FSampled = 0;
+            FSampleWall = FSampleCpu = 0;
+            return false;
+        }
+        if (FSampleWall > WaitingRatio * FSampleCpu) {
+            if (FGrownFrom > 0 && Rate < GainToGrow * FRateBefore) {
+                // More at once did not make the jobs come faster: whatever
+                // they wait for is busy already, and a longer queue there
+                // only makes each wait longer. Back, and stay.
+                FLimit = FGrownFrom;
+                FSettled = true;
+            } else if (!FSettled && FLimit < FMax && !FGrowFailed) {
+                FGrownFrom = FLimit;
+                FRateBefore = Rate;
+                FLimit = std::min(FMax, FLimit + FMin);
+            }
+            if (FLimit == Was)
+                FGrownFrom = 0;
+        } else if (FSampleWall < BusyRatio * FSampleCpu && FLimit > FMin) {
             FLimit = std::max(FMin, FLimit - FMin);
+            FGrownFrom = 0;
+        }
         FSampled = 0;
         FSampleWall = FSampleCpu = 0;
+        FChanged = FLimit != Was;
         return FLimit > Was;
     }
 
@@ -230,6 +263,11 @@ private:
     std::size_t FRoomWaiters = 0;
     std::size_t FSampled = 0;
     double FSampleWall = 0, FSampleCpu = 0;
+    std::size_t FGrownFrom = 0; // the limit before the last rise, 0: none pending
+    double FRateBefore = 0;     // the jobs per second at FGrownFrom
+    bool FSettled = false;      // a rise did not pay: no more rises
+    bool FChanged = true;       // the limit changed (or the pool started) since the last sample
+    std::chrono::steady_clock::time_point FSampleStart = std::chrono::steady_clock::now();
     bool FStop = false;
     bool FGrowFailed = false;
 };

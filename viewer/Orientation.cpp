@@ -267,7 +267,10 @@ std::unique_ptr<TBitmap> OrientBitmap(const TBitmap& Bmp, int Code) {
 }
 
 int PictOrientation(const TPictInfo& Info) {
-    return ComposeOrientation(ExifToOrientation(Info.Rec.Orientation), Info.UserOrient);
+    // A picture its loader stood upright has been turned by the file's
+    // orientation already.
+    const int FileTurn = Info.OrientedOnLoad ? 1 : ExifToOrientation(Info.Rec.Orientation);
+    return ComposeOrientation(FileTurn, Info.UserOrient);
 }
 
 bool OrientInPlace(std::unique_ptr<TBitmap>& Bmp, int Code) {

@@ -63,7 +63,8 @@ int ExifToOrientation(int ExifValue);
 // plain copy. nullptr only when the new bitmap cannot be made.
 std::unique_ptr<TBitmap> OrientBitmap(const TBitmap& Bmp, int Code);
 
-// The code a picture is shown with: its EXIF orientation made upright,
+// The code a picture is shown with: its EXIF orientation made upright
+// (none for a picture its loader stood upright, Info.OrientedOnLoad),
 // followed by the user orientation of its information record.
 int PictOrientation(const TPictInfo& Info);
 // The orientation step after loading: when Code > 1, Bmp is replaced by its

@@ -22,11 +22,21 @@
 // The note is added to the section's title.
 // Prints a Markdown section for bench/RESULTS.md on stdout.
 // (bench_viewer_open --open-only FOLDER OUT is the child of the memory row.)
+//
+// bench_viewer_open --sharp [work folder] [runs] [note] times the preview's
+// answer to a click instead: the viewer as the preview window sets it up
+// (the thumbnail first), from the open until the first picture is painted
+// and until the sharp picture is, on the photo as above and on the same
+// photo with a restart marker every MCU row (its coefficients coded once
+// more), against djpeg on each file; on as many cores as the process may
+// use (run it under taskset -c 0,1 for two).
 #include "app/Unit1.h"
 #include "app/UnitPict.h"
+#include "platform/JpegStrips.h"
 #include "platform/TBitmap.h"
 #include "platform/TJPEGImage.h"
 #include "tests/support/ExifJpegBuilder.h"
+#include "tests/support/RestartJpeg.h"
 #include "viewer/qt/MacEffect.h"
 
 #include <QApplication>
@@ -105,7 +115,7 @@ std::vector<std::uint8_t> PhotoPixels(int W, int H, std::uint32_t Seed) {
 }
 
 bool WritePhoto(const std::string& Path, int Orientation, int W = PhotoW, int H = PhotoH,
-                std::uint32_t Seed = 12345) {
+                std::uint32_t Seed = 12345, int RestartRows = 0) {
     std::vector<std::uint8_t> rgb = PhotoPixels(W, H, Seed);
     tjhandle tj = tjInitCompress();
     if (!tj)
@@ -116,13 +126,19 @@ bool WritePhoto(const std::string& Path, int Orientation, int W = PhotoW, int H 
     tjDestroy(tj);
     if (rc != 0)
         return false;
+    std::vector<std::uint8_t> main(jpeg, jpeg + size);
+    tjFree(jpeg);
+    if (RestartRows > 0) {
+        main = AddRestartMarkers(main, RestartRows);
+        if (main.size() < 2)
+            return false;
+    }
     ExifJpegBuilder b;
     b.Orientation = std::uint16_t(Orientation);
     ExifJpegLayout layout;
     std::vector<std::uint8_t> bytes = b.Build(&layout);
     bytes.resize(std::size_t(layout.MainImageOfs));
-    bytes.insert(bytes.end(), jpeg + 2, jpeg + size); // after its SOI
-    tjFree(jpeg);
+    bytes.insert(bytes.end(), main.begin() + 2, main.end()); // after its SOI
     return WriteBytes(Path, bytes);
 }
 
@@ -243,6 +259,187 @@ void UseCommonScreen(const std::string& Dir) {
     setenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + config).c_str(), 0);
 }
 
+// The machine's load average over the last minute, as /proc/loadavg has it.
+std::string LoadAverage() {
+    char text[64] = "?";
+    if (FILE* f = std::fopen("/proc/loadavg", "r")) {
+        if (std::fscanf(f, "%63s", text) != 1)
+            std::snprintf(text, sizeof text, "?");
+        std::fclose(f);
+    }
+    return text;
+}
+
+// Lets events run until the viewer has no decode pending; false after 20 s.
+bool WaitForSharp(const TMacPict& Viewer) {
+    QDeadlineTimer deadline(20000);
+    // Blocking until an event comes: a loop that polls would take a core
+    // from the decode it waits for.
+    while (Viewer.RedecodePending() && !deadline.hasExpired())
+        QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+    return !Viewer.RedecodePending();
+}
+
+// The --sharp section: the click's first picture and its sharp picture.
+int SharpOnly(const std::string& Dir, int Runs, const std::string& Note) {
+    const std::string plain = Dir + "/sharp_6000x4000.jpg";
+    const std::string marked = Dir + "/sharp_6000x4000_rst.jpg";
+    const std::string between = Dir + "/sharp_between.jpg";
+    if (!WritePhoto(plain, 1) || !WritePhoto(marked, 1, PhotoW, PhotoH, 12345, 1) ||
+        !WritePhoto(between, 1, 640, 480, 7)) {
+        std::fprintf(stderr, "cannot write the test photos into %s\n", Dir.c_str());
+        return 1;
+    }
+    TBitmap wall(ScreenW, ScreenH);
+    QWidget window;
+    window.resize(ViewW, ViewH);
+    auto* viewer = new TMacPict(&window);
+    viewer->SetCaption("MacPict1");
+    viewer->PictMargin = {10, 10, 10, 10};
+    viewer->SetWallBitmap(&wall, Rect(0, 0, ScreenW, ScreenH), 0);
+    viewer->SetBounds(0, 0, ViewW, ViewH);
+    window.show();
+    QApplication::processEvents();
+    TClock::time_point firstDrawn;
+    bool drawn = false;
+    viewer->OnBmpDrawn = [&](TMacGraphic*, TBmpScan&) {
+        if (!drawn)
+            firstDrawn = TClock::now();
+        drawn = true;
+    };
+
+    struct TPhotoRows {
+        const char* Name;
+        std::string Path;
+        std::vector<double> Djpeg, DjpegCpu, First, Sharp, SharpCpu, Wait, WaitCpu, Decode,
+            DecodeCpu;
+        int Strips = 0;
+        bool Placeholder = true;
+    };
+    TPhotoRows photos[] = {
+        {"restart marker every MCU row", marked, {}, {}, {}, {}, {}, {}, {}, {}, {}, 0, true},
+        {"no restart markers", plain, {}, {}, {}, {}, {}, {}, {}, {}, {}, 0, true}};
+    const int cores = DecodeCores();
+    const std::string loadStart = LoadAverage();
+    for (int i = 0; i < Runs; ++i)
+        for (TPhotoRows& p : photos) {
+            double cpu = 0;
+            p.Djpeg.push_back(DjpegMs(p.Path, cpu));
+            p.DjpegCpu.push_back(cpu);
+
+            // The preview's way: the thumbnail first, the sharp picture
+            // when its decode is done and painted.
+            viewer->PlaceholderFirst = true;
+            viewer->OpenPicture(between);
+            drawn = false;
+            const auto start = TClock::now();
+            const double startCpu = CpuMs();
+            if (!viewer->OpenPicture(p.Path))
+                return 1;
+            p.First.push_back(Ms(firstDrawn - start));
+            p.Placeholder = p.Placeholder && viewer->ShowsPlaceholder();
+            if (!WaitForSharp(*viewer))
+                return 1;
+            QApplication::processEvents();
+            viewer->repaint();
+            p.Sharp.push_back(Ms(TClock::now() - start));
+            p.SharpCpu.push_back(CpuMs() - startCpu);
+
+            // An open that waits for its decode (in strips where it can).
+            viewer->PlaceholderFirst = false;
+            viewer->OpenPicture(between);
+            const auto waitStart = TClock::now();
+            const double waitCpu = CpuMs();
+            if (!viewer->OpenPicture(p.Path))
+                return 1;
+            p.Wait.push_back(Ms(TClock::now() - waitStart));
+            p.WaitCpu.push_back(CpuMs() - waitCpu);
+
+            TJPEGImage image;
+            TBitmap decoded;
+            const auto decodeStart = TClock::now();
+            const double decodeCpu = CpuMs();
+            if (!image.LoadFromFile(p.Path.c_str()) || !image.DecodeTo(decoded, {1, 4}, cores))
+                return 1;
+            p.Decode.push_back(Ms(TClock::now() - decodeStart));
+            p.DecodeCpu.push_back(CpuMs() - decodeCpu);
+            p.Strips = image.DecodeInStrips(decoded, {1, 4}, cores);
+        }
+    delete viewer;
+
+    std::error_code ec;
+    std::printf("## Preview: first and sharp picture (6000 x 4000 photo, %d cores, %d runs)%s\n\n",
+                cores, Runs, Note.c_str());
+    std::printf(
+        "The preview's viewer (457 x 427) on a %d x %d wall, offscreen, as the preview window\n"
+        "sets it up: a large photo shows its EXIF thumbnail (160 x 120, cut to 3:2) first,\n"
+        "and its picture at 1/4 is decoded on a worker, in strips on every core where the\n"
+        "file has restart markers. The photo is the one of the viewer's section (%.1f MB);\n"
+        "the marked one has the same coefficients with a restart marker every MCU row\n"
+        "(%.1f MB). \"first\" runs from the open until the thumbnail is drawn into the\n"
+        "wall, \"sharp\" until the decoded picture is composed and painted; \"open that\n"
+        "waits\" is an open without the placeholder, which returns once the decoded picture\n"
+        "is painted. Times on the clock, as the goals are: the decode runs on several\n"
+        "threads, so its CPU time (all threads) is more than its wall time. The machine is\n"
+        "shared (load average %s at the start, %s at the end): a neighbour on the same\n"
+        "cores stretches the clock, so the best of the runs is shown beside the median.\n\n",
+        ScreenW, ScreenH, double(std::filesystem::file_size(plain, ec)) / 1e6,
+        double(std::filesystem::file_size(marked, ec)) / 1e6, loadStart.c_str(),
+        LoadAverage().c_str());
+    std::printf("| step | wall ms (median) | wall ms (best) | CPU ms (median) |\n"
+                "|---|---:|---:|---:|\n");
+    const auto row = [](const std::string& What, const std::vector<double>& Wall,
+                        const std::vector<double>& Cpu) {
+        std::printf("| %s | %.1f | %.1f | %.1f |\n", What.c_str(), Median(Wall),
+                    *std::min_element(Wall.begin(), Wall.end()), Median(Cpu));
+    };
+    for (const TPhotoRows& p : photos) {
+        const std::string name = std::string(" (") + p.Name + ")";
+        row("djpeg, to PPM" + name, p.Djpeg, p.DjpegCpu);
+        row("click to the first picture" + name, p.First, p.First);
+        row("click to the sharp picture painted" + name, p.Sharp, p.SharpCpu);
+        row("open that waits for its decode" + name, p.Wait, p.WaitCpu);
+        row("TJPEGImage read and decode at 1/4, " + std::to_string(p.Strips) + " strips" + name,
+            p.Decode, p.DecodeCpu);
+    }
+    std::printf("\n| goal | target | measured (median; best) | |\n|---|---|---:|---|\n");
+    const double first = std::max(Median(photos[0].First), Median(photos[1].First));
+    std::printf("| preview: click to the first picture (%d cores) | <= 16 ms | %.1f ms | %s |\n",
+                cores, first, first <= 16 && photos[0].Placeholder ? "met" : "missed");
+    const double limits[] = {0.4, 0.65};
+    for (int k = 0; k < 2; ++k) {
+        const TPhotoRows& p = photos[k];
+        const double djpeg = Median(p.Djpeg);
+        if (djpeg <= 0) {
+            std::printf("| preview: sharp picture against djpeg (%s) | | djpeg not found | |\n",
+                        p.Name);
+            continue;
+        }
+        const double ratio = Median(p.Sharp) / djpeg;
+        const double best = *std::min_element(p.Sharp.begin(), p.Sharp.end()) /
+                            *std::min_element(p.Djpeg.begin(), p.Djpeg.end());
+        std::printf("| preview: sharp picture against djpeg's full decode, %s (%d cores, "
+                    "wall) | ratio <= %.2f | %.2f; %.2f | %s |\n",
+                    p.Name, cores, limits[k], ratio, best,
+                    ratio <= limits[k]  ? "met"
+                    : best <= limits[k] ? "met at best, missed at the median"
+                                        : "missed");
+    }
+    // The floor: the decode alone, all of its work, against djpeg's.
+    const double floorMarked = Median(photos[0].DecodeCpu) / Median(photos[0].DjpegCpu);
+    const double floorPlain = Median(photos[1].DecodeCpu) / Median(photos[1].DjpegCpu);
+    std::printf(
+        "\nThe floor: reading the photo and decoding it at 1/4 takes %.2f (marked, its strips\n"
+        "together) and %.2f (in one piece) of djpeg's CPU time. Without restart markers the\n"
+        "entropy-coded data is one chain that only one core can decode, and every\n"
+        "coefficient must be decoded to find the next, so no open of that photo gets below\n"
+        "%.2f. With markers the work split over %d cores cannot take less than %.2f of\n"
+        "djpeg's time, before the open's own part: the thumbnail first (%.1f ms) and the\n"
+        "sharp picture fitted, composed and painted once decoded.\n",
+        floorMarked, floorPlain, floorPlain, cores, floorMarked / cores, Median(photos[0].First));
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -250,6 +447,14 @@ int main(int argc, char** argv) {
         int qtArgc = 1;
         QApplication app(qtArgc, argv);
         return OpenOnly(argv[2], argv[3]);
+    }
+    if (argc > 1 && std::string(argv[1]) == "--sharp") {
+        const std::string dir = argc > 2 ? argv[2] : "/tmp";
+        UseCommonScreen(dir);
+        int qtArgc = 1;
+        QApplication app(qtArgc, argv);
+        return SharpOnly(dir, argc > 3 ? std::max(1, std::atoi(argv[3])) : 7,
+                         argc > 4 ? std::string(", ") + argv[4] : std::string());
     }
     const std::string dir = argc > 1 ? argv[1] : "/tmp";
     const int runs = argc > 2 ? std::max(1, std::atoi(argv[2])) : 7;
@@ -397,10 +602,14 @@ int main(int argc, char** argv) {
         Idle(300);
         for (int i = 0; i < StepPhotos * 2; ++i) {
             const QString before = preview->windowTitle();
+            // Until the photo itself is painted: a 12-megapixel photo shows
+            // its thumbnail first and its own picture when decoded.
             timed(step, stepCpu, [&] {
                 QTest::mouseClick(preview->MacPict1, Qt::LeftButton, Qt::NoModifier,
                                   QPoint(350, 400));
-                return true;
+                const bool sharp = WaitForSharp(*preview->MacPict1);
+                QApplication::processEvents();
+                return sharp;
             });
             stepsShown += preview->windowTitle() != before;
             Idle(200);
@@ -441,8 +650,8 @@ int main(int argc, char** argv) {
                 "coding, about %.1f MB each) and the preview shows one; a left click on the\n"
                 "photo steps to the next. Timed from the click until the next photo is\n"
                 "painted (the main window's thumbnail, the viewer's open, the information\n"
-                "panel), %d steps, 200 ms of looking between two; %d of them showed a new\n"
-                "photo.\n\n",
+                "panel; the photo's own picture, which follows its thumbnail), %d steps,\n"
+                "200 ms of looking between two; %d of them showed a new photo.\n\n",
                 double(std::filesystem::file_size(steps + "/step_00.jpg", ec)) / 1e6,
                 StepPhotos * 2, stepsShown);
     std::printf("| step | wall ms | CPU ms |\n|---|---:|---:|\n");

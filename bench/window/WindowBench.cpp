@@ -10,8 +10,8 @@
 //
 // Prints one line: the rows listed, the milliseconds of the scan (and of the
 // write), the process's CPU milliseconds and its peak resident size in KiB,
-// all read after the work. The settings go to a folder of their own, so the
-// user's are never read or written.
+// all read after the work. The settings and the journal go to a folder of
+// their own, so the user's are never read or written.
 #include "app/Unit1.h"
 #include "controls/qt/WinSpinEdit.h"
 
@@ -64,6 +64,11 @@ int main(int argc, char** argv) {
     if (mkdtemp(Config) == nullptr)
         return 1;
     setenv("XDG_CONFIG_HOME", Config, 1);
+    // The journal too: a window reads the batches it could undo as it
+    // starts, so the user's journal (and the batches of earlier runs) would
+    // be measured with it, and a write run must not add to it.
+    const std::string State = std::string(Config) + "/state";
+    setenv("XDG_STATE_HOME", State.c_str(), 1);
 
     QApplication App(argc, argv);
     int Status = 0;

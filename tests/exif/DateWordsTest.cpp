@@ -477,3 +477,42 @@ TEST(DateWordsTest, ABatchIsNamedByItsTimeCommandCountAndFolder) {
 }
 
 } // namespace
+
+TEST(DateWordsTest, ARowWithoutADateOfItsOwnIsWordedBySourceInBothLanguages) {
+    TRowDateRead NoSidecar;
+    NoSidecar.Sidecar.Status = TSidecarStatus::NoSidecar;
+    TRowDateRead Malformed;
+    Malformed.Sidecar.Status = TSidecarStatus::Malformed;
+    Malformed.Sidecar.Path = "/p/a.jpg.json";
+    struct TCase {
+        const TRowDateRead* Read;
+        TRowDateSource Source;
+        int Language;
+        const char* Cell;
+        const char* Failure;
+    } const Cases[] = {
+        {&NoSidecar, TRowDateSource::FileName, LangJapanese, "（ファイル名に日付がありません）",
+         "ファイル名に日付がありません。変更していません"},
+        {&NoSidecar, TRowDateSource::FileName, LangEnglish, "(no date in the file name)",
+         "the file name holds no date; left alone"},
+        {&NoSidecar, TRowDateSource::Sidecar, LangJapanese, "（JSONファイルがありません）",
+         "Takeoutの .json ファイルがありません。変更していません"},
+        {&NoSidecar, TRowDateSource::Sidecar, LangEnglish, "(no Takeout sidecar)",
+         "no Takeout sidecar (.json) beside it; left alone"},
+        {&Malformed, TRowDateSource::Sidecar, LangJapanese, "（JSONファイルを読めません）",
+         "a.jpg.json はJSONとして壊れています。変更していません"},
+        {&Malformed, TRowDateSource::Sidecar, LangEnglish, "(its sidecar gives no date)",
+         "its sidecar a.jpg.json is not well-formed JSON; left alone"},
+    };
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Failure);
+        EXPECT_EQ(RowDateCellWords(*C.Read, C.Source, C.Language), C.Cell);
+        EXPECT_EQ(RowDateFailureWords(*C.Read, C.Source, C.Language), C.Failure);
+    }
+    EXPECT_EQ(ZoneNotesStatusWords(1, LangEnglish),
+              "1 photo falls on a change of the clocks (see the tooltips of the new dates)");
+    EXPECT_EQ(ZoneNotesStatusWords(3, LangEnglish),
+              "3 photos fall on a change of the clocks (see the tooltips of the new dates)");
+    EXPECT_EQ(ZoneNotesStatusWords(3, LangJapanese),
+              "3枚の写真の時刻は時計の切り替わりにあたります（新しい作成日のヒントを参照）");
+}

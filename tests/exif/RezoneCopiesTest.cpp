@@ -11,6 +11,7 @@
 // -4:00 in the weeks between.
 #include "exif/DateCopies.h"
 #include "exif/DateJob.h"
+#include "exif/DatePlan.h"
 #include "exif/Journal.h"
 #include "exif/QuickTimeDates.h"
 #include "exif/RawDates.h"
@@ -176,6 +177,41 @@ TEST(RezoneCopyCodecTest, ADateAloneGivesEachCopyTheDayAndKeepsItsOwnTimeOfDay) 
             EXPECT_EQ(NewDate, C.New);
             EXPECT_EQ(NewTime, C.NewTime);
         }
+    }
+}
+
+TEST(RezoneCopyPlanTest, ARowOfCopiesAloneShowsItsDateAsTheCopiesWillHoldIt) {
+    TDatenOffset Raw, LocalVideo, UtcVideo;
+    Raw.Tiff = true;
+    LocalVideo.Video = true;
+    UtcVideo.Video = UtcVideo.VideoUtc = true;
+    const TDateTexts Seen{"2019:10:27 02:30:00", "2019:10:28 08:00:00", ""};
+    const TRowDate Day{"2023:01:02 00:00:00", true}, Whole{"2023:01:02 03:04:05", false};
+    const TDateChange Rezone = RezoneDates(Zone("Europe/Berlin"), Zone("Asia/Tokyo"));
+    struct TCase {
+        const char* Name;
+        const TDatenOffset* Rec;
+        TDateChange Change;
+        const TRowDate* Own;
+        const char* Shown;
+        std::size_t Notes;
+    } const Cases[] = {
+        {"a set", &Raw, SetDates("2024:05:06 07:08:09"), nullptr, "2024:05:06 07:08:09", 0},
+        {"a shift", &LocalVideo, ShiftDates(-3 * 3600), nullptr, "2019:10:26 23:30:00", 0},
+        // The hour Berlin's clocks show twice: named.
+        {"a rezone of the camera's clock", &Raw, Rezone, nullptr, "2019:10:27 09:30:00", 1},
+        {"a rezone of a local clock", &LocalVideo, Rezone, nullptr, "2019:10:27 09:30:00", 1},
+        {"a rezone keeps UTC", &UtcVideo, Rezone, nullptr, "2019:10:27 02:30:00", 0},
+        {"a date alone", &UtcVideo, SetEachDate(), &Day, "2023:01:02 02:30:00", 0},
+        {"a whole date", &Raw, SetEachDate(), &Whole, "2023:01:02 03:04:05", 0},
+    };
+    for (const TCase& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        const TRowPlan Plan = PlanRow(*C.Rec, &Seen, C.Change, {}, 0, C.Own);
+        ASSERT_TRUE(Plan.Ok());
+        EXPECT_TRUE(Plan.Fields.empty());
+        EXPECT_EQ(Plan.Shown, C.Shown);
+        EXPECT_EQ(Plan.Notes.size(), C.Notes);
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include "exif/MyExif.h"
 #include "tests/exif/PictInfoTestFiles.h"
+#include "tests/support/ImageBuilder.h"
 #include "util/MyFileUty.h"
 
 #include <gtest/gtest.h>
@@ -334,6 +335,61 @@ TEST_F(InfoTextTest, FullExifPhotoInBothLanguages) {
             Joined += "\r\n: " + C.Expected[static_cast<std::size_t>(I)];
         EXPECT_EQ(BuildInfoText(Path), Joined);
     }
+}
+
+TEST_F(InfoTextTest, PicturesOfOtherFormatsShowTheValuesOfTheirOwnExifBlock) {
+    // The full photo's EXIF block, from its TIFF header to the end of its
+    // APP1 segment, carried by each container the way its writers carry it.
+    ExifJpegLayout L;
+    const std::vector<std::uint8_t> Jpeg = FullExifPhoto().Build(&L);
+    const std::vector<std::uint8_t> Tiff(Jpeg.begin() + L.TiffPos,
+                                         Jpeg.begin() + L.App1Pos + 2 + L.App1Len);
+    std::vector<std::uint8_t> Prefixed = BytesOf(std::string("Exif\0\0", 6));
+    Prefixed.insert(Prefixed.end(), Tiff.begin(), Tiff.end());
+    THeifRecipe Heic;
+    Heic.Items.push_back(THeifItemRecipe::Exif(1, Tiff));
+    THeifRecipe Split = Heic; // the item in two extents, the second first
+    Split.Brand = "mif1";
+    Split.Items[0].Cuts = {70};
+    const std::pair<const char*, std::vector<std::uint8_t>> Files[] = {
+        {"photo.heic", HeifFile(Heic)},
+        {"split.heif", HeifFile(Split)},
+        {"photo.png", PngFile({{"eXIf", Tiff}})},
+        {"photo.webp", WebpFile({{"EXIF", Tiff}})},
+        {"prefixed.webp", WebpFile({{"EXIF", Prefixed}})},
+        {"photo.dng", Tiff}, // a TIFF-based RAW is a TIFF block from its first byte
+        {"photo.NEF", Tiff},
+    };
+    UseLanguage(LangEnglish);
+    for (const auto& [Name, Bytes] : Files) {
+        SCOPED_TRACE(Name);
+        const std::string Path = Write(Name, Bytes);
+        const TInfoValues Expected = {"2021/03/04 12:34:56.5",
+                                      "2021/03/05",
+                                      FileSizeText(std::int32_t(Bytes.size())),
+                                      "640 x 480",
+                                      "90deg(clockwise).",
+                                      "1/250 sec.",
+                                      "F2.8",
+                                      "-0.3",
+                                      "Program AE",
+                                      "Divided",
+                                      "6.3",
+                                      "200",
+                                      "ON",
+                                      "DATRELLE",
+                                      "Test Camera"};
+        const TInfoValues V = BuildInfoValues(Path, TExifMode::AllExif);
+        for (int I = 0; I < InfoLineCount; ++I) {
+            SCOPED_TRACE(InfoLabels()[static_cast<std::size_t>(I)]);
+            EXPECT_EQ(V[static_cast<std::size_t>(I)], Expected[static_cast<std::size_t>(I)]);
+        }
+    }
+    // Without an EXIF block such a picture is any other file: the camera is
+    // not known.
+    const TInfoValues None = BuildInfoValues(Write("plain.png", PngFile({})));
+    EXPECT_EQ(None[13], "NA");
+    EXPECT_EQ(None[5], "NA");
 }
 
 TEST_F(InfoTextTest, FileWithoutExifShowsTheNoValueTexts) {

@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <semaphore>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -92,13 +93,38 @@ TEST(OrderedPoolTest, JobsThatWaitGetMoreWorkers) {
         std::this_thread::sleep_for(std::chrono::milliseconds(2));
         Out = 1;
     };
-    const std::size_t Count = 400;
+    const std::size_t Count = 1000;
     TOrderedPool<int> Pool(Count, Job, 4, 16);
     EXPECT_EQ(Pool.Limit(), 4u);
     for (std::size_t K = 0; K < Count; ++K)
         Pool.Take(K);
-    EXPECT_EQ(Pool.Limit(), 16u);
-    EXPECT_EQ(Pool.Threads(), 16u);
+    // Each rise doubles, then adds half and a third to the jobs a second
+    // here; on a loaded machine one sample may see too little of that and
+    // settle the pool early, so what holds everywhere is that it rose and
+    // started a worker for each place.
+    EXPECT_GT(Pool.Limit(), 4u);
+    EXPECT_GE(Pool.Threads(), Pool.Limit());
+}
+
+// Jobs that wait for something that serves only so many at once (a share
+// with four request slots): a rise past that brings nothing, so the pool
+// takes it back and stays.
+TEST(OrderedPoolTest, ARiseThatBringsNothingIsTakenBack) {
+    std::counting_semaphore<4> Share(4);
+    const auto Job = [&](std::size_t, std::size_t, int& Out) {
+        Share.acquire();
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        Share.release();
+        Out = 1;
+    };
+    const std::size_t Count = 1000;
+    TOrderedPool<int> Pool(Count, Job, 4, 32);
+    for (std::size_t K = 0; K < Count; ++K)
+        Pool.Take(K);
+    // A loaded machine's noise may pass one rise (4 to 8) off as a gain;
+    // the next brings nothing and is taken back, so the pool never runs
+    // up to its maximum of 32.
+    EXPECT_LE(Pool.Limit(), 8u);
 }
 
 } // namespace

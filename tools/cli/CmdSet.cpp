@@ -12,10 +12,9 @@
 #include "exif/DateWords.h"
 #include "exif/ImageDates.h"
 #include "exif/Journal.h"
-#include "exif/NameDates.h"
 #include "exif/QuickTimeDates.h"
 #include "exif/RawDates.h"
-#include "exif/TakeoutSidecar.h"
+#include "exif/RowDates.h"
 #include "exif/UnitMsg.h"
 #include "exif/WriteBatch.h"
 #include "exif/XmpSidecar.h"
@@ -35,27 +34,14 @@ namespace {
 void OwnDates(const TCliArgs& Args, const TZoneChoice& Shown, std::vector<TWriteTarget>& Targets,
               std::vector<TWriteRow>& Rows, std::vector<TRowDate>& Own) {
     std::vector<TWriteRow> Kept;
+    const TRowDateSource Source =
+        Args.FromName ? TRowDateSource::FileName : TRowDateSource::Sidecar;
     for (TWriteTarget& Target : Targets) {
         if (Target.Row < 0)
             continue;
-        TRowDate D;
-        std::string Why;
-        if (Args.FromName) {
-            TNameDate N;
-            if (DateFromFileName(Target.Path, N))
-                D = TRowDate{N.Text, N.DateOnly};
-            else
-                Why = NoNameDateWords(LangEnglish);
-        } else {
-            TSidecarDate S = ReadTakeoutSidecar(Target.Path);
-            if (S.Status == TSidecarStatus::Found &&
-                !LocalTextOfUnixTime(S.UnixSeconds, Shown, D.Text))
-                S.Status = TSidecarStatus::BadTimestamp;
-            if (S.Status != TSidecarStatus::Found)
-                Why = SidecarFailureWords(S, LangEnglish);
-        }
-        if (!Why.empty()) {
-            Target.Problem = Why;
+        const TRowDateRead Read = ReadRowDate(Target.Path, Source, Shown);
+        if (!Read.Found) {
+            Target.Problem = RowDateFailureWords(Read, Source, LangEnglish);
             // A file of the shot of one asked for is no failure of its own.
             Target.Note = Target.Member;
             Target.Row = -1;
@@ -64,7 +50,7 @@ void OwnDates(const TCliArgs& Args, const TZoneChoice& Shown, std::vector<TWrite
         Kept.push_back(std::move(Rows[std::size_t(Target.Row)]));
         // Each row brings its own date: no file takes another's place.
         Kept.back().Shot = TJobRow{}.Shot;
-        Own.push_back(std::move(D));
+        Own.push_back(Read.Date);
         Target.Row = int(Kept.size() - 1);
     }
     Rows = std::move(Kept);

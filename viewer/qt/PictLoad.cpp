@@ -1,5 +1,6 @@
 #include "viewer/qt/PictLoad.h"
 
+#include "exif/ImageDates.h"
 #include "exif/QuickTimeDates.h"
 #include "exif/RawDates.h"
 #include "platform/MaskImage.h"
@@ -118,6 +119,36 @@ std::string ExtensionOf(const std::string& FileName) {
     return LowerAscii(FileName.substr(dot));
 }
 
+// The TIFF orientation of a TIFF file (IFD0's, as the RAW reader walks
+// it); 1 when it has none or cannot be read.
+int ReadTiffOrientation(const std::string& FileName) {
+    TFileHandle file;
+    TFileStamp stamp;
+    if (!file.Open(FileName, TFileMode::Read) || !file.Stamp(stamp) || stamp.Size < 0)
+        return 1;
+    TFileSource source(file, std::uint64_t(stamp.Size));
+    TRawDates dates;
+    (void)ReadRawDates(source, TVideoClock::Auto, dates);
+    return dates.Orientation;
+}
+
+// The turn that stands a PNG, WebP or TIFF picture upright: its EXIF (or
+// TIFF) orientation as an orientation code (viewer/Orientation.h); 1 for
+// every other file. Qt's readers are asked not to turn anything themselves
+// (autoTransform off), so this is the only turn made.
+int UprightCodeOf(const std::string& FileName) {
+    const std::string Ext = ExtensionOf(FileName);
+    if (Ext == ".png" || Ext == ".webp")
+        return ExifToOrientation(ReadPngWebpOrientation(FileName));
+    if (Ext == ".tif" || Ext == ".tiff")
+        return ExifToOrientation(ReadTiffOrientation(FileName));
+    return 1;
+}
+
+bool Turns(int Code) {
+    return Code >= 5 && Code <= 8;
+}
+
 bool FitsLimit(std::int64_t W, std::int64_t H) {
     if (W <= 0 || H <= 0 || W > INT_MAX || H > INT_MAX)
         return false;
@@ -184,6 +215,7 @@ std::unique_ptr<TBitmap> ReadWithQt(QIODevice& Device, const char* Format, int* 
         return nullptr;
     QImageReader reader(&Device, Format);
     reader.setAutoDetectImageFormat(false);
+    reader.setAutoTransform(false);
     if (!reader.canRead())
         return nullptr;
     // The header's size decides before any pixel memory is taken.
@@ -312,6 +344,10 @@ std::unique_ptr<TBitmap> ReadFile(const std::string& FileName, const TFormatEntr
             ReadWithQt(device, Format.QtFormat, Format.Reader == TReader::Gif ? &frames : nullptr);
         if (out && Format.Reader == TReader::Gif)
             LastGifFrameCount = frames;
+        // A turn that cannot be made (no memory) gives nothing rather than
+        // a picture lying on its side.
+        if (out && !OrientInPlace(out, UprightCodeOf(FileName)))
+            return nullptr;
         return out;
     }
     case TReader::None:
@@ -375,8 +411,9 @@ std::unique_ptr<TBitmap> ReadFileByExtension(const std::string& FileName, int Bo
 // A file of a single-picture Qt format or of HEIF decoded straight into a
 // box: no larger than the picture's fit into BoxW x BoxH (never enlarged).
 // Qt's reader scales as it reads (WebP's decoder inside its decoding);
-// libheif's picture is scaled once decoded, or its thumbnail serves.
-// Own receives the picture's own size.
+// libheif's picture is scaled once decoded, or its thumbnail serves. A PNG
+// or WebP picture is turned upright by its EXIF orientation, its fit taken
+// on the upright size. Own receives the picture's own size, upright.
 std::unique_ptr<TBitmap> ReadFileInBox(const std::string& FileName, const TFormatEntry& Format,
                                        int BoxW, int BoxH, QSize& Own) {
     Own = {};
@@ -384,6 +421,7 @@ std::unique_ptr<TBitmap> ReadFileInBox(const std::string& FileName, const TForma
         return ToBitmap24(ReadHeifPicture(FileName, BoxW, BoxH, &Own));
     if (!HasQtReader(Format.QtFormat))
         return nullptr;
+    const int code = UprightCodeOf(FileName);
     TFileHandle file;
     if (!file.Open(FileName, TFileMode::Read))
         return nullptr;
@@ -392,29 +430,35 @@ std::unique_ptr<TBitmap> ReadFileInBox(const std::string& FileName, const TForma
         return nullptr;
     QImageReader reader(&device, Format.QtFormat);
     reader.setAutoDetectImageFormat(false);
+    reader.setAutoTransform(false);
     if (!reader.canRead())
         return nullptr;
     const QSize size = reader.size();
     if (!size.isValid()) {
-        // A reader that tells no size before decoding: decoded, then fitted.
-        QImage image = reader.read();
-        if (image.isNull() || !FitsLimit(image.width(), image.height()))
+        // A reader that tells no size before decoding: decoded, turned, then
+        // fitted.
+        std::unique_ptr<TBitmap> picture = ToBitmap24(reader.read());
+        if (!picture || !OrientInPlace(picture, code))
             return nullptr;
-        Own = image.size();
-        const TRect fit = FitInBox(image.width(), image.height(), BoxW, BoxH);
-        if (fit.Width() < image.width() || fit.Height() < image.height())
-            image = image.scaled(fit.Width(), fit.Height(), Qt::IgnoreAspectRatio,
-                                 Qt::SmoothTransformation);
-        return ToBitmap24(image);
+        Own = QSize(picture->Width(), picture->Height());
+        const TRect fit = FitInBox(picture->Width(), picture->Height(), BoxW, BoxH);
+        if (fit.Width() < picture->Width() || fit.Height() < picture->Height())
+            return ResizeBitmap(picture.get(), fit.Width(), fit.Height());
+        return picture;
     }
     if (!FitsLimit(size.width(), size.height()))
         return nullptr;
-    const TRect fit = FitInBox(size.width(), size.height(), BoxW, BoxH);
-    if (fit.Width() < size.width() || fit.Height() < size.height())
-        reader.setScaledSize(QSize(fit.Width(), fit.Height()));
+    // The fit of the upright picture, read at the stored picture's side of it.
+    const QSize upright = Turns(code) ? size.transposed() : size;
+    const TRect fit = FitInBox(upright.width(), upright.height(), BoxW, BoxH);
+    const QSize stored =
+        Turns(code) ? QSize(fit.Height(), fit.Width()) : QSize(fit.Width(), fit.Height());
+    if (stored.width() < size.width() || stored.height() < size.height())
+        reader.setScaledSize(stored);
     auto out = ToBitmap24(reader.read());
-    if (out)
-        Own = size;
+    if (!out || !OrientInPlace(out, code))
+        return nullptr;
+    Own = upright;
     return out;
 }
 

@@ -45,6 +45,9 @@ extern int LastGifFrameCount;
 // upright, from a thumbnail item that covers the fit when there is one) and
 // a file of a Qt reader (PNG, WebP, BMP, TIFF, ...; scaled as it is read)
 // are decoded no larger than the fit; others are decoded whole and shrunk.
+// A PNG or WebP picture comes upright by the EXIF orientation of its eXIf
+// or EXIF chunk, a TIFF picture by its IFD0 Orientation, here and in
+// LoadFullPicture (the sizes told are upright).
 std::unique_ptr<TBitmap> LoadPictureFile(const std::string& FileName, int& Width, int& Height);
 // The picture of a file at its own size.
 std::unique_ptr<TBitmap> LoadFullPicture(const std::string& FileName);

@@ -15,6 +15,7 @@
 
 #include <QApplication>
 #include <QCloseEvent>
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QFontMetrics>
 #include <QImage>
@@ -524,4 +525,28 @@ TEST_F(FrmPictTest, ThePanelOnTheScreenShowsThePhotoOnDisplayAfterEveryStep) {
     ASSERT_EQ(F.windowTitle().toStdString(), Photos[1]);
     TickSlide();
     EXPECT_TRUE(ShowsPhotoOnDisplay());
+}
+
+// A large photo answers the click with its thumbnail: the window shows
+// itself, with the photo's path and summary, before the photo is decoded;
+// the photo's own picture then takes the thumbnail's place.
+TEST_F(FrmPictTest, ALargePhotoAnswersWithItsThumbnailAndThenShowsItself) {
+    TLocale Locale("C");
+    Photos.push_back(AddPhoto("large.jpg", 2400, 1600, "Datrelle Optics", "DX-2400", std::nullopt));
+    TFrmPict& F = MakePreview();
+    Show(Photos.size() - 1);
+    ASSERT_TRUE(F.PreviewVisible());
+    EXPECT_EQ(F.windowTitle().toStdString(), Photos.back());
+    EXPECT_EQ(F.VLbExifText->Caption(), BuildInfoText(Photos.back()));
+    TMacPict& Pict = *F.MacPict1;
+    EXPECT_TRUE(Pict.ShowsPlaceholder());
+    EXPECT_EQ(Pict.PictSize, Rect(0, 0, 2400, 1600));
+    const TRect Placed = Pict.PictRect;
+    QDeadlineTimer Deadline(20000);
+    while (Pict.RedecodePending() && !Deadline.hasExpired())
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
+    EXPECT_FALSE(Pict.ShowsPlaceholder());
+    EXPECT_EQ(Pict.DecodedScale(), (TJpegScale{1, 2}));
+    EXPECT_EQ(Pict.PictRect, Placed);
+    EXPECT_EQ(Pict.PictBitmap->Width(), 1200);
 }

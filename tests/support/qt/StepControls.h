@@ -42,6 +42,7 @@ struct TStepControls {
           RbShift(FindControl<QRadioButton>(Window, "RbShift")),
           RbZones(FindControl<QRadioButton>(Window, "RbZones")),
           RbFromName(FindControl<QRadioButton>(Window, "RbFromName")),
+          RbFromJson(FindControl<QRadioButton>(Window, "RbFromJson")),
           Label3(FindControl<QLabel>(Window, "Label3")),
           TimeBox(FindControl<QWidget>(Window, "TimeBox")),
           SpinHour(FindControl<QSpinBox>(Window, "SpinHour")),
@@ -66,6 +67,7 @@ struct TStepControls {
     QRadioButton* RbShift;
     QRadioButton* RbZones;    // "時間帯"
     QRadioButton* RbFromName; // "ファイル名から"
+    QRadioButton* RbFromJson; // "JSONから"
     QLabel* Label3;           // the pending date, or in "ずらす" the offset
     QWidget* TimeBox;
     QSpinBox* SpinHour;
@@ -112,6 +114,7 @@ struct TStepControls {
     void ChooseShift() { QTest::mouseClick(RbShift, Qt::LeftButton); }
     void ChooseSetDate() { QTest::mouseClick(RbSetDate, Qt::LeftButton); }
     void ChooseFromName() { QTest::mouseClick(RbFromName, Qt::LeftButton); }
+    void ChooseFromJson() { QTest::mouseClick(RbFromJson, Qt::LeftButton); }
     // "時間帯" from one zone to another: the way chosen with a click,
     // each zone typed into its box as a user searches it.
     void ChooseZones(const QString& From, const QString& To) {

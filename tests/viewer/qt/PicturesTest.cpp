@@ -9,6 +9,8 @@
 #include "platform/Types.h"
 #include "tests/support/CorpusDir.h"
 #include "tests/support/ImageBuilder.h"
+#include "tests/support/RawBuilder.h"
+#include "viewer/qt/MacEffect.h"
 
 #include <QBuffer>
 #include <QByteArray>
@@ -19,6 +21,7 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
+#include <QWidget>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -61,6 +64,92 @@ std::vector<std::uint8_t> Encode(const QImage& Image, const char* Format) {
 std::vector<std::uint8_t> ExifChunk() {
     std::vector<std::uint8_t> tiff = TiffWithDates("2019:06:15 10:20:30", "2019:06:16 08:00:00");
     return tiff;
+}
+
+// An EXIF block of IFD0 {Orientation, DateTime}.
+std::vector<std::uint8_t> OrientationExif(int Orientation) {
+    RawTiff T;
+    T.Ifds[0].Entries = {RawEntry::Short(0x0112, std::uint64_t(Orientation)),
+                         RawEntry::Ascii(0x0132, "2019:06:15 10:20:30")};
+    T.Tail = 0;
+    return T.Build();
+}
+
+// The picture a camera stores for Upright under EXIF orientation O (Exif
+// 2.3, 4.6.4 A, Orientation): where the stored 0th row and 0th column lie
+// in the picture as seen. 5 to 8 store it on its side, H x W.
+QImage StoredFor(const QImage& Upright, int O) {
+    const int W = Upright.width(), H = Upright.height();
+    const bool side = O >= 5 && O <= 8;
+    QImage stored(side ? H : W, side ? W : H, QImage::Format_RGB32);
+    for (int y = 0; y < stored.height(); ++y)
+        for (int x = 0; x < stored.width(); ++x) {
+            int ux = x, uy = y;
+            switch (O) {
+            case 2:
+                ux = W - 1 - x;
+                break;
+            case 3:
+                ux = W - 1 - x, uy = H - 1 - y;
+                break;
+            case 4:
+                uy = H - 1 - y;
+                break;
+            case 5:
+                ux = y, uy = x;
+                break;
+            case 6:
+                ux = W - 1 - y, uy = x;
+                break;
+            case 7:
+                ux = W - 1 - y, uy = H - 1 - x;
+                break;
+            case 8:
+                ux = y, uy = H - 1 - x;
+                break;
+            default:
+                break;
+            }
+            stored.setPixel(x, y, Upright.pixel(ux, uy));
+        }
+    return stored;
+}
+
+// Qt's TIFF writer writes its transformation as the TIFF Orientation.
+QImageIOHandler::Transformations QtTransformationOf(int O) {
+    switch (O) {
+    case 2:
+        return QImageIOHandler::TransformationMirror;
+    case 3:
+        return QImageIOHandler::TransformationRotate180;
+    case 4:
+        return QImageIOHandler::TransformationFlip;
+    case 5:
+        return QImageIOHandler::TransformationFlipAndRotate90;
+    case 6:
+        return QImageIOHandler::TransformationRotate90;
+    case 7:
+        return QImageIOHandler::TransformationMirrorAndRotate90;
+    case 8:
+        return QImageIOHandler::TransformationRotate270;
+    default:
+        return QImageIOHandler::TransformationNone;
+    }
+}
+
+// A TIFF of Stored with Orientation O in IFD0; empty where Qt's writer
+// cannot say an orientation.
+std::vector<std::uint8_t> TiffOriented(const QImage& Stored, int O) {
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    QImageWriter writer(&buffer, "tiff");
+    if (!writer.supportsOption(QImageIOHandler::ImageTransformation))
+        return {};
+    writer.setTransformation(QtTransformationOf(O));
+    if (!writer.write(Stored))
+        return {};
+    return {bytes.begin(), bytes.end()};
 }
 
 bool Write(const std::string& Path, const std::vector<std::uint8_t>& Bytes) {
@@ -156,6 +245,82 @@ TEST_F(Pictures, PngAndWebpPhotosLoadAtTheSizeTheirBoxShows) {
         EXPECT_TRUE(Near(own->Pixel(399, 299), BottomRight, 2));
         EXPECT_TRUE(Near(own->Pixel(0, 0), TopLeft, 2));
     }
+}
+
+TEST_F(Pictures, PngWebpAndTiffPhotosStandUprightByTheirOrientation) {
+    // The upright picture stored as a camera stores it under each of the
+    // eight orientations, the orientation in the file's EXIF chunk (a TIFF:
+    // its IFD0): the card and the full picture show it upright, at the
+    // upright size.
+    const QImage upright = Quadrants(400, 300);
+    int tiffs = 0;
+    for (int o = 1; o <= 8; ++o) {
+        const QImage stored = StoredFor(upright, o);
+        const std::string png = PathOf(("o" + std::to_string(o) + ".png").c_str());
+        ASSERT_TRUE(
+            Write(png, PngWithChunks(Encode(stored, "png"), {{"eXIf", OrientationExif(o)}})));
+        const std::string webp = PathOf(("o" + std::to_string(o) + ".webp").c_str());
+        ASSERT_TRUE(Write(webp, WebpWithChunks(Encode(stored, "webp"), stored.width(),
+                                               stored.height(), {{"EXIF", OrientationExif(o)}})));
+        std::vector<std::string> paths = {png, webp};
+        if (const std::vector<std::uint8_t> tiff = TiffOriented(stored, o); !tiff.empty()) {
+            paths.push_back(PathOf(("o" + std::to_string(o) + ".tif").c_str()));
+            ASSERT_TRUE(Write(paths.back(), tiff));
+            ++tiffs;
+        }
+        for (const std::string& path : paths) {
+            SCOPED_TRACE(path);
+            int w = 100, h = 100;
+            auto card = LoadPictureFile(path, w, h);
+            ASSERT_NE(card, nullptr);
+            EXPECT_EQ(w, 400);
+            EXPECT_EQ(h, 300);
+            ASSERT_EQ(card->Width(), 100);
+            ASSERT_EQ(card->Height(), 75);
+            EXPECT_TRUE(Near(card->Pixel(25, 18), TopLeft));
+            EXPECT_TRUE(Near(card->Pixel(75, 18), TopRight));
+            EXPECT_TRUE(Near(card->Pixel(25, 56), BottomLeft));
+            EXPECT_TRUE(Near(card->Pixel(75, 56), BottomRight));
+            auto full = LoadFullPicture(path);
+            ASSERT_NE(full, nullptr);
+            ASSERT_EQ(full->Width(), 400);
+            ASSERT_EQ(full->Height(), 300);
+            EXPECT_TRUE(Near(full->Pixel(100, 75), TopLeft, 2));
+            EXPECT_TRUE(Near(full->Pixel(300, 75), TopRight, 2));
+            EXPECT_TRUE(Near(full->Pixel(100, 225), BottomLeft, 2));
+            EXPECT_TRUE(Near(full->Pixel(300, 225), BottomRight, 2));
+        }
+    }
+    if (tiffs == 0)
+        std::printf("note: Qt's TIFF writer says no orientation; the TIFF rows were left out\n");
+}
+
+TEST_F(Pictures, ThePreviewShowsAPngUprightAndTurnsItOnce) {
+    // A portrait picture stored on its side with EXIF orientation 6: the
+    // loader stands it upright, and the viewer, whose record now holds the
+    // orientation read from the same EXIF block, does not turn it again.
+    const QImage upright = Quadrants(120, 160);
+    const std::string path = PathOf("side.png");
+    ASSERT_TRUE(Write(
+        path, PngWithChunks(Encode(StoredFor(upright, 6), "png"), {{"eXIf", OrientationExif(6)}})));
+    TBitmap wall(800, 600);
+    wall.Fill(RGBColor(1, 2, 3));
+    QWidget parent;
+    parent.resize(800, 600);
+    auto* pict = new TMacPict(&parent);
+    pict->PictMargin = {10, 10, 10, 10};
+    pict->BaseColor = clWhite;
+    pict->SetWallBitmap(&wall, Rect(0, 0, 800, 600), 0);
+    pict->SetBounds(0, 0, 457, 427);
+    parent.show();
+    ASSERT_TRUE(pict->OpenPicture(path));
+    const TRect r = pict->PictRect;
+    ASSERT_EQ(r.Width(), 120);
+    ASSERT_EQ(r.Height(), 160);
+    EXPECT_TRUE(Near(wall.Pixel(r.Left + 30, r.Top + 40), TopLeft));
+    EXPECT_TRUE(Near(wall.Pixel(r.Left + 90, r.Top + 40), TopRight));
+    EXPECT_TRUE(Near(wall.Pixel(r.Left + 30, r.Top + 120), BottomLeft));
+    EXPECT_TRUE(Near(wall.Pixel(r.Left + 90, r.Top + 120), BottomRight));
 }
 
 TEST_F(Pictures, RealHeifAndAvifPhotosDecodeUprightAtACoveringSize) {
