@@ -16,7 +16,12 @@
 //        created; a file with no write permission bit is refused, also for
 //        root; a file with other names is refused unless the batch may
 //        write hard-linked files); when the file's times are to be set, a
-//        set of them to what they are shows first that it may be done;
+//        set of them to what they are shows first that it may be done.
+//        The open's one fstat, made under the locks, tells who the file is.
+//        A handle the scan kept (datrelle-cli, platform/KeptFiles.h) is
+//        that open made earlier: it serves while an lstat of the path finds
+//        the same device and inode, and that lstat tells the size and the
+//        names now;
 //     2. read the bytes of every field to be written: each date must still
 //        be a date text and its zero byte (IsDateField), and for a shift
 //        exactly the 19 bytes its new value was computed from (a compare-

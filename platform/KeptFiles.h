@@ -4,18 +4,25 @@
 // later writes through that very handle instead of opening the file again.
 //
 //   scan, per file (any reader thread):
-//     open without the locks, O_NOFOLLOW          the one fstat: who it is
+//     open without the locks, O_NOFOLLOW          the one fstat: who it is;
+//                                                 a link is opened through
+//                                                 for reading, never kept
 //     claim its device and inode                  another name of a file
 //                                                 claimed already: read
 //                                                 through this handle,
 //                                                 unlocked, and not kept
+//                                                 (the scan's own shared
+//                                                 lock would meet the
+//                                                 claim's as another's)
 //     take the locks (exclusive for a write,      held elsewhere: not kept;
 //     shared for a dry run)                       the scan opens it as ever
 //   write, per kept file: the batch asks what the path names now and
 //   writes through the handle only while it is that file (exif/WriteBatch.h).
 //
 // A writer's lock held from the scan on means no other program that locks
-// can change a byte between the read and the write. Whatever cannot be
+// can change a byte between the read and the write; it also means that
+// another writer finds these files locked until their write is done, not
+// only while it is made. Whatever cannot be
 // kept (a link, no write permission, a lock held elsewhere, more files
 // than descriptors) is read as a scan always reads it, and written by an
 // open of its own: the outcome is the same either way.
