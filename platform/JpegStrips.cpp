@@ -137,6 +137,8 @@ TRestartSplit FindRestarts(const ByteReader& R, TJpegRestartMap& Map) {
     } catch (const std::bad_alloc&) {
         return TRestartSplit::Malformed;
     }
+    // The scan is searched with memchr over the span the reader handed
+    // out; every index below is checked against its size.
     const std::uint8_t* base = scan.data();
     const std::size_t size = scan.size();
     std::size_t at = 0;
