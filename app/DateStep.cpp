@@ -8,7 +8,6 @@
 #include "util/MyCommon.h"
 #include "util/TimeZones.h"
 
-#include <QAbstractItemView>
 #include <QBoxLayout>
 #include <QCalendarWidget>
 #include <QComboBox>
@@ -33,9 +32,9 @@ namespace {
 // window's own column.
 constexpr int RowSpacing = 6;
 // What a zone box shows of its zone, in characters: the common names
-// ("America/New_York", "Europe/Berlin") whole, the two boxes together no
-// wider than the offset boxes of "ずらす". Its list opens as wide as the
-// longest name.
+// ("America/New_York", "Europe/Berlin") whole, and the two boxes leave
+// Label3 the room for two such names. The box's list still opens as wide
+// as the longest name (a combo box's popup takes its widest item).
 constexpr int ZoneBoxChars = 16;
 
 QLabel* MakeLabel(QWidget* Parent, const QString& Text, int PixelSize, bool Bold) {
@@ -305,16 +304,6 @@ QComboBox* TDateStep::MakeZoneBox(const char* Name, const QString& Hint) {
     C->setMaxVisibleItems(20);
     C->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
     C->setMinimumContentsLength(ZoneBoxChars);
-    {
-        const QFontMetrics M(C->view()->font());
-        int Widest = 0;
-        for (int I = 0; I < C->count(); ++I)
-            Widest = std::max(Widest, M.horizontalAdvance(C->itemText(I)));
-        // The text's margins in the list, and its scroll bar.
-        C->view()->setMinimumWidth(
-            Widest + 4 * C->view()->frameWidth() + 16 +
-            C->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, C->view()));
-    }
     return C;
 }
 
