@@ -279,6 +279,9 @@ TEST_F(E2eTest, NothingIsCutOffAndTheWindowsFitTheScreen) {
         }
     };
     CheckControls();
+    // The main window over the preview, for the pictures of its ways.
+    F.raise();
+    F.activateWindow();
     TStepControls S(F);
     for (QRadioButton* Way : {S.RbShift, S.RbZones, S.RbFromName, S.RbFromJson, S.RbSetDate}) {
         SCOPED_TRACE(Way->objectName().toStdString());
@@ -295,6 +298,8 @@ TEST_F(E2eTest, NothingIsCutOffAndTheWindowsFitTheScreen) {
         CheckControls();
     }
     F.ScrollBox->ensureWidgetVisible(F.Label6);
+    P->raise();
+    QCoreApplication::processEvents();
     // The list's header texts fit their columns; the dates fit theirs.
     QHeaderView* Header = F.FileLS->header();
     for (int C = 0; C < 3; ++C) {
