@@ -280,6 +280,12 @@ QHBoxLayout* TDateStep::CreateTimeRow() {
     }
     ZoneBox->hide();
 
+    // The row keeps one height in every way, the tallest of its boxes: the
+    // list above does not move as the way changes.
+    Label3->setMinimumHeight(
+        std::max({Label3->sizeHint().height(), TimeBox->sizeHint().height(),
+                  ShiftBox->sizeHint().height(), ZoneBox->sizeHint().height()}));
+
     FTimeRow = new QHBoxLayout;
     FTimeRow->addWidget(Label3);
     FTimeRow->addSpacing(24);

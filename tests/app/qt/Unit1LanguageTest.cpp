@@ -303,6 +303,8 @@ TEST_F(WindowLanguageTest, EnglishCaptionsFitWhereTheJapaneseOnesDo) {
         const TLocaleEnv Env(Locale, nullptr, nullptr);
         TForm1& F = StartWindow();
         const int StartWidth = F.ScrollBox->widget()->minimumSizeHint().width();
+        const QWidget* Step = FindControl<QWidget>(F, "DateStep");
+        const int StepHeight = Step->sizeHint().height();
         for (const char* Way : Ways) {
             SCOPED_TRACE(Way);
             FindControl<QRadioButton>(F, Way)->click();
@@ -315,6 +317,8 @@ TEST_F(WindowLanguageTest, EnglishCaptionsFitWhereTheJapaneseOnesDo) {
                 EXPECT_LE(Need.height(), JapaneseNeed[Way].height());
             }
             EXPECT_LE(Need.width(), StartWidth);
+            // Nor a taller or a shorter step: the list above keeps its rows.
+            EXPECT_EQ(Step->sizeHint().height(), StepHeight);
             EXPECT_FALSE(F.ScrollBox->horizontalScrollBar()->isVisible());
             EXPECT_EQ(PastTheRightEdge(F).join(QStringLiteral("; ")).toStdString(), "");
             for (const QWidget* W : F.findChildren<QWidget*>()) {
