@@ -45,10 +45,12 @@ std::uint32_t TFileListModel::Intern(std::vector<std::string>& Table,
     return Last;
 }
 
-TFileListModel::TRowMore& TFileListModel::More(TListRow& R) {
+TFileListModel::TRowRare& TFileListModel::RareOf(TListRow& R) {
     if (!R.More)
         R.More = std::make_unique<TRowMore>();
-    return *R.More;
+    if (!R.More->Rare)
+        R.More->Rare = std::make_unique<TRowRare>();
+    return *R.More->Rare;
 }
 
 TFileListModel::TListRow TFileListModel::Pack(TFileRow&& Row, std::size_t ScanIndex) {
@@ -91,12 +93,14 @@ TFileListModel::TListRow TFileListModel::Pack(TFileRow&& Row, std::size_t ScanIn
     R.Original = Row.Original;
     R.DateTime = Row.DateTime;
     R.Digitized = Row.Digitized;
-    if (!Row.NewOriginal.empty())
-        R.NewOriginal = std::make_unique<std::string>(std::move(Row.NewOriginal));
+    if (!Row.NewOriginal.empty()) {
+        R.More = std::make_unique<TRowMore>();
+        R.More->NewOriginal = std::move(Row.NewOriginal);
+    }
     const TDateTagRefusal None;
     if (Rec.RefDateTime != None || Rec.RefOriginal != None || Rec.RefDigitized != None ||
         Row.LastWrite || !Row.Failure.isEmpty()) {
-        TRowMore& M = More(R);
+        TRowRare& M = RareOf(R);
         M.RefDateTime = Rec.RefDateTime;
         M.RefOriginal = Rec.RefOriginal;
         M.RefDigitized = Rec.RefDigitized;
@@ -126,10 +130,10 @@ TDatenOffset TFileListModel::Rec(int I) const {
     Rec.OfsZoneDateTime = R.Ofs[3];
     Rec.OfsZoneOriginal = R.Ofs[4];
     Rec.OfsZoneDigitized = R.Ofs[5];
-    if (R.More) {
-        Rec.RefDateTime = R.More->RefDateTime;
-        Rec.RefOriginal = R.More->RefOriginal;
-        Rec.RefDigitized = R.More->RefDigitized;
+    if (const TRowRare* M = Rare(R)) {
+        Rec.RefDateTime = M->RefDateTime;
+        Rec.RefOriginal = M->RefOriginal;
+        Rec.RefDigitized = M->RefDigitized;
     }
     Rec.Device = FDevices[R.Device];
     Rec.Inode = R.Inode;
@@ -148,7 +152,8 @@ std::string_view TFileListModel::Camera(int I) const {
 
 const TWriteResult* TFileListModel::LastWrite(int I) const {
     const TListRow& R = FRows[std::size_t(I)];
-    return R.More ? R.More->LastWrite.get() : nullptr;
+    const TRowRare* M = Rare(R);
+    return M ? M->LastWrite.get() : nullptr;
 }
 
 TFileRow TFileListModel::Row(int I) const {
@@ -161,9 +166,9 @@ TFileRow TFileListModel::Row(int I) const {
     Row.Camera = std::string(Camera(I));
     Row.ScanIndex = R.ScanIndex;
     Row.NewOriginal = std::string(NewText(R));
-    if (R.More) {
-        Row.LastWrite = R.More->LastWrite;
-        Row.Failure = R.More->Failure;
+    if (const TRowRare* M = Rare(R)) {
+        Row.LastWrite = M->LastWrite;
+        Row.Failure = M->Failure;
     }
     return Row;
 }
@@ -228,7 +233,7 @@ void TFileListModel::ApplyWrites(std::span<const TRowWrite> Writes) {
             if (R.Ofs[2] >= 0)
                 R.Digitized = W.File->Texts.Digitized;
         }
-        TRowMore& M = More(R);
+        TRowRare& M = RareOf(R);
         M.LastWrite = std::make_shared<const TWriteResult>(W.File->Result);
         M.Failure = W.Failure;
         First = std::min(First, W.Row);
@@ -247,17 +252,20 @@ void TFileListModel::SetNewOriginals(std::span<const std::string> Texts,
         const std::string_view Note =
             std::size_t(I) < Notes.size() ? std::string_view(Notes[std::size_t(I)]) : "";
         TListRow& R = FRows[std::size_t(I)];
-        const std::string_view Had = R.More ? std::string_view(R.More->NewNote) : "";
+        const std::string_view Had = NewNote(R);
         if (NewText(R) == Text && Had == Note)
             continue;
         if (Had != Note)
-            More(R).NewNote = std::string(Note);
-        if (Text.empty())
-            R.NewOriginal.reset();
-        else if (R.NewOriginal)
-            R.NewOriginal->assign(Text);
-        else
-            R.NewOriginal = std::make_unique<std::string>(Text);
+            RareOf(R).NewNote = std::string(Note);
+        if (Text.empty() && !Rare(R)) {
+            R.More.reset();
+        } else if (Text.empty()) {
+            std::string().swap(R.More->NewOriginal);
+        } else {
+            if (!R.More)
+                R.More = std::make_unique<TRowMore>();
+            R.More->NewOriginal.assign(Text);
+        }
         First = std::min(First, I);
         Last = std::max(Last, I);
     }
@@ -315,7 +323,7 @@ QVariant TFileListModel::data(const QModelIndex& Index, int Role) const {
         return {};
     const TListRow& R = FRows[std::size_t(Index.row())];
     static const QString NoFailure;
-    const QString& Failure = R.More ? R.More->Failure : NoFailure;
+    const QString& Failure = Rare(R) ? Rare(R)->Failure : NoFailure;
     switch (Role) {
     case Qt::DisplayRole:
         switch (Index.column()) {
@@ -362,7 +370,7 @@ QVariant TFileListModel::data(const QModelIndex& Index, int Role) const {
         // A new date with a mark after it: the whole text, however narrow
         // the column; then what the plan noted of the row.
         if (Index.column() == ColNewOriginal) {
-            const std::string_view Note = R.More ? std::string_view(R.More->NewNote) : "";
+            const std::string_view Note = NewNote(R);
             QString Tip = NewText(R).size() > 19 || !Note.empty()
                               ? QString::fromUtf8(NewText(R).data(), qsizetype(NewText(R).size()))
                               : QString();

@@ -23,7 +23,7 @@
 // the rows it touched in one update.
 //
 // A row is small, as a library of a hundred thousand photos makes as many
-// (about 140 bytes a row, and the bytes of its file name): the rows of a
+// (128 bytes a row, and the bytes of its file name): the rows of a
 // folder share its path, and the rows of a camera its key, each kept once
 // in a table of the model; the three dates are their 19 bytes in the row;
 // a field refusal, the outcome of a write and a new date are held apart,
@@ -38,8 +38,8 @@
 //   Device  -> FDevices[Device]     Rec.Device
 //   Ofs[6], Inode, Length, Flags    the record's offsets, identity, kinds
 //   Original, DateTime, Digitized   the cells, 19 bytes each
-//   NewOriginal (or null)           NewOriginal (empty)
-//   More (or null)                  the refusals, LastWrite, Failure (and
+//   More (or null)                  NewOriginal (empty), and apart
+//     Rare (or null)                the refusals, LastWrite, Failure (and
 //                                   the new date's note, not in a TFileRow)
 #pragma once
 
@@ -180,7 +180,7 @@ public:
 
 private:
     // What few rows have: a refused date field, a write's outcome.
-    struct TRowMore {
+    struct TRowRare {
         TDateTagRefusal RefDateTime;
         TDateTagRefusal RefOriginal;
         TDateTagRefusal RefDigitized;
@@ -188,11 +188,17 @@ private:
         QString Failure;     // the tooltip of a row in the warning colour
         std::string NewNote; // what the tooltip of "新しい作成日" adds
     };
+    // What a row has beyond its fields, when it has anything: the new date
+    // of a selected row, and the rare rest apart again (a selection of
+    // every row costs each row its text, not room for a write's outcome).
+    struct TRowMore {
+        std::string NewOriginal;
+        std::unique_ptr<TRowRare> Rare;
+    };
     // A row as the model keeps it (the table at the top of this file).
     struct TListRow {
         std::uint64_t Inode = 0;
         std::int64_t Length = -1;
-        std::unique_ptr<std::string> NewOriginal;
         std::unique_ptr<TRowMore> More;
         std::uint32_t Folder = 0;
         std::uint32_t NameAt = 0;
@@ -208,6 +214,9 @@ private:
         TDateCell DateTime;
         TDateCell Digitized;
     };
+    // A row of a library of 100,000 photos is a line of this table: kept
+    // at two cache lines.
+    static_assert(sizeof(TListRow) <= 128);
     enum : std::uint8_t {
         FlagVideo = 1,
         FlagVideoUtc = 2,
@@ -223,10 +232,15 @@ private:
                                 std::unordered_map<std::string, std::uint32_t>& At,
                                 std::string_view Text, std::uint32_t& Last);
     std::string_view Name(const TListRow& R) const { return {FNames.data() + R.NameAt, R.NameLen}; }
-    std::string_view NewText(const TListRow& R) const {
-        return R.NewOriginal ? std::string_view(*R.NewOriginal) : std::string_view();
+    static std::string_view NewText(const TListRow& R) {
+        return R.More ? std::string_view(R.More->NewOriginal) : std::string_view();
     }
-    TRowMore& More(TListRow& R);
+    static const TRowRare* Rare(const TListRow& R) { return R.More ? R.More->Rare.get() : nullptr; }
+    static std::string_view NewNote(const TListRow& R) {
+        return Rare(R) ? std::string_view(Rare(R)->NewNote) : std::string_view();
+    }
+    // R's rare part, made when it has none.
+    static TRowRare& RareOf(TListRow& R);
     // The path of R compared with the path of S, as whole strings are.
     int ComparePaths(const TListRow& R, const TListRow& S) const;
 

@@ -12,6 +12,7 @@
 #include <exception>
 #include <fcntl.h>
 #include <fstream>
+#include <iterator>
 #include <memory>
 #include <mutex>
 #include <pwd.h>
@@ -294,9 +295,10 @@ void ReadWalkFolder(TWalkFolder& W, const std::vector<std::string>& Exts) {
 }
 
 // Sub-folders first, depth-first, then the folder's own files: the order
-// of SearchFilesIn.
-int JoinWalk(const TWalkFolder& W, std::vector<std::string>& List,
-             std::vector<TSearchSkip>* Skipped) {
+// of SearchFilesIn. The names move into List, and each folder's own list
+// goes as soon as it is joined: a search of 100,000 files never holds two
+// copies of its paths, which would stay behind as holes in the heap.
+int JoinWalk(TWalkFolder& W, std::vector<std::string>& List, std::vector<TSearchSkip>* Skipped) {
     if (W.Failed) {
         if (Skipped)
             Skipped->push_back({ExcludeTrailingPathDelimiter(W.Folder), true, W.Error});
@@ -305,10 +307,13 @@ int JoinWalk(const TWalkFolder& W, std::vector<std::string>& List,
     int count = 0;
     for (const auto& Sub : W.Subs)
         count += JoinWalk(*Sub, List, Skipped);
-    List.insert(List.end(), W.Files.begin(), W.Files.end());
+    const int Own = int(W.Files.size());
+    List.insert(List.end(), std::make_move_iterator(W.Files.begin()),
+                std::make_move_iterator(W.Files.end()));
+    std::vector<std::string>().swap(W.Files);
     if (Skipped)
         Skipped->insert(Skipped->end(), W.Skips.begin(), W.Skips.end());
-    return count + int(W.Files.size());
+    return count + Own;
 }
 
 // The folders still to read, and the threads that read them. The caller's

@@ -11,6 +11,10 @@
 #include <QSignalSpy>
 #include <QTest>
 
+#include <algorithm>
+#include <numeric>
+#include <tuple>
+
 namespace {
 
 const std::string T = "2024:02:29 23:58:07";
@@ -155,6 +159,127 @@ TEST(FileListModel, TheNewDatesColumnChangesOnlyWhereItsTextDoes) {
     ASSERT_EQ(Changed.size(), 2);
     EXPECT_EQ(Changed[1][0].toModelIndex(), M.index(3, 3));
     EXPECT_EQ(Cell(M, 3, 3), QString());
+}
+
+TEST(FileListModel, ARowComesBackWholeAsItWasAppended) {
+    // Rows that share their folder and camera with others and rows that do
+    // not: every field of the record survives the tables the model keeps.
+    struct TCase {
+        const char* Path;
+        const char* Camera;
+        std::uint64_t Device;
+    };
+    const TCase Cases[] = {
+        {"/photos/2024/a.jpg", "Canon EOS R5", 2049},
+        {"/photos/2024/b.jpg", "Canon EOS R5", 2049},
+        {"/photos/2023/a.jpg", "", 2049},
+        {"/photos/2024/c.jpg", "Apple iPhone 15", 66},
+        {"relative.jpg", "Canon EOS R5", 2049},
+        {"/root.jpg", "", 0},
+        {"/photos/\xFF\xFE/\xE5\x86\x99.jpg", "Apple iPhone 15", 66},
+    };
+    const std::string LongName = "/photos/" + std::string(255, 'n') + ".jpg";
+    std::vector<TFileRow> In;
+    for (std::size_t K = 0; K <= std::size(Cases); ++K) {
+        TFileRow R = MakeRow(K < std::size(Cases) ? Cases[K].Path : LongName,
+                             K % 2 ? "" : "2019:06:15 10:20:30", "2020:01:01 08:00:00");
+        R.Camera = K < std::size(Cases) ? Cases[K].Camera : "";
+        R.Rec.Device = K < std::size(Cases) ? Cases[K].Device : 7;
+        R.Rec.Inode = 1000 + K;
+        R.Rec.Length = K == 3 ? (std::int64_t(5) << 32) : std::int64_t(K) * 4096;
+        R.Rec.OfsZoneOriginal = K == 2 ? 300 : -1;
+        R.Rec.Video = K == 3;
+        R.Rec.VideoUtc = K == 3;
+        R.Rec.Tiff = K == 4;
+        R.Rec.Image = K == 5;
+        R.Rec.Sidecar = K == 6;
+        if (K == 1)
+            R.Rec.RefDigitized = TDateTagRefusal{TDateRefusal::Short, 2, 11, 0};
+        R.Digitized = K == 0 ? std::string("2019:06:15 10:20:3") : std::string();
+        In.push_back(std::move(R));
+    }
+    TFileListModel M;
+    // Twice: a scan after a Clear starts its tables afresh.
+    for (int Pass = 0; Pass < 2; ++Pass) {
+        M.Clear();
+        std::vector<TFileRow> Copy;
+        for (const TFileRow& R : In) {
+            TFileRow C;
+            C.Rec = R.Rec;
+            C.Original = R.Original;
+            C.DateTime = R.DateTime;
+            C.Digitized = R.Digitized;
+            C.Camera = R.Camera;
+            Copy.push_back(std::move(C));
+        }
+        M.Append(Copy);
+        ASSERT_EQ(M.Count(), int(In.size()));
+        for (int I = 0; I < M.Count(); ++I) {
+            SCOPED_TRACE(I);
+            const TFileRow& W = In[std::size_t(I)];
+            const TFileRow R = M.Row(I);
+            EXPECT_EQ(R.Rec.FileName, W.Rec.FileName);
+            EXPECT_EQ(M.FileName(I), W.Rec.FileName);
+            EXPECT_EQ(R.Camera, W.Camera);
+            EXPECT_EQ(M.Camera(I), W.Camera);
+            EXPECT_EQ(R.ScanIndex, std::size_t(I));
+            const TDatenOffset A = M.Rec(I), &B = W.Rec;
+            EXPECT_EQ(A.Device, B.Device);
+            EXPECT_EQ(A.Inode, B.Inode);
+            EXPECT_EQ(A.Length, B.Length);
+            EXPECT_EQ(A.OfsDateTime, B.OfsDateTime);
+            EXPECT_EQ(A.OfsOriginal, B.OfsOriginal);
+            EXPECT_EQ(A.OfsDigitized, B.OfsDigitized);
+            EXPECT_EQ(A.OfsZoneDateTime, B.OfsZoneDateTime);
+            EXPECT_EQ(A.OfsZoneOriginal, B.OfsZoneOriginal);
+            EXPECT_EQ(A.OfsZoneDigitized, B.OfsZoneDigitized);
+            EXPECT_TRUE(A.RefDateTime == B.RefDateTime && A.RefOriginal == B.RefOriginal &&
+                        A.RefDigitized == B.RefDigitized);
+            EXPECT_EQ(std::tuple(A.Video, A.VideoUtc, A.Tiff, A.Image, A.Sidecar),
+                      std::tuple(B.Video, B.VideoUtc, B.Tiff, B.Image, B.Sidecar));
+            EXPECT_EQ(M.Texts(I).Original, W.Original.Str());
+            EXPECT_EQ(M.Texts(I).DateTime, W.DateTime.Str());
+            EXPECT_EQ(M.Texts(I).Digitized, W.Digitized.Str());
+            EXPECT_EQ(R.LastWrite, nullptr);
+            EXPECT_TRUE(R.NewOriginal.empty());
+        }
+    }
+}
+
+TEST(FileListModel, SortingByThePathOrdersWholePathsAcrossFolders) {
+    // A name in a folder against the names of its sub-folders, bytes above
+    // 0x7F, a folder that is a prefix of another's name, and one path twice
+    // (the two keep their scan order).
+    const std::vector<std::string> Paths = {
+        "/a/z.jpg",     "/a/b/c.jpg", "/a/b.jpg",  "/ab/a.jpg", "/a/\xC3\xA9.jpg",
+        "/a/b/c.jpg",   "/a.jpg",     "rel.jpg",   "/a/b/",     "/a/B/c.jpg",
+        "/a/b/c/d.jpg", "/",          "/a/b/c.jp", "/a/bc.jpg",
+    };
+    TFileListModel M;
+    for (const std::string& P : Paths)
+        M.Append(MakeRow(P, "", ""));
+    for (const Qt::SortOrder Order : {Qt::AscendingOrder, Qt::DescendingOrder}) {
+        SCOPED_TRACE(Order);
+        std::vector<std::size_t> Want(Paths.size());
+        std::iota(Want.begin(), Want.end(), std::size_t(0));
+        std::stable_sort(Want.begin(), Want.end(), [&](std::size_t A, std::size_t B) {
+            return Order == Qt::AscendingOrder ? Paths[A] < Paths[B] : Paths[A] > Paths[B];
+        });
+        const QPersistentModelIndex Second(M.index(1, 0)); // the first "/a/b/c.jpg"
+        const std::string Followed = M.FileName(1);
+        M.sort(TFileListModel::ColFile, Order);
+        for (std::size_t K = 0; K < Paths.size(); ++K) {
+            EXPECT_EQ(M.FileName(int(K)), Paths[Want[K]]) << K;
+            EXPECT_EQ(M.Row(int(K)).ScanIndex, Want[K]) << K;
+        }
+        // The index follows its row to its new place.
+        ASSERT_TRUE(Second.isValid());
+        EXPECT_EQ(M.FileName(Second.row()), Followed);
+        // The scan's order again.
+        M.sort(-1);
+        for (std::size_t K = 0; K < Paths.size(); ++K)
+            EXPECT_EQ(M.FileName(int(K)), Paths[K]) << K;
+    }
 }
 
 TEST(FileListModel, ClearDropsEveryRowAndEveryIndexIntoThem) {
