@@ -152,7 +152,17 @@ TJobResult TDateJob::Run(std::span<const TJobRow> Rows, const TJobHooks& Hooks) 
     }
     std::set<std::size_t> Taken;
     std::size_t Next = 0;
-    for (std::size_t K = 0; K < Rows.size(); ++K) {
+    if (F->Options.DryRun) {
+        // Nothing is written: the batch may check many files at once.
+        std::vector<TWriteBatch::TRow> Batched(Rows.size());
+        for (std::size_t K = 0; K < Rows.size(); ++K)
+            Batched[K] =
+                TWriteBatch::TRow{Rows[K].Rec, Rows[K].Seen, Rows[K].Own, Rows[K].Shot, Kept[K]};
+        Out.Stopped = !F->Batch->DryRunRows(Batched, Hooks.Pump, F->Files);
+        for (std::size_t K = 0; K < Rows.size() && F->Files[K] != None; ++K)
+            F->Earlier[K] = !Taken.insert(F->Files[K]).second;
+    }
+    for (std::size_t K = 0; K < Rows.size() && !F->Options.DryRun; ++K) {
         if (Hooks.Pump && !Hooks.Pump(K)) {
             Out.Stopped = true;
             break;

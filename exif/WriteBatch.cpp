@@ -7,11 +7,13 @@
 #include "exif/DateShift.h"
 #include "exif/Journal.h"
 #include "exif/QuickTimeDates.h"
+#include "platform/OrderedPool.h"
 #include "platform/TFileHandle.h"
 
 #include <algorithm>
 #include <array>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <csignal>
 #include <cstdlib>
@@ -1163,4 +1165,239 @@ void TWriteBatch::Finish() {
     // whose sync failed stays unfinished, to be rolled back.
     if (FUncommitted && !FUnsynced && FOptions.Journal->Commit())
         FUncommitted = false;
+}
+
+// ---- A dry run's checks many at once -----------------------------------
+//
+// A dry run writes nothing, so its files' checks need not wait for one
+// another: on a network share each check (an lstat, an open, the access
+// question, the reads of the head) is a handful of round trips, and many
+// files in flight hide them. The rows go in three passes, the outcome the
+// same as Write row by row:
+//
+//   probe  (pool)   what each path names now: the lstat that tells whether
+//                   the scan's handle still serves, else the stat by which
+//                   the batch knows a file it has taken
+//   admit  (caller) in row order: the place in the run of steps, the plan,
+//                   one file once; each new file gets its index
+//   check  (pool)   steps 1-2 of each new file (Prepare), handed on in row
+//                   order; Pump runs before each row as it does row by row
+//
+// A warm local disk answers faster than threads are woken: the rows go one
+// by one (Write) until two checks in a row have waited.
+
+namespace {
+
+constexpr std::size_t MinCheckers = 16;
+constexpr std::size_t MaxCheckers = 64;
+constexpr std::chrono::microseconds WaitedCheck{150};
+constexpr std::size_t WaitedChecksForPool = 2;
+
+// What a row's path names now.
+struct TProbe {
+    bool UseKept = false;   // the scan's handle is of that file
+    bool CloseKept = false; // the handle is to be let go (as Write would)
+    TFileStatus Now;
+    bool Known = false; // Key holds the file's device and inode
+    std::pair<std::uint64_t, std::uint64_t> Key{};
+};
+
+} // namespace
+
+// A new file of a dry run, admitted and waiting for its check.
+struct TDryCheck {
+    const TDatenOffset* Rec = nullptr;
+    const TDateTexts* Seen = nullptr;
+    TFields Fields;
+    std::vector<TWriteResult::TRefused> Refused;
+    TCopiesChange Copies;
+    bool WithCopies = false;
+    bool ExifUnchanged = false;
+    TFileHandle* Kept = nullptr; // the scan's handle, when it serves
+    TFileStatus Now;
+    TBatchFile File;
+    std::size_t Index = 0; // the file's index in the batch
+};
+
+bool TWriteBatch::DryRunRows(std::span<const TRow> Rows,
+                             const std::function<bool(std::size_t)>& Pump,
+                             std::vector<std::size_t>& Files) {
+    constexpr std::size_t None = std::size_t(-1);
+    Files.assign(Rows.size(), None);
+    std::vector<std::size_t> Places(Rows.size(), 0);
+    std::size_t Next = 0;
+    const bool Pooled = FOptions.DryRun && FOptions.Checkers != 1;
+    const bool Adaptive = FOptions.Checkers == AdaptiveCheckers;
+    // Row by row, as a job hands rows to Write.
+    std::size_t K = 0;
+    std::size_t Waited = 0;
+    for (; K < Rows.size(); ++K) {
+        if (Pooled && (!Adaptive || Waited == WaitedChecksForPool) && K + 2 < Rows.size())
+            break;
+        if (Pump && !Pump(K))
+            return false;
+        const auto Begin = std::chrono::steady_clock::now();
+        const TRow& R = Rows[K];
+        const bool Member = R.Shot < K;
+        const std::size_t Place = Member ? Places[R.Shot] : Next;
+        const std::size_t Before = Count();
+        const std::size_t Index = R.Seen == nullptr  ? Write(*R.Rec, Place)
+                                  : R.Own != nullptr ? Write(*R.Rec, *R.Seen, *R.Own, Place, R.Kept)
+                                                     : Write(*R.Rec, *R.Seen, Place, R.Kept);
+        if (!Member && Index >= Before)
+            ++Next;
+        Places[K] = Place;
+        Files[K] = Index;
+        Waited = std::chrono::steady_clock::now() - Begin > WaitedCheck ? Waited + 1 : 0;
+    }
+    if (K == Rows.size())
+        return true;
+
+    const std::size_t From = K;
+    const std::size_t Min = Adaptive ? MinCheckers : FOptions.Checkers;
+    const std::size_t Max = Adaptive ? MaxCheckers : FOptions.Checkers;
+    const bool SetOnly = FChange.Kind == TDateChange::TKind::Set;
+    // Rows that reach the batch's one-file-once check (Write's order).
+    const auto Admissible = [&](const TRow& R) {
+        return FValid && FChange.Kind != TDateChange::TKind::Restore &&
+               (R.Seen != nullptr || SetOnly);
+    };
+    const auto KeptOf = [](const TRow& R) { return R.Seen != nullptr ? R.Kept : nullptr; };
+    const auto Probe = [&](std::size_t, std::size_t I, TProbe& Out) {
+        const TRow& R = Rows[From + I];
+        TFileHandle* Kept = KeptOf(R);
+        Out.UseKept = Kept != nullptr && Kept->IsOpen() && StatNoFollow(R.Rec->FileName, Out.Now) &&
+                      S_ISREG(Out.Now.Mode) &&
+                      Out.Now.Stamp.Device == Kept->Status().Stamp.Device &&
+                      Out.Now.Stamp.Inode == Kept->Status().Stamp.Inode;
+        // Let go only once the checks are done: a close ends every fcntl
+        // lock the process holds on that file, also a handle in check.
+        Out.CloseKept = !Out.UseKept && Kept != nullptr;
+        if (!Admissible(R))
+            return;
+        struct stat St {};
+        if (Out.UseKept) {
+            Out.Known = true;
+            Out.Key = {Out.Now.Stamp.Device, Out.Now.Stamp.Inode};
+        } else if (::stat(R.Rec->FileName.c_str(), &St) == 0) {
+            Out.Known = true;
+            Out.Key = {std::uint64_t(St.st_dev), std::uint64_t(St.st_ino)};
+        }
+    };
+    std::vector<TProbe> Probes(Rows.size() - From);
+    {
+        TOrderedPool<TProbe> Pool(Probes.size(), Probe, Min, Max);
+        for (std::size_t I = 0; I < Probes.size(); ++I)
+            Probes[I] = std::move(Pool.Take(I));
+    }
+
+    // Admitted in row order, as Write does after its lstat.
+    const TDateTexts NoTexts{};
+    std::vector<TDryCheck> Checks;
+    std::vector<std::size_t> CheckOf(Rows.size(), None); // per row: its check
+    std::vector<std::size_t> CountBefore(Rows.size(), 0);
+    for (K = From; K < Rows.size(); ++K) {
+        const TRow& R = Rows[K];
+        TProbe& P = Probes[K - From];
+        const bool Member = R.Shot < K;
+        const std::size_t Place = Member ? Places[R.Shot] : Next;
+        CountBefore[K] = Count();
+        Places[K] = Place;
+        TBatchFile F;
+        std::size_t Index = None;
+        TFields Fields;
+        bool ExifUnchanged = false;
+        if (!Admissible(R)) {
+            F.Result = Fail(TWriteStatus::BadDate);
+            Index = Add(std::move(F), -1);
+        } else if (const TDateTexts& Seen = R.Seen != nullptr ? *R.Seen : NoTexts;
+                   !PlanFields(*R.Rec, &Seen, FChange, FOptions, Place, R.Own, Fields, F.Result,
+                               ExifUnchanged)) {
+            Index = Add(std::move(F), -1);
+        } else {
+            TCopiesChange Copies = CopiesChange(FChange, FOptions, Fields, R.Own, Place);
+            if (P.Known) {
+                const auto [It, New] = FTaken.try_emplace(P.Key, Count());
+                if (!New) {
+                    P.CloseKept = KeptOf(R) != nullptr;
+                    Index = It->second;
+                }
+            }
+            if (Index == None) {
+                TDryCheck C;
+                C.Rec = R.Rec;
+                C.Seen = &Seen;
+                C.Refused = RefusedFields(*R.Rec);
+                C.WithCopies = !(FOptions.ExifOnly && !R.Rec->Tiff);
+                C.Copies = std::move(Copies);
+                C.Fields = std::move(Fields);
+                C.ExifUnchanged = ExifUnchanged;
+                if (P.UseKept) {
+                    C.Kept = KeptOf(R);
+                    C.Now = P.Now;
+                }
+                C.File = std::move(F);
+                C.Index = Index = Add(TBatchFile{}, -1);
+                CheckOf[K] = Checks.size();
+                Checks.push_back(std::move(C));
+            }
+        }
+        if (!Member && Index >= CountBefore[K])
+            ++Next;
+        Files[K] = Index;
+    }
+
+    // Each checker its own work buffer, made by the checker that uses it.
+    struct TChecker {
+        bool Made = false;
+        ExifInfo Info;
+    };
+    std::vector<TChecker> Checkers(Max);
+    const auto Check = [&](std::size_t Worker, std::size_t I, TBatchFile& Out) {
+        TChecker& W = Checkers[Worker];
+        if (!W.Made) {
+            InitExifInfo(W.Info);
+            W.Made = true;
+        }
+        TDryCheck& C = Checks[I];
+        TPendingFile P;
+        if (C.Kept != nullptr) {
+            P.File = std::move(*C.Kept);
+            P.Kept = true;
+            P.Now = C.Now;
+        }
+        Out = std::move(C.File);
+        Out.Result = Prepare(C.Rec->FileName, std::move(C.Fields), std::move(C.Refused), nullptr,
+                             C.Rec, C.Seen, FOptions, W.Info, P, Out,
+                             C.WithCopies ? &C.Copies : nullptr, C.ExifUnchanged);
+    };
+    bool Whole = true;
+    std::size_t End = Rows.size();
+    {
+        TOrderedPool<TBatchFile> Pool(Checks.size(), Check, Min, Max);
+        for (K = From; K < Rows.size(); ++K) {
+            if (Pump && !Pump(K)) {
+                // The rows from K on were never handed to the batch.
+                Whole = false;
+                End = K;
+                break;
+            }
+            if (CheckOf[K] != None) {
+                TDryCheck& C = Checks[CheckOf[K]];
+                FFiles[C.Index] = std::move(Pool.Take(CheckOf[K]));
+            }
+        }
+        Pool.Stop();
+    }
+    if (!Whole) {
+        const std::size_t Cut = CountBefore[End];
+        FFiles.resize(Cut);
+        FSlots.resize(Cut);
+        std::erase_if(FTaken, [&](const auto& T) { return T.second >= Cut; });
+        std::fill(Files.begin() + std::ptrdiff_t(End), Files.end(), None);
+    }
+    for (K = From; K < End; ++K)
+        if (Probes[K - From].CloseKept)
+            KeptOf(Rows[K])->Close();
+    return Whole;
 }

@@ -70,8 +70,10 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -260,7 +262,14 @@ struct TBatchOptions {
     // file's status is then settled by Finish (or by a later Write that
     // fills a group). Not used in a dry run.
     TJournal* Journal = nullptr;
+    // A dry run's checks of many files at once (TWriteBatch::DryRunRows):
+    // 1, one after another; AdaptiveCheckers, one after another while the
+    // files answer at once, then a pool sized by how long they keep it
+    // waiting (a network share); more, a pool of that many.
+    std::size_t Checkers = 1;
 };
+// TBatchOptions::Checkers: as many as the disk answers best.
+constexpr std::size_t AdaptiveCheckers = 0;
 
 // One field as the batch wrote it, or in a dry run would write it: where it
 // lies and the bytes it held under the lock before, and after.
@@ -347,6 +356,25 @@ public:
     // bytes are put back gets back the last-write time the record kept from
     // before the batch (its access time stays), where the system lets it.
     std::size_t Write(const TJournalPhoto& Photo);
+    // One row of DryRunRows: the arguments of Write, with Shot the index of
+    // an earlier row whose place in the run of steps this row shares (None:
+    // a place of its own). Seen null: Write(Rec, Place).
+    struct TRow {
+        const TDatenOffset* Rec = nullptr;
+        const TDateTexts* Seen = nullptr;
+        const TRowDate* Own = nullptr;
+        std::size_t Shot = std::size_t(-1);
+        TFileHandle* Kept = nullptr;
+    };
+    // A dry run's Write of every row in order, the place of each as a job
+    // counts them (a new file takes the next place, a shot's member its
+    // row's). Each row's file index goes into Files (None for the rows from
+    // the one Pump stopped before). The outcome is the one of Write row by
+    // row; with Options().Checkers other than 1 the checks of many files
+    // (their stats, opens and reads) run at once, handed on in row order.
+    // False when Pump stopped the rows.
+    bool DryRunRows(std::span<const TRow> Rows, const std::function<bool(std::size_t)>& Pump,
+                    std::vector<std::size_t>& Files);
     // Step 7: puts the files written since the last Finish on disk and
     // settles their status (an Unconfirmed IoError when their file
     // system's sync failed).

@@ -549,3 +549,138 @@ TEST_F(DateJobTest, AJournalRecordPointingWhereTheFileHasNoSuchFieldIsNeverWritt
 }
 
 } // namespace
+
+namespace {
+
+// All a dry run says of its rows, as text to compare: each row's outcome
+// and facts, the fields it would write, the dates it would show, whether
+// it names an earlier row's file, and (Handles) whether the scan's handle
+// is still open after the job.
+std::string DryRunOutcome(const TDateJob& Job, const TJobResult& R, std::size_t Rows,
+                          const std::vector<TFileHandle>* Handles) {
+    std::string Out = "files " + std::to_string(R.Files) + " written " + std::to_string(R.Written) +
+                      " failed " + std::to_string(R.Failed) + " unchanged " +
+                      std::to_string(R.Unchanged) + (R.Stopped ? " stopped" : "") + "\n";
+    for (std::size_t K = 0; K < Rows; ++K) {
+        Out += std::to_string(K) + ":";
+        if (const TBatchFile* F = Job.FileOf(K)) {
+            const TWriteResult& W = F->Result;
+            Out += " status " + std::to_string(int(W.Status)) + " errno " +
+                   std::to_string(W.Error) + " field " + std::to_string(int(W.Field)) + "@" +
+                   std::to_string(W.Offset) + " names " + std::to_string(W.OtherNames) +
+                   " refused " + std::to_string(W.Refused.size()) + " left " +
+                   std::to_string(W.LeftCopies.size()) + " texts " + F->Texts.Original + "|" +
+                   F->Texts.DateTime + "|" + F->Texts.Digitized;
+            for (const TFieldWrite& Field : F->Fields)
+                Out += " [" + std::to_string(int(Field.Field)) + "@" +
+                       std::to_string(Field.Offset) + " " + Field.Old + ">" + Field.New + "]";
+        } else {
+            Out += " none";
+        }
+        if (Job.SameAsEarlier(K))
+            Out += " earlier";
+        if (Handles != nullptr)
+            Out += (*Handles)[K].IsOpen() ? " open" : " closed";
+        Out += "\n";
+    }
+    return Out;
+}
+
+} // namespace
+
+// A dry run may check many files at once. Whatever the number of checkers,
+// it says what one after another says: for a tree of photos that are
+// refused (no write permission, other names, changed or replaced since
+// the scan, gone), that hold the change already, that are named twice,
+// that the scan kept open and that it did not, and for a job stopped
+// halfway; and it writes nothing.
+TEST_F(DateJobTest, ADryRunWithManyCheckersSaysWhatOneAfterAnotherSays) {
+    std::vector<std::string> Names;
+    for (int I = 0; I < 14; ++I)
+        Names.push_back(Photo("p" + std::to_string(I) + ".jpg"));
+    // Already at a set's text (place 0) and, for a shift, the plain rows.
+    Names[0] = Photo("p0.jpg", "2020:01:01 00:00:00");
+    ASSERT_EQ(::chmod(Names[3].c_str(), 0444), 0);
+    ::mkdir(PathOf("other").c_str(), 0700);
+    ASSERT_EQ(::link(Names[5].c_str(), PathOf("other/p5.jpg").c_str()), 0);
+    ASSERT_EQ(::symlink(Names[7].c_str(), PathOf("link7.jpg").c_str()), 0);
+    ExifJpegBuilder NoOriginal;
+    NoOriginal.DateTimeOriginal.reset();
+    Names.push_back(Write("no-original.jpg", NoOriginal));
+    // Rows: every photo, then a second name of two of them (the same path
+    // and a link beside its target).
+    Names.push_back(Names[2]);
+    Names.push_back(PathOf("link7.jpg"));
+    std::vector<std::vector<std::uint8_t>> Before;
+    for (const std::string& N : Names)
+        Before.push_back(ReadBytes(N));
+
+    struct Change {
+        const char* Name;
+        TDateChange Change;
+    };
+    const Change Changes[] = {
+        {"a shift", ShiftDates(3600)},
+        {"a set with a step", SetDates("2020:01:01 00:00:00", 60)},
+    };
+    for (const Change& C : Changes) {
+        for (const std::size_t StopAt : {std::size_t(-1), std::size_t(9)}) {
+            std::string OneByOne;
+            for (const std::size_t Checkers :
+                 {std::size_t(1), std::size_t(3), std::size_t(16), AdaptiveCheckers}) {
+                SCOPED_TRACE(std::string(C.Name) + ", " + std::to_string(Checkers) +
+                             " checkers, stop at " + std::to_string(StopAt));
+                // The scan keeps the first few files open, as its budget allows.
+                TKeptFiles Keep(TFileMode::Read, 6);
+                std::vector<TScanned> Rows(Names.size());
+                std::vector<TFileHandle> Kept(Names.size());
+                for (std::size_t I = 0; I < Names.size(); ++I)
+                    ASSERT_TRUE(ReadPhotoFile(Names[I], Info, Rows[I].Rec, Rows[I].Texts, nullptr,
+                                              TExifMode::Thumbnail, &Keep, &Kept[I]))
+                        << Names[I];
+                std::string Held = "held by the scan:";
+                for (const TFileHandle& H : Kept)
+                    Held += H.IsOpen() ? " yes" : " no";
+                // Changed since the scan read it, cut short since, gone.
+                Rows[8].Texts.Original = "2018:01:01 00:00:00";
+                Rows[10].Rec.Length += 1;
+                Rows[11].Rec.FileName = PathOf("gone.jpg");
+                std::vector<TJobRow> JobRows;
+                for (std::size_t I = 0; I < Names.size(); ++I)
+                    JobRows.push_back(
+                        TJobRow{&Rows[I].Rec, &Rows[I].Texts, nullptr, TJobRow{}.Shot, &Kept[I]});
+                TBatchOptions Options;
+                Options.DryRun = true;
+                Options.Checkers = Checkers;
+                TJobHooks Hooks;
+                Hooks.Pump = [StopAt](std::size_t Done) { return Done != StopAt; };
+                TDateJob Job(C.Change, Options, "dry", Info);
+                const TJobResult R = Job.Run(JobRows, Hooks);
+                // A stopped pool may have checked rows past the stop: their
+                // handles are the job's to let go.
+                const std::string Said = Held + "\n" +
+                                         DryRunOutcome(Job, R, Names.size(),
+                                                       StopAt == std::size_t(-1) ? &Kept : nullptr);
+                if (Checkers == 1)
+                    OneByOne = Said;
+                else
+                    EXPECT_EQ(Said, OneByOne);
+                for (std::size_t I = 0; I < Names.size(); ++I)
+                    EXPECT_EQ(ReadBytes(Names[I]), Before[I]) << Names[I];
+            }
+            // The tree holds what it is meant to: refusals, repeats, and
+            // handles kept and not.
+            if (StopAt != std::size_t(-1)) {
+                EXPECT_NE(OneByOne.find("9: none"), std::string::npos) << OneByOne;
+                continue;
+            }
+            std::vector<std::string> Wants{" earlier", " yes", " no"};
+            for (const TWriteStatus S :
+                 {TWriteStatus::HardLinked, TWriteStatus::ReadOnly, TWriteStatus::NotSameFile,
+                  TWriteStatus::CannotOpen, TWriteStatus::Written})
+                Wants.push_back(" status " + std::to_string(int(S)) + " ");
+            for (const std::string& Want : Wants)
+                EXPECT_NE(OneByOne.find(Want), std::string::npos) << Want << "\n" << OneByOne;
+        }
+    }
+}

@@ -219,6 +219,8 @@ std::string CommandWords(const char* Verb, int argc, char** argv) {
 bool BatchOptionsOf(const TCliArgs& Args, TBatchOptions& Options) {
     Options.HardLinks = Args.HardLinks;
     Options.DryRun = Args.DryRun;
+    // A dry run's checks as many at once as the disk answers best.
+    Options.Checkers = AdaptiveCheckers;
     Options.ExifOnly = Args.ExifOnly;
     if (Args.HasTz && !ParseZoneChoice(Args.Tz, Options.Zone)) {
         UsageError("--tz must be +HH:MM or -HH:MM (hours 00-23, minutes 00-59) or a time zone "
