@@ -14,7 +14,10 @@
 //   for each distinct file k = 0 .. Files-1 (two paths of one device and
 //   inode are one file, written once, taken at its first row):
 //       Pump(k)           false: stop before file k; the rest untouched
-//       write it (exif/WriteBatch.h: check, journal, write, read back)
+//       write it (exif/WriteBatch.h: check, journal, write, read back);
+//       a dry run only checks, many files at once where the disk keeps
+//       each check waiting (TWriteBatch::DryRunRows), Pump still before
+//       each file in order
 //   Finish: the sync, then the journal's commit mark; the lock is released
 //
 // An undo is the same job over the records of one journaled batch

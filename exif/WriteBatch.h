@@ -54,7 +54,9 @@
 //
 // A dry run makes the same checks through a handle opened for reading
 // (with what the open for writing would say asked of the file system), and
-// writes nothing: no byte and no time of any file changes.
+// writes nothing: no byte and no time of any file changes. Its checks may
+// run for many files at once (DryRunRows, TBatchOptions::Checkers), their
+// outcomes handed on in file order; a write's never do.
 //
 // What a batch writes into each file is kept per file (TFieldWrite: the
 // field, its offset, its old and its new bytes), enough to undo it.
