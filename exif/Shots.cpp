@@ -115,7 +115,8 @@ std::vector<std::size_t> TogetherOrder(const std::vector<std::size_t>& First) {
 } // namespace
 
 std::vector<std::size_t> ShotsOf(std::span<const std::string> Paths) {
-    return FirstOfShots(Paths.size(), [&](std::size_t I) -> const std::string& { return Paths[I]; });
+    return FirstOfShots(Paths.size(),
+                        [&](std::size_t I) -> const std::string& { return Paths[I]; });
 }
 
 void KeepShotsTogether(std::vector<std::string>& Paths) {

@@ -15,8 +15,8 @@ THeadReadAhead::THeadReadAhead(std::span<const std::string> Paths, std::size_t W
 
 THeadReadAhead::THeadReadAhead(std::size_t Count, TPathOf PathOf, std::size_t Window,
                                std::size_t HeadBytes, TAdvise Advise, std::size_t Threads)
-    : FCount(Count), FPathOf(std::move(PathOf)), FWindow(Window), FHeadBytes(HeadBytes), FAdvise(std::move(Advise)),
-      FThreadCount(std::max<std::size_t>(Threads, 1)) {
+    : FCount(Count), FPathOf(std::move(PathOf)), FWindow(Window), FHeadBytes(HeadBytes),
+      FAdvise(std::move(Advise)), FThreadCount(std::max<std::size_t>(Threads, 1)) {
     if (!FAdvise)
         FAdvise = [this](std::size_t, const std::string& Path) { AdviseHead(Path, FHeadBytes); };
 }
