@@ -290,6 +290,11 @@ void TFoundFiles::Reorder(const std::vector<std::size_t>& Order) {
     FFiles = std::move(Files);
 }
 
+void TFoundFiles::Reserve(std::size_t Files, std::size_t NameBytes) {
+    FFiles.reserve(Files);
+    FNames.reserve(FNames.size() + NameBytes);
+}
+
 void TFoundFiles::Clear() {
     std::vector<TFile>().swap(FFiles);
     std::vector<std::string>().swap(FFolders);
@@ -309,6 +314,7 @@ struct TWalkFolder {
     int Error = 0;
     std::vector<std::unique_ptr<TWalkFolder>> Subs; // in the order entered
     std::string Files;              // its own names, in the order listed, each ending in 0
+    std::size_t FileCount = 0;      // the names in Files
     std::vector<TSearchSkip> Skips; // its own names that are no regular files
 };
 
@@ -350,11 +356,22 @@ void ReadWalkFolder(TWalkFolder& W, const std::vector<std::string>& Exts) {
         }
         if (!AsFile)
             continue;
-        if (type == S_IFREG)
+        if (type == S_IFREG) {
             W.Files.append(entry.Name).push_back('\0');
-        else if (type != S_IFDIR)
+            ++W.FileCount;
+        } else if (type != S_IFDIR) {
             W.Skips.push_back({W.Folder + entry.Name, false, type == 0 ? error : 0});
+        }
     }
+}
+
+// The files and the bytes of their names (each with its zero) that the
+// folders below W hold, W's own included.
+void CountWalk(const TWalkFolder& W, std::size_t& Files, std::size_t& NameBytes) {
+    Files += W.FileCount;
+    NameBytes += W.Files.size();
+    for (const auto& Sub : W.Subs)
+        CountWalk(*Sub, Files, NameBytes);
 }
 
 // Sub-folders first, depth-first, then the folder's own files: the order
@@ -500,6 +517,11 @@ int SearchFiles(TFoundFiles& List, const std::string& Folder, std::vector<std::s
     Top.Folder = IncludeTrailingPathDelimiter(Folder);
     Top.Depth = Depth;
     TFolderWalk(Exts, Readers).Run(Top);
+    // Room for every file at once: a list grown by doubling would hold up
+    // to twice its size, and leave its smaller blocks as holes in the heap.
+    std::size_t Files = 0, NameBytes = 0;
+    CountWalk(Top, Files, NameBytes);
+    List.Reserve(List.Size() + Files, NameBytes);
     return JoinWalk(Top, List, Skipped);
 }
 

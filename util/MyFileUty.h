@@ -81,6 +81,9 @@ public:
     // was (Order: a permutation of 0 .. Size() - 1; an index past the end
     // is left out).
     void Reorder(const std::vector<std::size_t>& Order);
+    // Room for Files files in all, and NameBytes more bytes of names (each
+    // name's length and one), taken at once.
+    void Reserve(std::size_t Files, std::size_t NameBytes);
     void Clear();
 
 private:
