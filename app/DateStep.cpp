@@ -16,10 +16,12 @@
 #include <QFontMetrics>
 #include <QFrame>
 #include <QLabel>
+#include <QPainter>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QSignalBlocker>
 #include <QSpinBox>
+#include <QStyle>
 
 #include <algorithm>
 #include <cstdio>
@@ -29,6 +31,11 @@ namespace {
 // The window's spacing between rows: step 3's rows lie as they did in the
 // window's own column.
 constexpr int RowSpacing = 6;
+// What a zone box shows of its zone, in characters: the common names
+// ("America/New_York", "Europe/Berlin") whole, and the two boxes leave
+// Label3 the room for two such names. The box's list still opens as wide
+// as the longest name (a combo box's popup takes its widest item).
+constexpr int ZoneBoxChars = 16;
 
 QLabel* MakeLabel(QWidget* Parent, const QString& Text, int PixelSize, bool Bold) {
     auto* L = new QLabel(Text, Parent);
@@ -62,6 +69,39 @@ QSpinBox* MakeSpin(QWidget* Box, const char* Name, int Max, const QString& Hint,
 }
 
 } // namespace
+
+// Label3. A text wider than the label (only two long zone names are) is
+// drawn cut at its end with "…", and the label's tooltip then holds it whole.
+class TPendingLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+
+    void SetShown(const QString& Text) {
+        setText(Text);
+        UpdateTip();
+    }
+    bool Cut() const { return fontMetrics().horizontalAdvance(text()) > contentsRect().width(); }
+
+protected:
+    void paintEvent(QPaintEvent* Event) override {
+        if (!Cut()) {
+            QLabel::paintEvent(Event);
+            return;
+        }
+        QPainter P(this);
+        const QRect R = contentsRect();
+        style()->drawItemText(&P, R, int(alignment()), palette(), isEnabled(),
+                              fontMetrics().elidedText(text(), Qt::ElideRight, R.width()),
+                              foregroundRole());
+    }
+    void resizeEvent(QResizeEvent* Event) override {
+        QLabel::resizeEvent(Event);
+        UpdateTip();
+    }
+
+private:
+    void UpdateTip() { setToolTip(Cut() ? text() : QString()); }
+};
 
 std::string ShiftLabelText(std::int64_t Seconds) {
     const char Sign = Seconds < 0 ? '-' : '+';
@@ -161,7 +201,13 @@ QHBoxLayout* TDateStep::CreateHead() {
 
 // Label3, the time boxes and the offset boxes (one of the two shows).
 QHBoxLayout* TDateStep::CreateTimeRow() {
-    Label3 = MakeLabel(this, tr("日付"), 16, true);
+    Label3 = new TPendingLabel(tr("日付"), this);
+    {
+        QFont F = Label3->font();
+        F.setPixelSize(16);
+        F.setBold(true);
+        Label3->setFont(F);
+    }
     Label3->setObjectName(QStringLiteral("Label3"));
     Label3->setTextFormat(Qt::PlainText);
     {
@@ -172,7 +218,8 @@ QHBoxLayout* TDateStep::CreateTimeRow() {
         for (const std::string& Text :
              {std::string("0000:00:00 00:00:00"), ShiftLabelText(-(MaxShiftSeconds - 1))})
             Widest = std::max(Widest, M.horizontalAdvance(QString::fromUtf8(Text)));
-        Label3->setFixedWidth(Widest + 4);
+        FLabel3Width = Widest + 4;
+        Label3->setFixedWidth(FLabel3Width);
     }
 
     TimeBox = new QWidget(this);
@@ -233,6 +280,12 @@ QHBoxLayout* TDateStep::CreateTimeRow() {
     }
     ZoneBox->hide();
 
+    // The row keeps one height in every way, the tallest of its boxes: the
+    // list above does not move as the way changes.
+    Label3->setMinimumHeight(
+        std::max({Label3->sizeHint().height(), TimeBox->sizeHint().height(),
+                  ShiftBox->sizeHint().height(), ZoneBox->sizeHint().height()}));
+
     FTimeRow = new QHBoxLayout;
     FTimeRow->addWidget(Label3);
     FTimeRow->addSpacing(24);
@@ -255,6 +308,8 @@ QComboBox* TDateStep::MakeZoneBox(const char* Name, const QString& Hint) {
         if (Zone != System)
             C->addItem(QString::fromStdString(Zone));
     C->setMaxVisibleItems(20);
+    C->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    C->setMinimumContentsLength(ZoneBoxChars);
     return C;
 }
 
@@ -373,13 +428,13 @@ void TDateStep::TakeCalendar() {
 
 void TDateStep::ShowPending() {
     if (NameMode())
-        Label3->setText(RowSource() == TRowDateSource::Sidecar ? tr("JSONの撮影日時")
-                                                               : tr("ファイル名の日時"));
+        Label3->SetShown(RowSource() == TRowDateSource::Sidecar ? tr("JSONの撮影日時")
+                                                                : tr("ファイル名の日時"));
     else if (ZoneMode())
-        Label3->setText(CbFromZone->currentText() + QStringLiteral(" → ") +
-                        CbToZone->currentText());
+        Label3->SetShown(CbFromZone->currentText() + QStringLiteral(" → ") +
+                         CbToZone->currentText());
     else
-        Label3->setText(
+        Label3->SetShown(
             QString::fromUtf8(ShiftMode() ? ShiftLabelText(ShiftSeconds()) : NewDateText(FDate)));
 }
 
@@ -422,6 +477,20 @@ void TDateStep::ModeChanged() {
     // beside the calendar, over the button that uses them.
     ShiftBox->setVisible(Shift);
     ZoneBox->setVisible(ZoneMode());
+    // In "時間帯" Label3 names the two zones in all the room the row has
+    // left (the boxes at the row's end, where no text change moves them);
+    // in the other ways it keeps the width of its widest date or offset.
+    if (ZoneMode()) {
+        Label3->setMinimumWidth(FLabel3Width);
+        Label3->setMaximumWidth(QWIDGETSIZE_MAX);
+        Label3->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
+    } else {
+        Label3->setFixedWidth(FLabel3Width);
+        Label3->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Preferred);
+    }
+    FTimeRow->setStretchFactor(Label3, ZoneMode() ? 1 : 0);
+    // The row's last item is its closing stretch.
+    FTimeRow->setStretch(FTimeRow->count() - 1, ZoneMode() ? 0 : 1);
     BtRefPhoto->setVisible(Shift);
     // From the names or by zones, the calendar and the time boxes have
     // nothing to say.

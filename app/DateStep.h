@@ -24,7 +24,10 @@
 // the photo's new date.
 //
 // Label3 shows the pending date, or in "ずらす" the offset; it is as wide as
-// its widest text, so nothing beside it moves as it changes. The step knows
+// its widest text, so nothing beside it moves as it changes. In "時間帯" it
+// names the two zones ("Asia/Tokyo → Europe/Berlin") and takes the room the
+// row has left, the zone boxes keeping their place at the row's end; names
+// too long even for that are cut with "…" and shown whole in its tooltip. The step knows
 // nothing of rows: "基準写真に合わせる" asks the window (ReferenceAsked),
 // which hands back the photo's date (MatchReference).
 //
@@ -52,6 +55,7 @@ class QPushButton;
 class QRadioButton;
 class QSpinBox;
 class QVBoxLayout;
+class TPendingLabel;
 
 // The offset of "ずらす" as Label3 shows it: "+09:00:00", "-1日 02:00:30".
 std::string ShiftLabelText(std::int64_t Seconds);
@@ -129,7 +133,8 @@ private:
     QRadioButton* RbFromJson = nullptr; // "JSONから"
     QLabel* LbMtime = nullptr;          // "ファイルの日時"
     QComboBox* CbMtime = nullptr;       // in the order of TMtimePolicy
-    QLabel* Label3 = nullptr;           // the pending date, or the offset
+    TPendingLabel* Label3 = nullptr;    // the pending date, or the offset
+    int FLabel3Width = 0;               // its width but in "時間帯"
     QWidget* TimeBox = nullptr;         // SpinHour .. SpinSec
     QSpinBox* SpinHour = nullptr;
     QSpinBox* SpinMin = nullptr;

@@ -178,9 +178,10 @@ TUndoResult TForm1::UndoBatch(const TJournalBatch& Batch) {
     if (Undo.JournalDamaged || Damaged > 0)
         ShowMessage(DisplayText(DamagedJournalWords(Batch.Id, Damaged, WindowLanguage())));
     if (OutsideCount > 0) {
-        if (OutsideCount > NamedFailures)
-            Outside +=
-                "\r" + tr("(ほか%n枚)", nullptr, int(OutsideCount - NamedFailures)).toStdString();
+        if (OutsideCount > NamedFailures) {
+            Outside += '\r';
+            Outside += tr("(ほか%n枚)", nullptr, int(OutsideCount - NamedFailures)).toStdString();
+        }
         ShowMessage(
             DisplayLines(tr("%n枚の写真を元に戻せませんでした:", nullptr, int(OutsideCount)) +
                          QString::fromStdString(Outside)));

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <map>
 #include <set>
 #include <utility>
 
@@ -133,6 +134,22 @@ TJobResult TDateJob::Run(std::span<const TJobRow> Rows, const TJobHooks& Hooks) 
     F->Batch = std::make_unique<TWriteBatch>(F->Change, F->Info, F->Options);
     if (Hooks.Started)
         Hooks.Started(Rows.size());
+    // A file that rows name twice is written at its first row, whichever
+    // of its names the scan kept open (readers of a pool may reach a later
+    // name first): the handle goes to that row.
+    std::vector<TFileHandle*> Kept(Rows.size(), nullptr);
+    {
+        std::map<std::pair<std::uint64_t, std::uint64_t>, std::size_t> First;
+        for (std::size_t K = 0; K < Rows.size(); ++K) {
+            Kept[K] = Rows[K].Kept != nullptr && Rows[K].Kept->IsOpen() ? Rows[K].Kept : nullptr;
+            const TDatenOffset& Rec = *Rows[K].Rec;
+            if (Rec.Length < 0)
+                continue;
+            const auto [It, New] = First.try_emplace({Rec.Device, Rec.Inode}, K);
+            if (!New && Kept[It->second] == nullptr)
+                std::swap(Kept[It->second], Kept[K]);
+        }
+    }
     std::set<std::size_t> Taken;
     std::size_t Next = 0;
     for (std::size_t K = 0; K < Rows.size(); ++K) {
@@ -146,8 +163,8 @@ TJobResult TDateJob::Run(std::span<const TJobRow> Rows, const TJobHooks& Hooks) 
         const std::size_t Index =
             Rows[K].Seen == nullptr ? F->Batch->Write(*Rows[K].Rec, Place)
             : Rows[K].Own != nullptr
-                ? F->Batch->Write(*Rows[K].Rec, *Rows[K].Seen, *Rows[K].Own, Place)
-                : F->Batch->Write(*Rows[K].Rec, *Rows[K].Seen, Place);
+                ? F->Batch->Write(*Rows[K].Rec, *Rows[K].Seen, *Rows[K].Own, Place, Kept[K])
+                : F->Batch->Write(*Rows[K].Rec, *Rows[K].Seen, Place, Kept[K]);
         if (!Member && Index >= Before)
             ++Next;
         Places[K] = Place;

@@ -67,6 +67,11 @@ struct TJobRow {
     // index. It gets that row's date in a set with a step, and takes no
     // place of its own in the run of steps. None: a file of its own.
     std::size_t Shot = std::size_t(-1);
+    // The file as the scan opened it for this job (TScanRow::Kept), or
+    // null: the job takes it and writes through it (TWriteBatch::Write).
+    // Two rows of one file: the first of them writes it, with whichever
+    // row's handle the scan kept.
+    TFileHandle* Kept = nullptr;
 };
 
 struct TJobResult {

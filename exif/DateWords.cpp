@@ -497,8 +497,10 @@ std::string CutShortQuestionWords(std::span<const TJournalBatch> Batches, int La
                         ") was cut short. Roll it back?";
     std::string Text = Ja ? "途中で終わっている日付変更が" + Num(Batches.size()) + "件あります。"
                           : Num(Batches.size()) + " date changes were cut short:";
-    for (const TJournalBatch& B : Batches)
-        Text += "\r" + BatchItem(B, Language);
+    for (const TJournalBatch& B : Batches) {
+        Text += '\r';
+        Text += BatchItem(B, Language);
+    }
     return Text + (Ja ? "\r元に戻しますか?" : "\rRoll them back?");
 }
 

@@ -3,6 +3,7 @@
 #include "exif/MyExif.h"
 
 #include "exif/ExifTags.h"
+#include "platform/KeptFiles.h"
 #include "platform/MaskImage.h"
 #include "platform/TFileHandle.h"
 #include "platform/TJPEGImage.h"
@@ -697,7 +698,8 @@ bool ParseExifBuffer(std::span<const std::uint8_t> File, ExifInfo& Info, TExifMo
     return ParseExifSource(Source, Info, Mode);
 }
 
-bool ReadExifHeader(const std::string& FileName, ExifInfo& Info, TExifMode Mode) {
+bool ReadExifHeader(const std::string& FileName, ExifInfo& Info, TExifMode Mode, TKeptFiles* Keep,
+                    TFileHandle* Kept) {
     ClearExifInfo(Info);
     // The length belongs to this file alone: a file that cannot be read
     // must not show the length of the one read before it.
@@ -722,7 +724,16 @@ bool ReadExifHeader(const std::string& FileName, ExifInfo& Info, TExifMode Mode)
     }
 
     TFileHandle F;
-    if (!F.Open(FileName, TFileMode::Read)) {
+    const TKeptUse Use = Keep != nullptr ? Keep->Open(FileName, F) : TKeptUse::None;
+    // Handed over only when the file counts as read; else it is let go.
+    const auto Close = [&](bool Read) {
+        if (Use == TKeptUse::Kept && Read && Kept != nullptr)
+            *Kept = std::move(F);
+        else if (Use == TKeptUse::Kept)
+            Keep->Drop(F);
+        F.Close();
+    };
+    if (Use == TKeptUse::None && !F.Open(FileName, TFileMode::Read)) {
         Info.ReadError = F.LastError() != 0 ? F.LastError() : EIO;
         Info.ReadErrorText = F.ErrorText();
         if (!FileExists(FileName))
@@ -730,10 +741,10 @@ bool ReadExifHeader(const std::string& FileName, ExifInfo& Info, TExifMode Mode)
         Info.Skip = TSkipReason::CannotOpen;
         return false;
     }
-    auto IoError = [&Info, &F] {
+    auto IoError = [&Info, &F, &Close] {
         Info.ReadError = F.LastError() != 0 ? F.LastError() : EIO;
         Info.ReadErrorText = F.ErrorText();
-        F.Close();
+        Close(false);
         Info.Rec.Error = true;
         Info.Skip = TSkipReason::CannotOpen;
         return false;
@@ -765,7 +776,7 @@ bool ReadExifHeader(const std::string& FileName, ExifInfo& Info, TExifMode Mode)
         Info.Rec.Kind = KindJpegNoThumb;
     }
     Info.FileSize = static_cast<std::int32_t>(std::min<std::int64_t>(Length, INT32_MAX));
-    F.Close();
+    Close(Result);
     return Result;
 }
 
@@ -785,8 +796,8 @@ void GetExifThumbnail(const ExifInfo& Info, std::unique_ptr<std::uint8_t[]>& Blo
 }
 
 std::unique_ptr<TJPEGImage> LoadExifThumbnail(const std::string& FileName, ExifInfo& Info,
-                                              TExifMode Mode) {
-    if (!ReadExifHeader(FileName, Info, Mode) || !HasJpegThumbnail(Info))
+                                              TExifMode Mode, TKeptFiles* Keep, TFileHandle* Kept) {
+    if (!ReadExifHeader(FileName, Info, Mode, Keep, Kept) || !HasJpegThumbnail(Info))
         return nullptr;
     std::unique_ptr<std::uint8_t[]> Block;
     int Length = 0;

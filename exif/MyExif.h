@@ -42,6 +42,8 @@
 #include <string>
 
 class TJPEGImage;
+class TFileHandle;
+class TKeptFiles;
 
 // Size of the work buffer: the largest APP1 segment (65,535) plus room.
 constexpr std::int32_t ExifBufSize = 65535 + 1024;
@@ -269,13 +271,19 @@ ExifInfo& SharedExifInfo();
 // JPEG whose IFD1 holds a JPEG thumbnail (Kind 3); in AllExif also for an
 // EXIF JPEG without one (Kind 2, its dates taken from the EXIF data as for
 // Kind 3). Info.Skip says why a JPEG file does not count.
+// With Keep (a command that writes what it reads, platform/KeptFiles.h)
+// the file is opened through it, and a file that counts as read and that
+// the keeper holds is handed over in Kept, open and locked, for the write.
 bool ReadExifHeader(const std::string& FileName, ExifInfo& Info,
-                    TExifMode Mode = TExifMode::Thumbnail);
+                    TExifMode Mode = TExifMode::Thumbnail, TKeptFiles* Keep = nullptr,
+                    TFileHandle* Kept = nullptr);
 // ReadExifHeader, then the embedded thumbnail as a JPEG image; nullptr when
 // there is none or it does not load. In AllExif a file counts as read
 // without a thumbnail: nullptr with Info.Skip None.
 std::unique_ptr<TJPEGImage> LoadExifThumbnail(const std::string& FileName, ExifInfo& Info,
-                                              TExifMode Mode = TExifMode::Thumbnail);
+                                              TExifMode Mode = TExifMode::Thumbnail,
+                                              TKeptFiles* Keep = nullptr,
+                                              TFileHandle* Kept = nullptr);
 // A fresh copy of the ThumbLen bytes at ThumbOfs in Buf into Block (the
 // block held before is freed); Block null and Length 0 when the bytes do not
 // lie within the segment held.

@@ -2,6 +2,8 @@
 // PhotoScan.cpp, writing in WriteBatch.cpp.
 #include "exif/PhotoDates.h"
 
+#include "platform/KeptFiles.h"
+
 #include "platform/TJPEGImage.h"
 #include "util/MyCommon.h"
 
@@ -60,10 +62,15 @@ void SegmentDates(const ExifInfo& Info, TDateTexts& Texts) {
 }
 
 bool ReadPhotoFile(const std::string& FileName, ExifInfo& Info, TDatenOffset& Rec,
-                   TDateTexts& Texts, std::unique_ptr<TJPEGImage>* Thumb, TExifMode Mode) {
-    std::unique_ptr<TJPEGImage> Image = LoadExifThumbnail(FileName, Info, Mode);
-    if (Info.Skip != TSkipReason::None || (!Image && Mode == TExifMode::Thumbnail))
+                   TDateTexts& Texts, std::unique_ptr<TJPEGImage>* Thumb, TExifMode Mode,
+                   TKeptFiles* Keep, TFileHandle* Kept) {
+    std::unique_ptr<TJPEGImage> Image = LoadExifThumbnail(FileName, Info, Mode, Keep, Kept);
+    if (Info.Skip != TSkipReason::None || (!Image && Mode == TExifMode::Thumbnail)) {
+        // Not listed: a file kept for its write is let go.
+        if (Keep != nullptr && Kept != nullptr)
+            Keep->Drop(*Kept);
         return false;
+    }
     Rec = MakeDatenOffset(FileName, Info);
     SegmentDates(Info, Texts);
     if (Thumb)

@@ -104,9 +104,11 @@ void SegmentDates(const ExifInfo& Info, TDateTexts& Texts);
 // scan does not list; Info.Skip says why. When Thumb is given it receives
 // the thumbnail (still compressed; the caller decides whether to draw it),
 // which in AllExif may be null.
+// With Keep, a listed file the keeper holds comes in Kept (ReadExifHeader).
 bool ReadPhotoFile(const std::string& FileName, ExifInfo& Info, TDatenOffset& Rec,
                    TDateTexts& Texts, std::unique_ptr<TJPEGImage>* Thumb = nullptr,
-                   TExifMode Mode = TExifMode::Thumbnail);
+                   TExifMode Mode = TExifMode::Thumbnail, TKeptFiles* Keep = nullptr,
+                   TFileHandle* Kept = nullptr);
 
 // The first line of the scan summary: "EXIF JPEG数/ファイル数 = %d/%d"
 // ("EXIF JPEGs/files = %d/%d" in English) with the number of listed rows

@@ -133,7 +133,8 @@ void ReadScanFile(const std::string& Path, std::size_t K, ExifInfo& Info, const 
     // A video's ".thm" is a small EXIF JPEG, most often without a
     // thumbnail of its own.
     const TExifMode FileMode = Hooks.Media && IsThmPath(Path) ? TExifMode::AllExif : Mode;
-    if (ReadPhotoFile(Path, Info, Out.Row.Rec, Out.Row.Texts, &Out.Row.Thumb, FileMode)) {
+    if (ReadPhotoFile(Path, Info, Out.Row.Rec, Out.Row.Texts, &Out.Row.Thumb, FileMode, Hooks.Keep,
+                      &Out.Row.Kept)) {
         Out.Row.Camera = CameraKeyOf(Info);
         Out.Count = TFileRead::TCount::Listed;
         return;

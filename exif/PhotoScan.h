@@ -25,6 +25,7 @@
 
 #include "exif/DateField.h"
 #include "exif/PhotoDates.h"
+#include "platform/TFileHandle.h"
 #include "util/MyFileUty.h"
 
 #include <cstddef>
@@ -76,6 +77,9 @@ struct TScanRow {
     TDateTexts Texts;
     std::unique_ptr<TJPEGImage> Thumb; // the thumbnail, still compressed
     std::string Camera;                // its camera key (exif/CameraClock.h)
+    // With TScanHooks::Keep: the file, open and locked for its write, when
+    // the keeper holds it (an EXIF JPEG; closed otherwise).
+    TFileHandle Kept;
 };
 
 // Files read ahead by default: enough requests in flight for an SSD or a
@@ -151,6 +155,11 @@ struct TScanHooks {
     // be rewritten in place.
     bool Media = false;
     TVideoClock VideoClock = TVideoClock::Auto;
+    // A command that writes the files it scans, in one run: each EXIF JPEG
+    // is opened through the keeper (platform/KeptFiles.h) and a listed one
+    // comes with its handle in TScanRow::Kept. The rows, reasons and counts
+    // are those of a scan without one.
+    TKeptFiles* Keep = nullptr;
 };
 
 struct TScanResult {

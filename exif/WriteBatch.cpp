@@ -123,13 +123,19 @@ TWriteResult OpenFailure(const TFileHandle& File, const std::string& FileName) {
 // A dry run's stand-in for the open for writing: what it would say, asked
 // of the file system through the handle opened for reading. False, with
 // the failure in R, when the open would fail.
-bool WouldOpenForWriting(const TFileHandle& File, const std::string& FileName, TWriteResult& R) {
+bool WouldOpenForWriting(const TFileHandle& File, const TFileStatus& Now,
+                         const std::string& FileName, TWriteResult& R) {
     // As the open for writing refuses it, also for root.
-    if ((File.Status().Mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+    if ((Now.Mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
         R = Fail(TWriteStatus::ReadOnly, EACCES);
         return false;
     }
-    if (::faccessat(AT_FDCWD, FileName.c_str(), W_OK, AT_EACCESS) != 0) {
+    // Asked of the open file (no second walk of its path), where the
+    // kernel knows how (Linux 5.8 on); else of the path.
+    int Rc = ::faccessat(File.Fd(), "", W_OK, AT_EACCESS | AT_EMPTY_PATH);
+    if (Rc != 0 && (errno == EINVAL || errno == ENOSYS || errno == ENOENT))
+        Rc = ::faccessat(AT_FDCWD, FileName.c_str(), W_OK, AT_EACCESS);
+    if (Rc != 0) {
         const int Err = errno;
         R = Fail(Err == EROFS ? TWriteStatus::ReadOnly : TWriteStatus::CannotOpen, Err);
         return false;
@@ -162,8 +168,10 @@ int Trail(const TField& F) {
     return Enc == TFieldEncoding::ExifDate || Enc == TFieldEncoding::ExifZone ? 1 : 0;
 }
 
+// Head: the file's head window (TFileSource), through which the span is
+// read when it lies in it: the copies' search reads the same window next.
 bool ReadFields(TFileHandle& File, const TFields& Fields, ExifInfo& Info,
-                std::vector<TFieldBytes>& Out, std::size_t& Bad) {
+                std::vector<TFieldBytes>& Out, std::size_t& Bad, TExifSource* Head = nullptr) {
     const std::span<std::uint8_t> Buf = Info.Buffer();
     const std::size_t N = Fields.size();
     Out.assign(N, TFieldBytes{});
@@ -174,7 +182,8 @@ bool ReadFields(TFileHandle& File, const TFields& Fields, ExifInfo& Info,
     }
     const std::int64_t Span = Hi - Lo;
     if (Span <= MaxSpan && std::size_t(Span) <= Buf.size() &&
-        File.ReadAt(Lo, Buf.data(), std::size_t(Span))) {
+        (Head != nullptr ? Head->ReadAt(std::uint64_t(Lo), Buf.data(), std::size_t(Span))
+                         : File.ReadAt(Lo, Buf.data(), std::size_t(Span)))) {
         for (std::size_t I = 0; I < N; ++I)
             std::copy_n(Buf.begin() + (Fields[I].Offset - Lo), Fields[I].Len + Trail(Fields[I]),
                         Out[I].begin());
@@ -327,10 +336,9 @@ std::string Text(const TFieldBytes& Bytes, std::uint32_t Count) {
 // changes joins Fields with the bytes it holds now in Old; each that cannot
 // take the change is named in Left. A digest that matched its block is
 // renewed with it; one that was stale already stays as it was.
-void AddCopies(TFileHandle& File, std::int64_t Size, const TCopiesChange& Copies, TVideoClock Clock,
-               bool ExifOnly, TFields& Fields, std::vector<TFieldBytes>& Old,
-               std::vector<TWriteResult::TCopyLeft>& Left) {
-    TFileSource Source(File, std::uint64_t(Size));
+void AddCopies(TFileHandle& File, TFileSource& Source, std::int64_t Size,
+               const TCopiesChange& Copies, TVideoClock Clock, bool ExifOnly, TFields& Fields,
+               std::vector<TFieldBytes>& Old, std::vector<TWriteResult::TCopyLeft>& Left) {
     TDateCopies Found;
     // By what the file holds: a JPEG's copies or a video's dates.
     if (!FindDateCopies(Source, Clock, Found))
@@ -541,6 +549,11 @@ struct TPendingFile {
     // (ns since the epoch), given back with the old bytes; -1 otherwise.
     std::int64_t RestoreModified = -1;
     TFileStamp Stamp; // as before the write
+    // Kept: File is the scan's handle, open and locked since the scan read
+    // the file, and Now what the path names at the write (one lstat: the
+    // same device and inode, no link).
+    bool Kept = false;
+    TFileStatus Now;
     TWriteResult Done;
     std::size_t Index = 0; // the file's index in the batch
 };
@@ -601,7 +614,11 @@ TWriteResult Prepare(const std::string& FileName, TFields Fields,
     // its target, a folder of links) is written under its target's own
     // name, and only while that is the file the scan read.
     const TFileMode Mode = Options.DryRun ? TFileMode::Read : TFileMode::ReadWrite;
-    if (!File.OpenNoFollow(FileName, Mode)) {
+    if (P.Kept) {
+        // Opened by the scan as this open would have opened it: without
+        // following a link, locked in the same mode since before its bytes
+        // were read.
+    } else if (!File.OpenNoFollow(FileName, Mode)) {
         if (File.LastError() != ELOOP)
             return OpenFailure(File, FileName);
         if (Was != nullptr)
@@ -614,10 +631,12 @@ TWriteResult Prepare(const std::string& FileName, TFields Fields,
             return File.LastError() == ELOOP ? Fail(TWriteStatus::NotSameFile)
                                              : OpenFailure(File, P.FileName);
     }
-    if (TWriteResult R; Options.DryRun && !WouldOpenForWriting(File, P.FileName, R))
+    // Who the file is, under the locks: the open's one fstat, or for a kept
+    // handle the lstat of its path at the write.
+    const TFileStatus& Now = P.Kept ? P.Now : File.Status();
+    if (TWriteResult R; Options.DryRun && !WouldOpenForWriting(File, Now, P.FileName, R))
         return R;
-    // The one fstat of the open, made under its locks, says who the file is.
-    P.Stamp = File.Status().Stamp;
+    P.Stamp = Now.Stamp;
     // Only the very file that was read: a restore the file the batch wrote;
     // a set or shift the file the scan read (a file renamed over, replaced
     // or cut short since is another file now, whatever its name).
@@ -634,7 +653,7 @@ TWriteResult Prepare(const std::string& FileName, TFields Fields,
         if (F.Offset < 0 || F.Offset + F.Len + Trail(F) > P.Stamp.Size)
             return FieldFailure(TWriteStatus::FieldCheck, F);
     // Under the lock, so the count is the one the write would meet.
-    if (const std::uint64_t Links = File.Status().Links; Links > 1 && !Options.HardLinks) {
+    if (const std::uint64_t Links = Now.Links; Links > 1 && !Options.HardLinks) {
         TWriteResult R = Fail(TWriteStatus::HardLinked);
         R.OtherNames = Links - 1;
         return R;
@@ -662,7 +681,15 @@ TWriteResult Prepare(const std::string& FileName, TFields Fields,
     std::vector<TFieldBytes>& Old = P.Old;
     std::size_t Bad = Fields.size();
     TWriteStatus Why = TWriteStatus::FieldCheck;
-    if (!Fields.empty() && ReadFields(File, Fields, Info, Old, Bad)) {
+    // With copies to look for, the head of the file is read once for the
+    // fields' check and the copies' search: the fields of a JPEG lie in it.
+    TFileSource Head(File, std::uint64_t(P.Stamp.Size));
+    if (Copies != nullptr) {
+        std::uint8_t First = 0;
+        Head.ReadAt(0, &First, P.Stamp.Size > 0 ? 1 : 0);
+    }
+    if (!Fields.empty() &&
+        ReadFields(File, Fields, Info, Old, Bad, Copies != nullptr ? &Head : nullptr)) {
         for (std::size_t I = 0; I < Fields.size() && Bad == Fields.size(); ++I) {
             const bool Holds = SameBytes(Fields[I].New, Old[I]);
             // A restore's field that is back already stays as it is.
@@ -684,9 +711,12 @@ TWriteResult Prepare(const std::string& FileName, TFields Fields,
         }
     }
     // The copies beyond the EXIF fields, once those passed their checks.
-    if (Copies != nullptr)
-        AddCopies(File, P.Stamp.Size, *Copies, Options.VideoTime, Options.ExifOnly, Fields, Old,
-                  Done.LeftCopies);
+    // (A head whose read failed is read afresh, as the search alone would.)
+    if (Copies != nullptr) {
+        TFileSource Fresh(File, std::uint64_t(P.Stamp.Size));
+        AddCopies(File, Head.Failed() ? Fresh : Head, P.Stamp.Size, *Copies, Options.VideoTime,
+                  Options.ExifOnly, Fields, Old, Done.LeftCopies);
+    }
     // A box time that cannot hold the new date refuses the whole video: its
     // dates are never left apart.
     for (const TWriteResult::TCopyLeft& L : Done.LeftCopies)
@@ -975,17 +1005,28 @@ std::size_t TWriteBatch::Write(const TDatenOffset& Rec, std::size_t Place) {
     return Write(Rec, TDateTexts{}, Place);
 }
 
-std::size_t TWriteBatch::Write(const TDatenOffset& Rec, const TDateTexts& Seen, std::size_t Place) {
-    return WriteRow(Rec, Seen, nullptr, Place);
+std::size_t TWriteBatch::Write(const TDatenOffset& Rec, const TDateTexts& Seen, std::size_t Place,
+                               TFileHandle* Kept) {
+    return WriteRow(Rec, Seen, nullptr, Place, Kept);
 }
 
 std::size_t TWriteBatch::Write(const TDatenOffset& Rec, const TDateTexts& Seen, const TRowDate& Own,
-                               std::size_t Place) {
-    return WriteRow(Rec, Seen, &Own, Place);
+                               std::size_t Place, TFileHandle* Kept) {
+    return WriteRow(Rec, Seen, &Own, Place, Kept);
 }
 
 std::size_t TWriteBatch::WriteRow(const TDatenOffset& Rec, const TDateTexts& Seen,
-                                  const TRowDate* Own, std::size_t Place) {
+                                  const TRowDate* Own, std::size_t Place, TFileHandle* Kept) {
+    // The scan's handle is of use only while the path still names its
+    // file: a file renamed over, replaced or turned into a link since is
+    // let go (its lock with it), and the path is opened as without one,
+    // which finds out what it names now.
+    TFileStatus Now;
+    const bool UseKept = Kept != nullptr && Kept->IsOpen() && StatNoFollow(Rec.FileName, Now) &&
+                         S_ISREG(Now.Mode) && Now.Stamp.Device == Kept->Status().Stamp.Device &&
+                         Now.Stamp.Inode == Kept->Status().Stamp.Inode;
+    if (!UseKept && Kept != nullptr)
+        Kept->Close();
     TBatchFile F;
     TFields Fields;
     if (!FValid || FChange.Kind == TDateChange::TKind::Restore) {
@@ -1004,14 +1045,20 @@ std::size_t TWriteBatch::WriteRow(const TDatenOffset& Rec, const TDateTexts& See
     // Known by what the name leads to now, not by what the scan saw: an
     // inode freed since may belong to another file by now.
     struct stat St {};
-    if (::stat(Rec.FileName.c_str(), &St) == 0) {
-        const auto [It, New] =
-            FTaken.try_emplace({std::uint64_t(St.st_dev), std::uint64_t(St.st_ino)}, FFiles.size());
-        if (!New)
+    if (UseKept || ::stat(Rec.FileName.c_str(), &St) == 0) {
+        const std::pair<std::uint64_t, std::uint64_t> Key =
+            UseKept ? std::pair{Now.Stamp.Device, Now.Stamp.Inode}
+                    : std::pair{std::uint64_t(St.st_dev), std::uint64_t(St.st_ino)};
+        const auto [It, New] = FTaken.try_emplace(Key, FFiles.size());
+        if (!New) {
+            if (Kept != nullptr)
+                Kept->Close();
             return It->second;
+        }
     }
     return Take(Rec.FileName, std::move(Fields), RefusedFields(Rec), nullptr, &Rec, &Seen,
-                std::move(F), FOptions.ExifOnly && !Rec.Tiff ? nullptr : &Copies, ExifUnchanged);
+                std::move(F), FOptions.ExifOnly && !Rec.Tiff ? nullptr : &Copies, ExifUnchanged,
+                UseKept ? Kept : nullptr, &Now);
 }
 
 std::size_t TWriteBatch::Write(const TJournalPhoto& Photo) {
@@ -1028,10 +1075,19 @@ std::size_t TWriteBatch::Write(const TJournalPhoto& Photo) {
 std::size_t TWriteBatch::Take(const std::string& FileName, TFields Fields,
                               std::vector<TWriteResult::TRefused> Refused, const TJournalPhoto* Was,
                               const TDatenOffset* Scanned, const TDateTexts* Seen, TBatchFile F,
-                              const TCopiesChange* Copies, bool ExifUnchanged) {
+                              const TCopiesChange* Copies, bool ExifUnchanged, TFileHandle* Kept,
+                              const TFileStatus* Now) {
     auto P = std::make_unique<TPendingFile>();
-    const TFields Planned = Fields;
-    const std::vector<TWriteResult::TRefused> RefusedToo = Refused;
+    if (Kept != nullptr && Now != nullptr) {
+        P->File = std::move(*Kept);
+        P->Kept = true;
+        P->Now = *Now;
+    }
+    // Kept for a second try after a lock of the batch's own; a kept handle
+    // is locked already and needs none.
+    const TFields Planned = P->Kept ? TFields{} : Fields;
+    const std::vector<TWriteResult::TRefused> RefusedToo =
+        P->Kept ? std::vector<TWriteResult::TRefused>{} : Refused;
     F.Result = Prepare(FileName, std::move(Fields), std::move(Refused), Was, Scanned, Seen,
                        FOptions, FInfo, *P, F, Copies, ExifUnchanged);
     // The lock may be the batch's own: the same file by another path

@@ -16,7 +16,12 @@
 //        created; a file with no write permission bit is refused, also for
 //        root; a file with other names is refused unless the batch may
 //        write hard-linked files); when the file's times are to be set, a
-//        set of them to what they are shows first that it may be done;
+//        set of them to what they are shows first that it may be done.
+//        The open's one fstat, made under the locks, tells who the file is.
+//        A handle the scan kept (datrelle-cli, platform/KeptFiles.h) is
+//        that open made earlier: it serves while an lstat of the path finds
+//        the same device and inode, and that lstat tells the size and the
+//        names now;
 //     2. read the bytes of every field to be written: each date must still
 //        be a date text and its zero byte (IsDateField), and for a shift
 //        exactly the 19 bytes its new value was computed from (a compare-
@@ -71,6 +76,7 @@
 #include <vector>
 
 class TFileHandle;
+struct TFileStatus;
 class TJournal;
 struct TJournalPhoto;
 struct TPendingFile;
@@ -322,11 +328,16 @@ public:
     // (the scan's texts): a shift moves these and writes each field only
     // while it still holds them; a dry run's texts start from them. A shift
     // needs them: Write(Rec) alone gives it BadDate.
+    // Kept: the file as the scan opened it for this write (TScanRow::Kept,
+    // platform/KeptFiles.h), taken from the caller: written through while
+    // its path still names that file (an lstat of the path gives its
+    // device, inode, size and names now), else closed and the path opened
+    // as without one. The outcome is the same either way.
     std::size_t Write(const TDatenOffset& Rec, const TDateTexts& Seen,
-                      std::size_t Place = NextPlace);
+                      std::size_t Place = NextPlace, TFileHandle* Kept = nullptr);
     // The same for a per-row set (SetEach): Own is the row's date.
     std::size_t Write(const TDatenOffset& Rec, const TDateTexts& Seen, const TRowDate& Own,
-                      std::size_t Place = NextPlace);
+                      std::size_t Place = NextPlace, TFileHandle* Kept = nullptr);
     // A restore batch: puts back the old bytes of each field of Photo's
     // record, only in the file the record names (same device, inode and
     // size; else NotSameFile) and only where the field holds the record's
@@ -355,9 +366,10 @@ private:
     std::size_t Take(const std::string& FileName, std::vector<TField> Fields,
                      std::vector<TWriteResult::TRefused> Refused, const TJournalPhoto* Was,
                      const TDatenOffset* Scanned, const TDateTexts* Seen, TBatchFile F,
-                     const TCopiesChange* Copies = nullptr, bool ExifUnchanged = false);
+                     const TCopiesChange* Copies = nullptr, bool ExifUnchanged = false,
+                     TFileHandle* Kept = nullptr, const TFileStatus* Now = nullptr);
     std::size_t WriteRow(const TDatenOffset& Rec, const TDateTexts& Seen, const TRowDate* Own,
-                         std::size_t Place);
+                         std::size_t Place, TFileHandle* Kept);
     // Writes the files waiting for their journal records.
     void Flush();
 

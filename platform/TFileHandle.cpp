@@ -51,6 +51,44 @@ int TakeRecordLock(int Fd, short Lock) {
     return Rc;
 }
 
+// Readers share the file, a writer holds it alone: an flock, then a record
+// lock of the same kind. LOCK_NB: a lock held elsewhere fails at once
+// instead of hanging the window. 0, or the errno of the failure
+// (EWOULDBLOCK for a lock held elsewhere, of either kind, with Held set).
+int TakeLocks(int Fd, bool Exclusive, bool& Held) {
+    Held = false;
+    int Rc;
+    do {
+        Rc = ::flock(Fd, (Exclusive ? LOCK_EX : LOCK_SH) | LOCK_NB);
+    } while (Rc != 0 && errno == EINTR);
+    if (Rc != 0) {
+        Held = errno == EWOULDBLOCK;
+        return errno;
+    }
+    if (TakeRecordLock(Fd, Exclusive ? F_WRLCK : F_RDLCK) != 0) {
+        // A conflict is EAGAIN or EACCES; both mean "held elsewhere".
+        Held = errno == EAGAIN || errno == EACCES;
+        return Held ? EWOULDBLOCK : errno;
+    }
+    return 0;
+}
+
+std::int64_t Nanoseconds(const timespec& T) {
+    return std::int64_t(T.tv_sec) * 1000000000 + std::int64_t(T.tv_nsec);
+}
+
+TFileStatus StatusOf(const struct stat& St) {
+    TFileStatus S;
+    S.Stamp =
+        TFileStamp{std::uint64_t(St.st_dev), std::uint64_t(St.st_ino), std::int64_t(St.st_size),
+                   Nanoseconds(St.st_mtim), Nanoseconds(St.st_ctim)};
+    S.Links = std::uint64_t(St.st_nlink);
+    S.Mode = std::uint32_t(St.st_mode);
+    S.Owner = std::uint32_t(St.st_uid);
+    S.Accessed = Nanoseconds(St.st_atim);
+    return S;
+}
+
 } // namespace
 
 bool TFileHandle::Fail(int Fd, int Error) {
@@ -75,8 +113,8 @@ bool TFileHandle::OpenWithFlags(const std::string& FileName, TFileMode Mode, int
     FNotRegular = false;
     // O_NONBLOCK: the open of a FIFO returns at once instead of waiting for
     // a writer; the fstat below then refuses it before any read.
-    const int Flags = (Mode == TFileMode::ReadWrite ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NOCTTY |
-                      O_NONBLOCK | Extra;
+    const bool Write = Mode == TFileMode::ReadWrite || Mode == TFileMode::ReadWriteUnlocked;
+    const int Flags = (Write ? O_RDWR : O_RDONLY) | O_CLOEXEC | O_NOCTTY | O_NONBLOCK | Extra;
     // Reads leave the file's access time as it was, where the file's owner
     // asks (O_NOATIME is refused to others): looking at photos, checking
     // what a write would do, or the checks of a write change no time that
@@ -100,25 +138,8 @@ bool TFileHandle::OpenWithFlags(const std::string& FileName, TFileMode Mode, int
     // names, identity) is what holds under them. Locking first is harmless
     // for what is refused after: an flock or a record lock on a FIFO, a
     // device or a folder neither waits nor reads.
-    int LockError = 0;
-    if (Mode != TFileMode::ReadUnlocked) {
-        // Readers share the file; a writer holds it alone. LOCK_NB: a lock
-        // held elsewhere fails the open at once instead of hanging the
-        // window.
-        const int Lock = (Mode == TFileMode::Read ? LOCK_SH : LOCK_EX) | LOCK_NB;
-        int Rc;
-        do {
-            Rc = ::flock(Fd, Lock);
-        } while (Rc != 0 && errno == EINTR);
-        if (Rc != 0) {
-            LockError = errno;
-            FLockFailed = errno == EWOULDBLOCK;
-        } else if (TakeRecordLock(Fd, Mode == TFileMode::Read ? F_RDLCK : F_WRLCK) != 0) {
-            // A conflict is EAGAIN or EACCES; both mean "held elsewhere".
-            FLockFailed = errno == EAGAIN || errno == EACCES;
-            LockError = FLockFailed ? EWOULDBLOCK : errno;
-        }
-    }
+    const bool Unlocked = Mode == TFileMode::ReadUnlocked || Mode == TFileMode::ReadWriteUnlocked;
+    const int LockError = Unlocked ? 0 : TakeLocks(Fd, Mode != TFileMode::Read, FLockFailed);
     struct stat St {};
     if (::fstat(Fd, &St) != 0) {
         FLockFailed = false;
@@ -132,7 +153,7 @@ bool TFileHandle::OpenWithFlags(const std::string& FileName, TFileMode Mode, int
     }
     // A photo with no write permission for anyone is read-only, also for
     // root: the user marked it so, and a write would go through anyway.
-    if (Mode == TFileMode::ReadWrite && (St.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
+    if (Write && (St.st_mode & (S_IWUSR | S_IWGRP | S_IWOTH)) == 0) {
         FLockFailed = false;
         return Fail(Fd, EACCES);
     }
@@ -145,16 +166,29 @@ bool TFileHandle::OpenWithFlags(const std::string& FileName, TFileMode Mode, int
         FLockFailed = false;
         return Fail(Fd, errno);
     }
-    const auto Ns = [](const timespec& T) {
-        return std::int64_t(T.tv_sec) * 1000000000 + std::int64_t(T.tv_nsec);
-    };
-    FStatus.Stamp = TFileStamp{std::uint64_t(St.st_dev), std::uint64_t(St.st_ino),
-                               std::int64_t(St.st_size), Ns(St.st_mtim), Ns(St.st_ctim)};
-    FStatus.Links = std::uint64_t(St.st_nlink);
-    FStatus.Mode = std::uint32_t(St.st_mode);
-    FStatus.Owner = std::uint32_t(St.st_uid);
-    FStatus.Accessed = Ns(St.st_atim);
+    FStatus = StatusOf(St);
     FFd = Fd;
+    return true;
+}
+
+bool TFileHandle::Lock(TFileMode Mode) {
+    FLockFailed = false;
+    if (FFd < 0) {
+        FError = EBADF;
+        return false;
+    }
+    if (const int Err = TakeLocks(FFd, Mode != TFileMode::Read, FLockFailed); Err != 0) {
+        FError = Err;
+        return false;
+    }
+    return true;
+}
+
+bool StatNoFollow(const std::string& Path, TFileStatus& Status) {
+    struct stat St {};
+    if (::lstat(Path.c_str(), &St) != 0)
+        return false;
+    Status = StatusOf(St);
     return true;
 }
 

@@ -17,7 +17,9 @@
 // ReadUnlocked reads without taking the lock: for reading a photo ahead of
 // its use, where holding a lock for a moment would make a writer's open
 // fail. Whoever uses such bytes compares the file's stamp first.
-enum class TFileMode { Read, ReadWrite, ReadUnlocked };
+// ReadWriteUnlocked opens for writing without the locks, for a caller that
+// must know which file it has before it locks it (Lock).
+enum class TFileMode { Read, ReadWrite, ReadUnlocked, ReadWriteUnlocked };
 
 // What tells one state of a file from another: its identity, size and the
 // times of its last change (nanoseconds since the epoch).
@@ -42,6 +44,10 @@ struct TFileStatus {
     std::int64_t Accessed = 0; // ns since the epoch
 };
 
+// What Path names now, without following a symbolic link (lstat): false
+// when it cannot be asked.
+bool StatNoFollow(const std::string& Path, TFileStatus& Status);
+
 class TFileHandle {
 public:
     TFileHandle() = default;
@@ -64,6 +70,11 @@ public:
     // FileName: a link there fails with ELOOP. A writer uses it so that a
     // link put in a photo's place cannot send the bytes elsewhere.
     bool OpenNoFollow(const std::string& FileName, TFileMode Mode);
+    // Takes the locks of Mode (Read: shared; ReadWrite: exclusive) on a
+    // handle opened without them; false, the handle still open, when they
+    // cannot be had (LockFailed(): held elsewhere). Status() stays the
+    // open's.
+    bool Lock(TFileMode Mode);
     // Opens or creates a file that is not a photo (settings, outputs).
     bool Create(const std::string& FileName);
     void Close();

@@ -20,8 +20,9 @@ DATRELLE_RUN_PACKAGES=(cmake g++ make qt6-base-dev qt6-image-formats-plugins lib
 DATRELLE_TEST_PACKAGES=(libgtest-dev libgmock-dev clang clang-format xvfb xauth openbox x11-utils
     libimage-exiftool-perl ffmpeg libjpeg62-turbo-dev)
 # What the benchmarks need on top: fuse3 and libfuse3-dev build and mount
-# slowfs, the stand-in for a network share (../shared/tools/slowfs).
-DATRELLE_BENCH_PACKAGES=(fuse3 libfuse3-dev)
+# slowfs, the stand-in for a network share (../shared/tools/slowfs); strace
+# counts the system calls of the write path per file.
+DATRELLE_BENCH_PACKAGES=(fuse3 libfuse3-dev strace)
 # Making the .deb (./scripts/package): dpkg-buildflags and dpkg-shlibdeps,
 # and file, with which CPack finds the programs to hand to dpkg-shlibdeps.
 DATRELLE_PACKAGE_PACKAGES=(dpkg-dev file)

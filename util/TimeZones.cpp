@@ -161,7 +161,7 @@ bool ZoneOffsetText(std::int32_t Seconds, std::string& Text) {
     const std::int64_t Minutes = (Magnitude + 30) / 60;
     if (Minutes >= 24 * 60)
         return false;
-    Text = Negative ? "-" : "+";
+    Text.assign(1, Negative ? '-' : '+');
     const std::int64_t H = Minutes / 60, M = Minutes % 60;
     Text += char('0' + H / 10);
     Text += char('0' + H % 10);

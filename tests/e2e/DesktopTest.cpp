@@ -236,44 +236,70 @@ TEST_F(E2eTest, NothingIsCutOffAndTheWindowsFitTheScreen) {
 
     // Where the screen holds the designed window (680 x 730 and a frame)
     // nothing scrolls and every control lies inside the window; on a
-    // smaller screen the controls scroll inside it.
+    // smaller screen the controls scroll inside it, never sideways. So in
+    // each way of step 3: none needs a wider window than the one at start.
     QWidget* Content = F.ScrollBox->widget();
-    const bool Scrolls = F.ScrollBox->verticalScrollBar()->isVisible() ||
-                         F.ScrollBox->horizontalScrollBar()->isVisible();
-    if (Screen.width() >= 700 && Screen.height() >= 760) {
-        EXPECT_FALSE(Scrolls);
-    }
-    if (Scrolls) {
-        F.ScrollBox->ensureWidgetVisible(F.BtOk, 0, 0);
-        Screenshot("layout_scrolled");
-    }
-    for (QWidget* W : Content->findChildren<QWidget*>()) {
-        if (!W->isVisible() || W->window() != &F)
-            continue;
-        SCOPED_TRACE(W->metaObject()->className());
+    const auto CheckControls = [&] {
+        EXPECT_FALSE(F.ScrollBox->horizontalScrollBar()->isVisible());
+        const bool Scrolls = F.ScrollBox->verticalScrollBar()->isVisible() ||
+                             F.ScrollBox->horizontalScrollBar()->isVisible();
+        if (Screen.width() >= 700 && Screen.height() >= 760) {
+            EXPECT_FALSE(Scrolls);
+        }
         if (Scrolls) {
-            const QRect InContent(W->mapTo(Content, QPoint(0, 0)), W->size());
-            EXPECT_TRUE(Content->rect().contains(InContent)) << "outside the scrolled controls";
-        } else {
-            const QRect InWindow(W->mapTo(&F, QPoint(0, 0)), W->size());
-            EXPECT_TRUE(F.rect().contains(InWindow)) << "outside the window";
+            F.ScrollBox->ensureWidgetVisible(F.BtOk, 0, 0);
+            Screenshot("layout_scrolled");
         }
-        if (auto* L = qobject_cast<QLabel*>(W); L != nullptr && !L->text().isEmpty()) {
-            SCOPED_TRACE(L->text().toStdString());
-            const QRect Need = L->fontMetrics().boundingRect(
-                L->contentsRect(), int(L->alignment()) | (L->wordWrap() ? Qt::TextWordWrap : 0),
-                L->text());
-            EXPECT_LE(Need.width(), L->contentsRect().width());
-            EXPECT_LE(Need.height(), L->contentsRect().height());
+        for (QWidget* W : Content->findChildren<QWidget*>()) {
+            if (!W->isVisible() || W->window() != &F)
+                continue;
+            SCOPED_TRACE(W->metaObject()->className());
+            if (Scrolls) {
+                const QRect InContent(W->mapTo(Content, QPoint(0, 0)), W->size());
+                EXPECT_TRUE(Content->rect().contains(InContent)) << "outside the scrolled controls";
+            } else {
+                const QRect InWindow(W->mapTo(&F, QPoint(0, 0)), W->size());
+                EXPECT_TRUE(F.rect().contains(InWindow)) << "outside the window";
+            }
+            if (auto* L = qobject_cast<QLabel*>(W); L != nullptr && !L->text().isEmpty()) {
+                SCOPED_TRACE(L->text().toStdString());
+                const QRect Need = L->fontMetrics().boundingRect(
+                    L->contentsRect(), int(L->alignment()) | (L->wordWrap() ? Qt::TextWordWrap : 0),
+                    L->text());
+                EXPECT_LE(Need.width(), L->contentsRect().width());
+                EXPECT_LE(Need.height(), L->contentsRect().height());
+            }
+            if (auto* B = qobject_cast<QAbstractButton*>(W);
+                B != nullptr && !B->text().isEmpty() && B->parentWidget() != nullptr &&
+                qobject_cast<QCalendarWidget*>(B->parentWidget()->parentWidget()) == nullptr) {
+                SCOPED_TRACE(B->text().toStdString());
+                EXPECT_GE(B->width(), B->sizeHint().width());
+                EXPECT_GE(B->height(), B->sizeHint().height());
+            }
         }
-        if (auto* B = qobject_cast<QAbstractButton*>(W);
-            B != nullptr && !B->text().isEmpty() && B->parentWidget() != nullptr &&
-            qobject_cast<QCalendarWidget*>(B->parentWidget()->parentWidget()) == nullptr) {
-            SCOPED_TRACE(B->text().toStdString());
-            EXPECT_GE(B->width(), B->sizeHint().width());
-            EXPECT_GE(B->height(), B->sizeHint().height());
-        }
+    };
+    CheckControls();
+    // The main window over the preview, for the pictures of its ways.
+    F.raise();
+    F.activateWindow();
+    TStepControls S(F);
+    for (QRadioButton* Way : {S.RbShift, S.RbZones, S.RbFromName, S.RbFromJson, S.RbSetDate}) {
+        SCOPED_TRACE(Way->objectName().toStdString());
+        F.ScrollBox->ensureWidgetVisible(Way);
+        QTest::mouseClick(Way, Qt::LeftButton);
+        if (Way == S.RbZones)
+            for (QComboBox* Box : {S.CbFromZone, S.CbToZone})
+                Box->setCurrentIndex(Box->findText(Box == S.CbFromZone
+                                                       ? QStringLiteral("Asia/Tokyo")
+                                                       : QStringLiteral("Europe/Berlin")));
+        QCoreApplication::processEvents();
+        ASSERT_TRUE(Way->isChecked());
+        Screenshot(QStringLiteral("layout_") + Way->objectName());
+        CheckControls();
     }
+    F.ScrollBox->ensureWidgetVisible(F.Label6);
+    P->raise();
+    QCoreApplication::processEvents();
     // The list's header texts fit their columns; the dates fit theirs.
     QHeaderView* Header = F.FileLS->header();
     for (int C = 0; C < 3; ++C) {

@@ -6,6 +6,7 @@
 #include "exif/DateJob.h"
 #include "exif/DateShift.h"
 #include "exif/Journal.h"
+#include "platform/KeptFiles.h"
 #include "tests/exif/ExifTestFiles.h"
 
 #include <gtest/gtest.h>
@@ -352,6 +353,136 @@ TEST_F(DateJobTest, AFileChangedInIdentityBetweenScanAndWriteIsRefusedUntouched)
         EXPECT_EQ(ReadBytes(Watch), Before);
         ::unlink(A.c_str());
     }
+}
+
+// The scan of set and shift keeps each file open and locked for its write
+// (platform/KeptFiles.h). A handle kept open still reaches its file when
+// the path no longer names it: the write must then be refused as it is
+// without one, and neither the file at the path nor the one the handle
+// holds may change.
+TEST_F(DateJobTest, AFileChangedInIdentityWhileTheScanKeepsItOpenIsRefusedAndNeitherFileChanges) {
+    struct Case {
+        const char* Name;
+        // Changes the file at Path after the scan; the files to compare after.
+        std::function<std::vector<std::string>(const std::string& Path)> Change;
+    };
+    const Case Cases[] = {
+        {"truncated to 100 bytes",
+         [](const std::string& Path) {
+             EXPECT_EQ(::truncate(Path.c_str(), 100), 0);
+             return std::vector<std::string>{Path};
+         }},
+        {"moved away and another photo renamed into its place",
+         [this](const std::string& Path) {
+             const std::string Away = PathOf("away.jpg");
+             EXPECT_EQ(::rename(Path.c_str(), Away.c_str()), 0);
+             const std::string Other = Photo("other.jpg", "2001:02:03 04:05:06");
+             EXPECT_EQ(::rename(Other.c_str(), Path.c_str()), 0);
+             return std::vector<std::string>{Path, Away};
+         }},
+        {"moved away and a symbolic link to a photo elsewhere put in its place",
+         [this](const std::string& Path) {
+             const std::string Away = PathOf("away.jpg");
+             EXPECT_EQ(::rename(Path.c_str(), Away.c_str()), 0);
+             ::mkdir(PathOf("elsewhere").c_str(), 0700);
+             const std::string Outside = Photo("elsewhere/x.jpg", "2001:02:03 04:05:06");
+             EXPECT_EQ(::symlink(Outside.c_str(), Path.c_str()), 0);
+             return std::vector<std::string>{Outside, Away};
+         }},
+    };
+    for (const Case& C : Cases) {
+        SCOPED_TRACE(C.Name);
+        const std::string A = Photo("a.jpg");
+        TKeptFiles Keep(TFileMode::ReadWrite);
+        TScanned Row;
+        TFileHandle Kept;
+        ASSERT_TRUE(ReadPhotoFile(A, Info, Row.Rec, Row.Texts, nullptr, TExifMode::Thumbnail, &Keep,
+                                  &Kept));
+        ASSERT_TRUE(Kept.IsOpen());
+        const std::vector<std::string> Watch = C.Change(A);
+        std::vector<std::vector<std::uint8_t>> Before;
+        for (const std::string& W : Watch)
+            Before.push_back(ReadBytes(W));
+        std::vector<TJobRow> JobRows{TJobRow{&Row.Rec, &Row.Texts}};
+        JobRows[0].Kept = &Kept;
+        TDateJob Job(ShiftDates(3600), {}, "shift", Info);
+        const TJobResult R = Job.Run(JobRows);
+        EXPECT_EQ(R.Written, 0u);
+        ASSERT_NE(Job.FileOf(0), nullptr);
+        EXPECT_EQ(Job.FileOf(0)->Result.Status, TWriteStatus::NotSameFile);
+        EXPECT_FALSE(Kept.IsOpen());
+        for (std::size_t I = 0; I < Watch.size(); ++I)
+            EXPECT_EQ(ReadBytes(Watch[I]), Before[I]) << Watch[I];
+        ::unlink(A.c_str());
+        ::unlink(PathOf("away.jpg").c_str());
+    }
+}
+
+// Names of one file: the scan keeps it under one of them (a reader of a
+// pool may reach a later name first) and reads the others through that
+// lock. It is written once, at its first row, through the kept handle.
+TEST_F(DateJobTest, AFileKeptUnderALaterNameIsWrittenOnceAtItsFirstRow) {
+    const std::string A = Photo("a.jpg");
+    ASSERT_EQ(::symlink(A.c_str(), PathOf("link.jpg").c_str()), 0);
+    ASSERT_EQ(::link(A.c_str(), PathOf("hard.jpg").c_str()), 0);
+    TKeptFiles Keep(TFileMode::ReadWrite);
+    // Scanned in this order; listed in the order of the names given.
+    const std::vector<std::string> Names{PathOf("hard.jpg"), PathOf("link.jpg"), A};
+    std::vector<TScanned> Rows(3);
+    std::vector<TFileHandle> Kept(3);
+    for (const std::size_t I : {std::size_t(2), std::size_t(0), std::size_t(1)})
+        ASSERT_TRUE(ReadPhotoFile(Names[I], Info, Rows[I].Rec, Rows[I].Texts, nullptr,
+                                  TExifMode::Thumbnail, &Keep, &Kept[I]))
+            << Names[I];
+    EXPECT_TRUE(Kept[2].IsOpen());
+    EXPECT_FALSE(Kept[0].IsOpen());
+    EXPECT_FALSE(Kept[1].IsOpen());
+    std::vector<TJobRow> JobRows;
+    for (std::size_t I = 0; I < 3; ++I)
+        JobRows.push_back(TJobRow{&Rows[I].Rec, &Rows[I].Texts, nullptr, TJobRow{}.Shot, &Kept[I]});
+    TBatchOptions Options;
+    Options.HardLinks = true;
+    TDateJob Job(SetDates("2020:01:01 00:00:00", 60), Options, "set", Info);
+    const TJobResult R = Job.Run(JobRows);
+    EXPECT_EQ(R.Files, 1u);
+    EXPECT_EQ(R.Written, 1u);
+    ASSERT_NE(Job.FileOf(0), nullptr);
+    EXPECT_EQ(Job.FileOf(0)->Result.Status, TWriteStatus::Written);
+    EXPECT_TRUE(Job.SameAsEarlier(1));
+    EXPECT_TRUE(Job.SameAsEarlier(2));
+    EXPECT_EQ(Original(A), "2020:01:01 00:00:00");
+}
+
+// More files than the keeper may hold: the files past its budget are read
+// as any scan reads them and opened anew for their write, beside the
+// kept ones, in one batch; every one is written once and undone exactly.
+TEST_F(DateJobTest, FilesBeyondWhatTheScanMayKeepOpenAreWrittenByAnOpenOfTheirOwn) {
+    TKeptFiles Keep(TFileMode::ReadWrite, 2);
+    std::vector<std::string> Paths;
+    std::vector<std::vector<std::uint8_t>> Before;
+    for (const char* Name : {"a.jpg", "b.jpg", "c.jpg", "d.jpg"}) {
+        Paths.push_back(Photo(Name));
+        Before.push_back(ReadBytes(Paths.back()));
+    }
+    std::vector<TScanned> Rows(Paths.size());
+    std::vector<TFileHandle> Kept(Paths.size());
+    std::vector<TJobRow> JobRows;
+    for (std::size_t I = 0; I < Paths.size(); ++I) {
+        ASSERT_TRUE(ReadPhotoFile(Paths[I], Info, Rows[I].Rec, Rows[I].Texts, nullptr,
+                                  TExifMode::Thumbnail, &Keep, &Kept[I]));
+        EXPECT_EQ(Kept[I].IsOpen(), I < 2) << Paths[I];
+        JobRows.push_back(TJobRow{&Rows[I].Rec, &Rows[I].Texts, nullptr, TJobRow{}.Shot, &Kept[I]});
+    }
+    TDateJob Job(ShiftDates(3600), {}, "shift", Info);
+    const TJobResult R = Job.Run(JobRows);
+    EXPECT_EQ(R.Written, Paths.size());
+    for (std::size_t I = 0; I < Paths.size(); ++I) {
+        EXPECT_EQ(Job.FileOf(I)->Result.Status, TWriteStatus::Written) << Paths[I];
+        EXPECT_EQ(Original(Paths[I]), "2019:06:15 11:20:30") << Paths[I];
+    }
+    EXPECT_FALSE(UndoNewest().empty());
+    for (std::size_t I = 0; I < Paths.size(); ++I)
+        EXPECT_EQ(ReadBytes(Paths[I]), Before[I]) << Paths[I];
 }
 
 TEST_F(DateJobTest, AFailedSyncLeavesTheBatchWithoutItsCommitMark) {

@@ -215,6 +215,83 @@ TEST_F(TFileHandleTest, NonRegularFilesAreRefusedWithoutWaiting) {
     }
 }
 
+// The open takes its locks before its one fstat; what it refuses for what
+// the file is must still be refused as such while another program holds
+// a lock on it, and not be taken for a lock held elsewhere.
+TEST_F(TFileHandleTest, WhatIsRefusedForWhatItIsKeepsItsReasonWhileLockedElsewhere) {
+    const std::string ReadOnly = (Dir / "ro.jpg").string();
+    std::ofstream(ReadOnly, std::ios::binary) << "0123456789";
+    ASSERT_EQ(::chmod(ReadOnly.c_str(), 0444), 0);
+    const std::string Fifo = (Dir / "fifo.jpg").string();
+    ASSERT_EQ(::mkfifo(Fifo.c_str(), 0644), 0);
+    struct {
+        std::string Path;
+        TFileMode Mode;
+        std::string Reason;
+        bool Locked;
+    } Cases[] = {
+        {Fifo, TFileMode::Read, "not a regular file", false},
+        {Dir.string(), TFileMode::Read, std::strerror(EISDIR), false},
+        // Root may open it for writing; the missing write bits refuse it.
+        {ReadOnly, TFileMode::ReadWrite, std::strerror(EACCES), false},
+        {Path, TFileMode::ReadWrite, "locked by another program", true},
+    };
+    for (const auto& C : Cases) {
+        SCOPED_TRACE(C.Path);
+        const int Held = ::open(C.Path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        ASSERT_GE(Held, 0);
+        ASSERT_EQ(::flock(Held, LOCK_EX | LOCK_NB), 0);
+        TFileHandle F;
+        EXPECT_FALSE(F.Open(C.Path, C.Mode));
+        EXPECT_EQ(F.ErrorText(), C.Reason);
+        EXPECT_EQ(F.LockFailed(), C.Locked);
+        ::close(Held);
+    }
+    ::chmod(ReadOnly.c_str(), 0644);
+}
+
+// What the open saw, under its locks, is what a fresh fstat says.
+TEST_F(TFileHandleTest, TheStatusOfTheOpenIsTheFilesStampAndNames) {
+    ASSERT_EQ(::link(Path.c_str(), (Dir / "second.jpg").c_str()), 0);
+    for (const TFileMode Mode : {TFileMode::Read, TFileMode::ReadWrite, TFileMode::ReadUnlocked,
+                                 TFileMode::ReadWriteUnlocked}) {
+        TFileHandle F;
+        ASSERT_TRUE(F.Open(Path, Mode));
+        TFileStamp Now;
+        ASSERT_TRUE(F.Stamp(Now));
+        EXPECT_EQ(F.Status().Stamp, Now);
+        EXPECT_EQ(F.Status().Links, 2u);
+        EXPECT_EQ(F.Status().Owner, ::geteuid());
+        TFileStatus ByName;
+        ASSERT_TRUE(StatNoFollow(Path, ByName));
+        EXPECT_EQ(ByName.Stamp, Now);
+    }
+    TFileHandle F;
+    EXPECT_EQ(F.Status().Stamp.Size, -1); // not open
+}
+
+// A handle opened without its locks takes them later as an open would:
+// the writer's alone, refused while a reader holds the file.
+TEST_F(TFileHandleTest, LockTakesTheLocksOfAnOpenMadeWithoutThem) {
+    TFileHandle Reader;
+    ASSERT_TRUE(Reader.Open(Path, TFileMode::Read));
+    TFileHandle F;
+    ASSERT_TRUE(F.Open(Path, TFileMode::ReadWriteUnlocked));
+    EXPECT_FALSE(F.Lock(TFileMode::ReadWrite));
+    EXPECT_TRUE(F.LockFailed());
+    EXPECT_TRUE(F.IsOpen());
+    EXPECT_TRUE(F.Lock(TFileMode::Read));
+    Reader.Close();
+    TFileHandle G;
+    ASSERT_TRUE(G.Open(Path, TFileMode::ReadWriteUnlocked));
+    EXPECT_FALSE(G.Lock(TFileMode::ReadWrite)); // F's shared lock now
+    F.Close();
+    EXPECT_TRUE(G.Lock(TFileMode::ReadWrite));
+    TFileHandle Other;
+    EXPECT_FALSE(Other.Open(Path, TFileMode::Read));
+    EXPECT_TRUE(Other.LockFailed());
+}
+
 TEST_F(TFileHandleTest, LinkCountCountsEveryNameOfTheFile) {
     TFileHandle F;
     EXPECT_EQ(F.LinkCount(), 0u); // not open

@@ -12,6 +12,7 @@
 #include "exif/Shots.h"
 #include "exif/UnitMsg.h"
 #include "exif/XmpSidecar.h"
+#include "platform/KeptFiles.h"
 #include "tools/cli/Commands.h"
 
 #include <cctype>
@@ -291,6 +292,10 @@ int SelectWriteTargets(const char* Verb, const TCliArgs& Args, ExifInfo& Info, T
     MediaHooks(Args, Hooks);
     // Nothing is written while the scan runs: many files may be read at once.
     Hooks.Readers = AdaptiveScanReaders;
+    // The write's own open, made by the scan: one open and one pair of
+    // locks per file for the whole run.
+    TKeptFiles Keep(Args.DryRun ? TFileMode::Read : TFileMode::ReadWrite);
+    Hooks.Keep = &Keep;
     Hooks.Pump = [&](std::size_t Done) {
         Progress.Step(Done);
         return true;
@@ -298,7 +303,9 @@ int SelectWriteTargets(const char* Verb, const TCliArgs& Args, ExifInfo& Info, T
     Hooks.Row = [&](TScanRow& Row) {
         TScanned& S = Scanned[Row.Index];
         S.Listed = true;
-        S.Row = TWriteRow{std::move(Row.Rec), std::move(Row.Texts)};
+        S.Row.Rec = std::move(Row.Rec);
+        S.Row.Texts = std::move(Row.Texts);
+        S.Row.Kept = std::move(Row.Kept);
         S.Camera = std::move(Row.Camera);
     };
     // A file that could not be opened or read is named with the true
@@ -600,7 +607,7 @@ int WriteAndReport(
     for (std::size_t I = 0; I < Rows.size(); ++I)
         JobRows.push_back(TJobRow{&Rows[I].Rec, &Rows[I].Texts,
                                   Own != nullptr && I < Own->size() ? &(*Own)[I] : nullptr,
-                                  Rows[I].Shot});
+                                  Rows[I].Shot, &Rows[I].Kept});
     TJobResult Done;
     {
         std::unique_ptr<TProgress> Progress;

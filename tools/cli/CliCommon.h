@@ -246,7 +246,13 @@ struct TWriteRow {
     TDatenOffset Rec;
     TDateTexts Texts;                  // as the scan read them
     std::size_t Shot = TJobRow{}.Shot; // a member: the row of the file it moves with
+    // The file as the scan opened it for the write (platform/KeptFiles.h):
+    // the job writes through it, and it is not opened again.
+    TFileHandle Kept;
 };
+// Each EXIF JPEG is opened once: the scan opens it as the write will (for
+// writing and locked; for reading in a dry run) and its row keeps the
+// handle for the job (TWriteRow::Kept).
 // With --camera, a listed file of another camera is left out in silence
 // (Row -1, no Problem): it was not asked for (a member of the shot of one
 // that was asked for is taken as a member).

@@ -11,9 +11,11 @@
 #include "app/WindowLanguage.h"
 #include "controls/qt/ShadoLbl.h"
 #include "exif/UnitMsg.h"
+#include "util/TimeZones.h"
 #include "util/qt/SelectFolder.h"
 
 #include <QAbstractButton>
+#include <QAbstractItemView>
 #include <QAction>
 #include <QComboBox>
 #include <QLabel>
@@ -21,6 +23,7 @@
 #include <QMenuBar>
 #include <QRadioButton>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QSpinBox>
 
 #include <fstream>
@@ -114,6 +117,27 @@ QStringList WindowTexts(const TForm1& F) {
     return Texts;
 }
 
+// The five ways of step 3, the one at start first.
+constexpr const char* Ways[] = {"RbSetDate", "RbShift", "RbZones", "RbFromName", "RbFromJson"};
+
+// What of the window's controls lies beyond the right edge of what the
+// scroll box shows (a control cut off there, or one the user must scroll
+// sideways to), by objectName or class; empty when nothing does.
+QStringList PastTheRightEdge(const TForm1& F) {
+    QStringList Past;
+    const QWidget* View = F.ScrollBox->viewport();
+    for (const QWidget* W : F.ScrollBox->widget()->findChildren<QWidget*>()) {
+        if (!W->isVisible())
+            continue;
+        const int Right = W->mapTo(View, QPoint(W->width(), 0)).x();
+        if (Right > View->width())
+            Past << (W->objectName().isEmpty() ? QString::fromLatin1(W->metaObject()->className())
+                                               : W->objectName()) +
+                        QStringLiteral(" ends at %1 of %2").arg(Right).arg(View->width());
+    }
+    return Past;
+}
+
 // The first field name of the preview's information panel, the preview
 // opened as a click on the card opens it.
 std::string FirstPanelLabel(TForm1& F) {
@@ -158,11 +182,11 @@ protected:
         return F;
     }
 
-    // WindowTexts in each of the four ways of step 3, with a picture of
+    // WindowTexts in each of the five ways of step 3, with a picture of
     // the window in each (<Prefix>_<way>.png under screenshots/).
     QStringList TextsOfEveryWay(TForm1& F, const QString& Prefix) {
         QStringList Texts = WindowTexts(F);
-        for (const char* Way : {"RbShift", "RbZones", "RbFromName", "RbSetDate"}) {
+        for (const char* Way : {"RbShift", "RbZones", "RbFromName", "RbFromJson", "RbSetDate"}) {
             FindControl<QRadioButton>(F, Way)->click();
             QCoreApplication::processEvents();
             Texts << WindowTexts(F);
@@ -269,13 +293,19 @@ TEST_F(WindowLanguageTest, EnglishCaptionsFitWhereTheJapaneseOnesDo) {
     // Every caption of a button, a box or a one-line label gets the width
     // it asks for, in every way of step 3, and the controls together need
     // no more room than the window's design gives them (nothing scrolls
-    // sideways at the designed width) or than the Japanese ones need.
+    // sideways at the designed width) or than the Japanese ones need. No
+    // way needs a wider window than the one at start, which the window is
+    // made to fit: none brings a sideways scroll bar or puts a control
+    // past the window's right edge.
     std::map<std::string, QSize> JapaneseNeed;
     for (const char* Locale : {"ja_JP.UTF-8", "en_US.UTF-8"}) {
         SCOPED_TRACE(Locale);
         const TLocaleEnv Env(Locale, nullptr, nullptr);
         TForm1& F = StartWindow();
-        for (const char* Way : {"RbSetDate", "RbShift", "RbZones", "RbFromName"}) {
+        const int StartWidth = F.ScrollBox->widget()->minimumSizeHint().width();
+        const QWidget* Step = FindControl<QWidget>(F, "DateStep");
+        const int StepHeight = Step->sizeHint().height();
+        for (const char* Way : Ways) {
             SCOPED_TRACE(Way);
             FindControl<QRadioButton>(F, Way)->click();
             QCoreApplication::processEvents();
@@ -286,6 +316,11 @@ TEST_F(WindowLanguageTest, EnglishCaptionsFitWhereTheJapaneseOnesDo) {
                 EXPECT_LE(Need.width(), std::max(JapaneseNeed[Way].width(), 680));
                 EXPECT_LE(Need.height(), JapaneseNeed[Way].height());
             }
+            EXPECT_LE(Need.width(), StartWidth);
+            // Nor a taller or a shorter step: the list above keeps its rows.
+            EXPECT_EQ(Step->sizeHint().height(), StepHeight);
+            EXPECT_FALSE(F.ScrollBox->horizontalScrollBar()->isVisible());
+            EXPECT_EQ(PastTheRightEdge(F).join(QStringLiteral("; ")).toStdString(), "");
             for (const QWidget* W : F.findChildren<QWidget*>()) {
                 if (!W->isVisible())
                     continue;
@@ -299,6 +334,81 @@ TEST_F(WindowLanguageTest, EnglishCaptionsFitWhereTheJapaneseOnesDo) {
                     << (L != nullptr ? L->text() : qobject_cast<const QAbstractButton*>(W)->text())
                            .toStdString();
             }
+        }
+        TearDown();
+    }
+}
+
+TEST_F(WindowLanguageTest, ZoneNamesOfAnyLengthKeepTheZoneBoxesInTheWindow) {
+    // "時間帯" names its two zones in Label3: the common names whole, the
+    // two longest names of the database cut, and whole in the label's
+    // tooltip. The boxes keep their place whatever they hold, inside the
+    // window, and each opens a list as wide as its longest name.
+    QString Longest[2];
+    {
+        const QFont Bold = [] {
+            QFont B;
+            B.setPixelSize(16);
+            B.setBold(true);
+            return B;
+        }();
+        const QFontMetrics M(Bold);
+        for (const std::string& Zone : ZoneNames()) {
+            const QString Name = QString::fromStdString(Zone);
+            if (M.horizontalAdvance(Name) > M.horizontalAdvance(Longest[1]))
+                Longest[1] = Name;
+            if (M.horizontalAdvance(Longest[1]) > M.horizontalAdvance(Longest[0]))
+                std::swap(Longest[0], Longest[1]);
+        }
+    }
+    struct Case {
+        QString From, To;
+        bool Whole;
+    };
+    const Case Cases[] = {
+        {QStringLiteral("Asia/Tokyo"), QStringLiteral("Europe/Berlin"), true},
+        {Longest[0], Longest[1], false},
+        {QStringLiteral("UTC"), QStringLiteral("Asia/Tokyo"), true},
+    };
+    for (const char* Locale : {"ja_JP.UTF-8", "en_US.UTF-8"}) {
+        SCOPED_TRACE(Locale);
+        const TLocaleEnv Env(Locale, nullptr, nullptr);
+        TForm1& F = StartWindow();
+        TStepControls S(F);
+        const int StartWidth = F.ScrollBox->widget()->minimumSizeHint().width();
+        std::optional<QRect> Boxes;
+        for (const Case& C : Cases) {
+            SCOPED_TRACE((C.From + QStringLiteral(" → ") + C.To).toStdString());
+            S.ChooseZones(C.From, C.To);
+            QCoreApplication::processEvents();
+            const QString Text = C.From + QStringLiteral(" → ") + C.To;
+            EXPECT_EQ(S.Label3->text(), Text);
+            EXPECT_EQ(S.Label3->fontMetrics().horizontalAdvance(Text) <=
+                          S.Label3->contentsRect().width(),
+                      C.Whole);
+            EXPECT_EQ(S.Label3->toolTip(), C.Whole ? QString() : Text);
+            const QRect Now(S.ZoneBox->mapTo(&F, QPoint(0, 0)), S.ZoneBox->size());
+            if (Boxes) {
+                EXPECT_EQ(Now, *Boxes);
+            }
+            Boxes = Now;
+            EXPECT_LE(F.ScrollBox->widget()->minimumSizeHint().width(), StartWidth);
+            EXPECT_FALSE(F.ScrollBox->horizontalScrollBar()->isVisible());
+            EXPECT_EQ(PastTheRightEdge(F).join(QStringLiteral("; ")).toStdString(), "");
+            if (!C.Whole)
+                SaveScreenshot(QStringLiteral("zones_longest_") + QString::fromLatin1(Locale) +
+                               QStringLiteral(".png"));
+        }
+        for (QComboBox* Box : {S.CbFromZone, S.CbToZone}) {
+            SCOPED_TRACE(Box->objectName().toStdString());
+            Box->showPopup();
+            QCoreApplication::processEvents();
+            const QFontMetrics M(Box->view()->font());
+            int Widest = 0;
+            for (int I = 0; I < Box->count(); ++I)
+                Widest = std::max(Widest, M.horizontalAdvance(Box->itemText(I)));
+            EXPECT_GE(Box->view()->viewport()->width(), Widest);
+            Box->hidePopup();
         }
         TearDown();
     }
