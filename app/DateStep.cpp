@@ -10,6 +10,7 @@
 
 #include <QBoxLayout>
 #include <QCalendarWidget>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDate>
@@ -148,7 +149,7 @@ void TDateStep::CreateControls() {
         connect(S, &QSpinBox::valueChanged, this, [this] { TakeCalendar(); });
     connect(RbShift, &QRadioButton::toggled, this, [this] { ModeChanged(); });
     connect(RbFromName, &QRadioButton::toggled, this, [this] { ModeChanged(); });
-    connect(RbFromJson, &QRadioButton::toggled, this, [this] { ModeChanged(); });
+    connect(ChkFromJson, &QCheckBox::toggled, this, [this] { ModeChanged(); });
     connect(RbZones, &QRadioButton::toggled, this, [this] { ModeChanged(); });
     for (QComboBox* C : {CbFromZone, CbToZone})
         connect(C, &QComboBox::currentIndexChanged, this, [this] { ModeChanged(); });
@@ -165,14 +166,12 @@ QHBoxLayout* TDateStep::CreateHead() {
     Label2->setObjectName(QStringLiteral("Label2"));
     RbSetDate = new QRadioButton(tr("日時を指定"), this);
     RbSetDate->setObjectName(QStringLiteral("RbSetDate"));
-    // Made before "ずらす", which stays the last of the five in the focus
+    // Made before "ずらす", which stays the last of the four in the focus
     // chain (they are one stop: Tab lands on the one chosen).
     RbZones = new QRadioButton(tr("時間帯"), this);
     RbZones->setObjectName(QStringLiteral("RbZones"));
     RbFromName = new QRadioButton(tr("ファイル名から"), this);
     RbFromName->setObjectName(QStringLiteral("RbFromName"));
-    RbFromJson = new QRadioButton(tr("JSONから"), this);
-    RbFromJson->setObjectName(QStringLiteral("RbFromJson"));
     RbShift = new QRadioButton(tr("ずらす"), this);
     RbShift->setObjectName(QStringLiteral("RbShift"));
     RbSetDate->setChecked(true);
@@ -183,10 +182,6 @@ QHBoxLayout* TDateStep::CreateHead() {
     RbFromName->setToolTip(
         tr("選んだ写真それぞれに、ファイル名にある日時（IMG_20190615_102030 など）を書き込みます"));
 
-    RbFromJson->setToolTip(
-        tr("選んだ写真それぞれに、Google Takeout の JSON ファイル（写真.json など）にある"
-           "撮影日時を、このコンピュータのタイムゾーンの時刻で書き込みます"));
-
     auto* Head = new QHBoxLayout;
     Head->addWidget(Label2);
     Head->addSpacing(16);
@@ -194,7 +189,6 @@ QHBoxLayout* TDateStep::CreateHead() {
     Head->addWidget(RbShift);
     Head->addWidget(RbZones);
     Head->addWidget(RbFromName);
-    Head->addWidget(RbFromJson);
     Head->addStretch(1);
     return Head;
 }
@@ -280,11 +274,25 @@ QHBoxLayout* TDateStep::CreateTimeRow() {
     }
     ZoneBox->hide();
 
+    NameBox = new QWidget(this);
+    NameBox->setObjectName(QStringLiteral("NameBox"));
+    ChkFromJson = new QCheckBox(tr("Google Takeout の JSON ファイルから"), NameBox);
+    ChkFromJson->setObjectName(QStringLiteral("ChkFromJson"));
+    ChkFromJson->setToolTip(
+        tr("選んだ写真それぞれに、Google Takeout の JSON ファイル（写真.json など）にある"
+           "撮影日時を、このコンピュータのタイムゾーンの時刻で書き込みます"));
+    {
+        auto* L = new QHBoxLayout(NameBox);
+        L->setContentsMargins(0, 0, 0, 0);
+        L->addWidget(ChkFromJson);
+    }
+    NameBox->hide();
+
     // The row keeps one height in every way, the tallest of its boxes: the
     // list above does not move as the way changes.
-    Label3->setMinimumHeight(
-        std::max({Label3->sizeHint().height(), TimeBox->sizeHint().height(),
-                  ShiftBox->sizeHint().height(), ZoneBox->sizeHint().height()}));
+    Label3->setMinimumHeight(std::max({Label3->sizeHint().height(), TimeBox->sizeHint().height(),
+                                       ShiftBox->sizeHint().height(), ZoneBox->sizeHint().height(),
+                                       NameBox->sizeHint().height()}));
 
     FTimeRow = new QHBoxLayout;
     FTimeRow->addWidget(Label3);
@@ -292,6 +300,7 @@ QHBoxLayout* TDateStep::CreateTimeRow() {
     FTimeRow->addWidget(TimeBox);
     FTimeRow->addWidget(ShiftBox);
     FTimeRow->addWidget(ZoneBox);
+    FTimeRow->addWidget(NameBox);
     FTimeRow->addStretch(1);
     return FTimeRow;
 }
@@ -388,8 +397,8 @@ void TDateStep::SetMtime(TMtimePolicy Policy) {
 }
 
 TRowDateSource TDateStep::RowSource() const {
-    return RbFromJson != nullptr && RbFromJson->isChecked() ? TRowDateSource::Sidecar
-                                                            : TRowDateSource::FileName;
+    return NameMode() && ChkFromJson->isChecked() ? TRowDateSource::Sidecar
+                                                  : TRowDateSource::FileName;
 }
 
 TDateChange TDateStep::Change() const {
@@ -457,8 +466,7 @@ bool TDateStep::ZoneMode() const {
 }
 
 bool TDateStep::NameMode() const {
-    return (RbFromName != nullptr && RbFromName->isChecked()) ||
-           (RbFromJson != nullptr && RbFromJson->isChecked());
+    return RbFromName != nullptr && RbFromName->isChecked();
 }
 
 std::int64_t TDateStep::ShiftSeconds() const {
@@ -477,6 +485,7 @@ void TDateStep::ModeChanged() {
     // beside the calendar, over the button that uses them.
     ShiftBox->setVisible(Shift);
     ZoneBox->setVisible(ZoneMode());
+    NameBox->setVisible(NameMode());
     // In "時間帯" Label3 names the two zones in all the room the row has
     // left (the boxes at the row's end, where no text change moves them);
     // in the other ways it keeps the width of its widest date or offset.
@@ -510,8 +519,7 @@ void TDateStep::ModeChanged() {
     // stays last in the chain, before what follows them.
     setTabOrder(RbSetDate, RbZones);
     setTabOrder(RbZones, RbFromName);
-    setTabOrder(RbFromName, RbFromJson);
-    setTabOrder(RbFromJson, RbShift);
+    setTabOrder(RbFromName, RbShift);
     setTabOrder(Shift ? static_cast<QWidget*>(MonthCal1) : RbShift, SpinHour);
     setTabOrder(SpinHour, SpinMin);
     setTabOrder(SpinMin, SpinSec);
@@ -522,6 +530,9 @@ void TDateStep::ModeChanged() {
         setTabOrder(RbShift, CbFromZone);
         setTabOrder(CbFromZone, CbToZone);
     }
+    // The name's choice after the ways, where the time boxes would be.
+    if (NameMode())
+        setTabOrder(RbShift, ChkFromJson);
     // The file time last, under the column.
     if (Shift)
         setTabOrder(BtRefPhoto, CbMtime);

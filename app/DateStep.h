@@ -14,10 +14,10 @@
 //       clock to the second's at its own date (a rezone: the offsets may
 //       differ photo by photo across a change of daylight saving)
 //   "ファイル名から": each photo gets the date its file name tells
-//       (exif/NameDates.h); the calendar and the time boxes are not used
-//   "JSONから": each photo gets the moment its Google Takeout sidecar
-//       tells (exif/TakeoutSidecar.h), in the computer's zone; as
-//       "ファイル名から" a per-row set
+//       (exif/NameDates.h); the calendar and the time boxes are not used.
+//       With "Google Takeout の JSON ファイルから" ticked, the moment its
+//       Google Takeout sidecar tells (exif/TakeoutSidecar.h) in the
+//       computer's zone instead: the same per-row set, rows of other dates
 //
 // CbMtime, for both ways, says what each written photo's file time becomes
 // (as datrelle-cli's --mtime): the time of the write, the time it had, or
@@ -47,6 +47,7 @@
 
 class QBoxLayout;
 class QCalendarWidget;
+class QCheckBox;
 class QComboBox;
 class QFrame;
 class QHBoxLayout;
@@ -73,7 +74,7 @@ public:
     // set (SetEachDate) whose rows take the dates of their file names.
     TDateChange Change() const;
     // Where a per-row set's rows take their dates from: their names, or
-    // their sidecars ("JSONから"). FileName for every other change.
+    // their sidecars (ChkFromJson ticked). FileName for every other change.
     TRowDateSource RowSource() const;
     // What a write leaves as each photo's file time (CbMtime).
     TMtimePolicy Mtime() const;
@@ -121,7 +122,7 @@ private:
     void Announce();
     bool ShiftMode() const;
     bool ZoneMode() const; // "時間帯"
-    bool NameMode() const; // "ファイル名から" or "JSONから"
+    bool NameMode() const; // "ファイル名から", from the name or from the JSON file
     std::int64_t ShiftSeconds() const;
     QComboBox* MakeZoneBox(const char* Name, const QString& Hint);
 
@@ -130,7 +131,6 @@ private:
     QRadioButton* RbShift = nullptr;    // "ずらす"
     QRadioButton* RbZones = nullptr;    // "時間帯"
     QRadioButton* RbFromName = nullptr; // "ファイル名から"
-    QRadioButton* RbFromJson = nullptr; // "JSONから"
     QLabel* LbMtime = nullptr;          // "ファイルの日時"
     QComboBox* CbMtime = nullptr;       // in the order of TMtimePolicy
     TPendingLabel* Label3 = nullptr;    // the pending date, or the offset
@@ -150,6 +150,11 @@ private:
     QWidget* ZoneBox = nullptr; // CbFromZone "→" CbToZone; shown for "時間帯"
     QComboBox* CbFromZone = nullptr;
     QComboBox* CbToZone = nullptr;
+    // "ファイル名から": the date of the name, or with ChkFromJson the
+    // photoTakenTime of the photo's Google Takeout JSON file. A choice of
+    // that way, not a way of its own: the ways' row keeps its designed width.
+    QWidget* NameBox = nullptr;
+    QCheckBox* ChkFromJson = nullptr;
     QPushButton* BtRefPhoto = nullptr; // "基準写真に合わせる"; shown for "ずらす"
     QFrame* Panel1 = nullptr;
     QCalendarWidget* MonthCal1 = nullptr;

@@ -122,7 +122,7 @@ void TForm1::BtRefPhotoClick() {
 
 namespace {
 
-// The date a row brings for "ファイル名から" or "JSONから": its name's, or
+// The date a row brings for "ファイル名から", from the name or the JSON file: its name's, or
 // its sidecar's moment in the computer's zone (as datrelle-cli's
 // --from-json without --tz).
 TRowDateRead RowDateOf(const TDatenOffset& Rec, TRowDateSource Source) {
@@ -344,7 +344,7 @@ void TForm1::WriteDates() {
             return;
     }
 
-    // "ファイル名から", "JSONから": each row its own date; a row that has
+    // "ファイル名から", from the name or the JSON file: each row its own date; a row that has
     // none is named below.
     std::vector<TRowDateRead> Owns(Rows.size());
     std::vector<TJobRow> JobRows(Rows.size());

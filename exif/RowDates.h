@@ -2,7 +2,7 @@
 // one of two sources: the photo's file name (exif/NameDates.h) or the
 // photoTakenTime of its Google Takeout sidecar (exif/TakeoutSidecar.h), a
 // UTC moment shown as the local time of a zone. The CLI's --from-name and
-// --from-json and the window's "ファイル名から" and "JSONから" read them
+// --from-json and the window's "ファイル名から" (from the name or the JSON file) read them
 // here alike; the words of a photo that has none are in exif/DateWords.h.
 #pragma once
 

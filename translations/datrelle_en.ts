@@ -116,16 +116,16 @@
         <translation>Date in file name</translation>
     </message>
     <message>
-        <source>JSONから</source>
-        <translation>From JSON</translation>
-    </message>
-    <message>
         <source>選んだ写真それぞれに、Google Takeout の JSON ファイル（写真.json など）にある撮影日時を、このコンピュータのタイムゾーンの時刻で書き込みます</source>
         <translation>Writes into each selected photo the time it was taken as its Google Takeout JSON file (photo.json and the like) gives it, in this computer&apos;s time zone</translation>
     </message>
     <message>
         <source>JSONの撮影日時</source>
         <translation>Date in JSON</translation>
+    </message>
+    <message>
+        <source>Google Takeout の JSON ファイルから</source>
+        <translation>From the Google Takeout JSON file</translation>
     </message>
 </context>
 <context>

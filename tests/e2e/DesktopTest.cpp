@@ -283,10 +283,16 @@ TEST_F(E2eTest, NothingIsCutOffAndTheWindowsFitTheScreen) {
     F.raise();
     F.activateWindow();
     TStepControls S(F);
-    for (QRadioButton* Way : {S.RbShift, S.RbZones, S.RbFromName, S.RbFromJson, S.RbSetDate}) {
+    for (QAbstractButton* Way : std::initializer_list<QAbstractButton*>{
+             S.RbShift, S.RbZones, S.RbFromName, S.ChkFromJson, S.RbSetDate}) {
         SCOPED_TRACE(Way->objectName().toStdString());
-        F.ScrollBox->ensureWidgetVisible(Way);
-        QTest::mouseClick(Way, Qt::LeftButton);
+        F.ScrollBox->ensureWidgetVisible(Way == S.ChkFromJson ? S.RbFromName : Way);
+        if (Way == S.ChkFromJson)
+            S.ChooseFromJson();
+        else if (Way == S.RbFromName)
+            S.ChooseFromName();
+        else
+            QTest::mouseClick(Way, Qt::LeftButton);
         if (Way == S.RbZones)
             for (QComboBox* Box : {S.CbFromZone, S.CbToZone})
                 Box->setCurrentIndex(Box->findText(Box == S.CbFromZone

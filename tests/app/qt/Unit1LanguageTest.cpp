@@ -29,6 +29,7 @@
 #include <fstream>
 #include <map>
 #include <optional>
+#include <string_view>
 
 namespace {
 
@@ -117,8 +118,20 @@ QStringList WindowTexts(const TForm1& F) {
     return Texts;
 }
 
-// The five ways of step 3, the one at start first.
-constexpr const char* Ways[] = {"RbSetDate", "RbShift", "RbZones", "RbFromName", "RbFromJson"};
+// The ways of step 3, the one at start first, and "ファイル名から" from the
+// JSON file (ChkFromJson, a choice of that way).
+constexpr const char* Ways[] = {"RbSetDate", "RbShift", "RbZones", "RbFromName", "ChkFromJson"};
+
+// Chooses the way named as in Ways, with clicks.
+void ChooseWay(QWidget& F, const char* Way) {
+    TStepControls S(F);
+    if (std::string_view(Way) == "ChkFromJson")
+        S.ChooseFromJson();
+    else if (std::string_view(Way) == "RbFromName")
+        S.ChooseFromName();
+    else
+        QTest::mouseClick(FindControl<QRadioButton>(F, Way), Qt::LeftButton);
+}
 
 // What of the window's controls lies beyond the right edge of what the
 // scroll box shows (a control cut off there, or one the user must scroll
@@ -186,8 +199,8 @@ protected:
     // the window in each (<Prefix>_<way>.png under screenshots/).
     QStringList TextsOfEveryWay(TForm1& F, const QString& Prefix) {
         QStringList Texts = WindowTexts(F);
-        for (const char* Way : {"RbShift", "RbZones", "RbFromName", "RbFromJson", "RbSetDate"}) {
-            FindControl<QRadioButton>(F, Way)->click();
+        for (const char* Way : {"RbShift", "RbZones", "RbFromName", "ChkFromJson", "RbSetDate"}) {
+            ChooseWay(F, Way);
             QCoreApplication::processEvents();
             Texts << WindowTexts(F);
             SaveScreenshot(Prefix + "_" + QString::fromLatin1(Way) + ".png");
@@ -307,7 +320,7 @@ TEST_F(WindowLanguageTest, EnglishCaptionsFitWhereTheJapaneseOnesDo) {
         const int StepHeight = Step->sizeHint().height();
         for (const char* Way : Ways) {
             SCOPED_TRACE(Way);
-            FindControl<QRadioButton>(F, Way)->click();
+            ChooseWay(F, Way);
             QCoreApplication::processEvents();
             const QSize Need = F.ScrollBox->widget()->minimumSizeHint();
             if (WindowLanguage() == LangJapanese) {

@@ -6,6 +6,7 @@
 
 #include <QApplication>
 #include <QCalendarWidget>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QDate>
 #include <QFrame>
@@ -42,7 +43,7 @@ struct TStepControls {
           RbShift(FindControl<QRadioButton>(Window, "RbShift")),
           RbZones(FindControl<QRadioButton>(Window, "RbZones")),
           RbFromName(FindControl<QRadioButton>(Window, "RbFromName")),
-          RbFromJson(FindControl<QRadioButton>(Window, "RbFromJson")),
+          ChkFromJson(FindControl<QCheckBox>(Window, "ChkFromJson")),
           Label3(FindControl<QLabel>(Window, "Label3")),
           TimeBox(FindControl<QWidget>(Window, "TimeBox")),
           SpinHour(FindControl<QSpinBox>(Window, "SpinHour")),
@@ -67,7 +68,7 @@ struct TStepControls {
     QRadioButton* RbShift;
     QRadioButton* RbZones;    // "時間帯"
     QRadioButton* RbFromName; // "ファイル名から"
-    QRadioButton* RbFromJson; // "JSONから"
+    QCheckBox* ChkFromJson;   // "ファイル名から" from the Google Takeout JSON file
     QLabel* Label3;           // the pending date, or in "ずらす" the offset
     QWidget* TimeBox;
     QSpinBox* SpinHour;
@@ -113,8 +114,20 @@ struct TStepControls {
     }
     void ChooseShift() { QTest::mouseClick(RbShift, Qt::LeftButton); }
     void ChooseSetDate() { QTest::mouseClick(RbSetDate, Qt::LeftButton); }
-    void ChooseFromName() { QTest::mouseClick(RbFromName, Qt::LeftButton); }
-    void ChooseFromJson() { QTest::mouseClick(RbFromJson, Qt::LeftButton); }
+    // "ファイル名から", its date from the name, or from the JSON file.
+    void ChooseFromName() {
+        QTest::mouseClick(RbFromName, Qt::LeftButton);
+        QApplication::processEvents();
+        if (ChkFromJson->isChecked())
+            QTest::mouseClick(ChkFromJson, Qt::LeftButton);
+    }
+    void ChooseFromJson() {
+        QTest::mouseClick(RbFromName, Qt::LeftButton);
+        // The choice shows with its way: laid out before it is clicked.
+        QApplication::processEvents();
+        if (!ChkFromJson->isChecked())
+            QTest::mouseClick(ChkFromJson, Qt::LeftButton);
+    }
     // "時間帯" from one zone to another: the way chosen with a click,
     // each zone typed into its box as a user searches it.
     void ChooseZones(const QString& From, const QString& To) {
