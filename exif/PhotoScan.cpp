@@ -32,40 +32,51 @@ const std::vector<std::string>& MediaExtensions() {
     return Exts;
 }
 
-std::vector<std::string> FindPhotoFiles(const std::string& Folder, int Depth,
-                                        std::vector<TSearchSkip>* Skipped, bool Media) {
-    std::vector<std::string> Paths;
+std::size_t FindPhotoFiles(TFoundFiles& Files, const std::string& Folder, int Depth,
+                           std::vector<TSearchSkip>* Skipped, bool Media) {
+    Files.Clear();
     std::vector<std::string> Exts{".jpg"};
     if (Media) {
         Exts = MediaExtensions();
         Exts.push_back(".xmp");
     }
-    SearchFiles(Paths, Folder, Exts, Depth, Skipped);
+    SearchFiles(Files, Folder, Exts, Depth, Skipped);
     if (!Media)
-        return Paths;
+        return Files.Size();
     // A ".thm" file belongs to the video beside it; alone it is no photo.
-    std::erase_if(Paths,
-                  [](const std::string& P) { return IsThmPath(P) && VideoOfThm(P).empty(); });
+    Files.KeepIf([&](std::size_t I) {
+        if (!IsThmPath(Files.Name(I)))
+            return true;
+        return !VideoOfThm(Files.Path(I)).empty();
+    });
     // A sidecar stands beside a file of its shot; alone it is none.
     std::set<std::string> Shots;
-    for (const std::string& P : Paths)
-        if (!IsXmpPath(P))
-            Shots.insert(ShotKeyOf(P));
-    std::erase_if(Paths, [&](const std::string& P) {
-        return IsXmpPath(P) && Shots.find(ShotKeyOf(P)) == Shots.end();
+    for (std::size_t I = 0; I < Files.Size(); ++I)
+        if (!IsXmpPath(Files.Name(I)))
+            Shots.insert(ShotKeyOf(Files.Path(I)));
+    Files.KeepIf([&](std::size_t I) {
+        return !IsXmpPath(Files.Name(I)) || Shots.find(ShotKeyOf(Files.Path(I))) != Shots.end();
     });
-    KeepShotsTogether(Paths);
-    return Paths;
+    KeepShotsTogether(Files);
+    return Files.Size();
+}
+
+std::vector<std::string> FindPhotoFiles(const std::string& Folder, int Depth,
+                                        std::vector<TSearchSkip>* Skipped, bool Media) {
+    TFoundFiles Files;
+    FindPhotoFiles(Files, Folder, Depth, Skipped, Media);
+    return Files.Paths();
 }
 
 TScanResult ScanPhotoFolder(const std::string& Folder, int Depth, ExifInfo& Info,
                             const TScanHooks& Hooks, TExifMode Mode) {
     std::vector<TSearchSkip> Unsearched;
-    const std::vector<std::string> Paths = FindPhotoFiles(Folder, Depth, &Unsearched, Hooks.Media);
+    TFoundFiles Files;
+    FindPhotoFiles(Files, Folder, Depth, &Unsearched, Hooks.Media);
     if (Hooks.Unsearched)
         for (const TSearchSkip& Skip : Unsearched)
             Hooks.Unsearched(Skip);
-    TScanResult Result = ScanPhotoFiles(Paths, Info, Hooks, Mode);
+    TScanResult Result = ScanPhotoFiles(Files, Info, Hooks, Mode);
     Result.Unreadable += Unsearched.size();
     return Result;
 }
@@ -267,10 +278,34 @@ bool ReadsAsPhoto(const std::string& Path, const TScanHooks& Hooks) {
            !(IsRawPath(Path) || IsImagePath(Path) || IsXmpPath(Path) || IsVideoPath(Path));
 }
 
+// The files of a scan as the caller holds them: whole paths, or the lean
+// list of a search, whose paths are put together as the scan comes to them
+// (by the readers of a pool too: Path is safe from several threads).
+class TWholePaths {
+public:
+    explicit TWholePaths(std::span<const std::string> Paths) : FPaths(Paths) {}
+    std::size_t Size() const { return FPaths.size(); }
+    const std::string& Path(std::size_t K) const { return FPaths[K]; }
+
+private:
+    std::span<const std::string> FPaths;
+};
+
+class TFoundPaths {
+public:
+    explicit TFoundPaths(const TFoundFiles& Files) : FFiles(Files) {}
+    std::size_t Size() const { return FFiles.Size(); }
+    std::string Path(std::size_t K) const { return FFiles.Path(K); }
+
+private:
+    const TFoundFiles& FFiles;
+};
+
 // Files From .. end read by a pool: each reader its own work buffer and
 // working folder, the hooks in the caller's thread in file order.
-TScanResult ScanWithReaders(std::span<const std::string> Paths, std::size_t From,
-                            const TScanHooks& Hooks, TExifMode Mode, TScanResult Result) {
+template <class TPaths>
+TScanResult ScanWithReaders(const TPaths& Paths, std::size_t From, const TScanHooks& Hooks,
+                            TExifMode Mode, TScanResult Result) {
     const std::size_t Min = Hooks.Readers == AdaptiveScanReaders ? MinScanReaders : Hooks.Readers;
     const std::size_t Max = Hooks.Readers == AdaptiveScanReaders ? MaxScanReaders : Hooks.Readers;
     struct TReader {
@@ -292,7 +327,7 @@ TScanResult ScanWithReaders(std::span<const std::string> Paths, std::size_t From
             R.OwnFolder = std::this_thread::get_id() != Caller && Folders.OwnWorkingFolder();
         }
         const std::size_t K = From + Index;
-        const std::string& Path = Paths[K];
+        const std::string& Path = Paths.Path(K);
         const std::size_t Slash = Path.rfind('/');
         if (R.OwnFolder && Slash != std::string::npos && Slash + 1 < Path.size() &&
             ReadsAsPhoto(Path, Hooks)) {
@@ -311,16 +346,58 @@ TScanResult ScanWithReaders(std::span<const std::string> Paths, std::size_t From
         }
         ReadScanFile(Path, K, R.Info, Hooks, Mode, Out);
     };
-    TOrderedPool<TFileRead> Pool(Paths.size() - From, Read, Min, Max);
-    for (std::size_t K = From; K < Paths.size(); ++K) {
+    TOrderedPool<TFileRead> Pool(Paths.Size() - From, Read, Min, Max);
+    for (std::size_t K = From; K < Paths.Size(); ++K) {
         if (Hooks.Pump && !Hooks.Pump(K)) {
             Result.Stopped = true;
             break;
         }
-        HandOn(Paths[K], Pool.Take(K - From), Hooks, Result);
+        HandOn(Paths.Path(K), Pool.Take(K - From), Hooks, Result);
     }
     // The readers end the files at hand before their buffers go.
     Pool.Stop();
+    return Result;
+}
+
+template <class TPaths>
+TScanResult ScanPaths(const TPaths& Paths, ExifInfo& Info, const TScanHooks& Hooks,
+                      TExifMode Mode) {
+    TScanResult Result;
+    Result.Found = Paths.Size();
+    if (Hooks.Started)
+        Hooks.Started(Result.Found);
+    if (Hooks.Readers != 1 && Hooks.Readers != AdaptiveScanReaders && Paths.Size() > 1)
+        return ScanWithReaders(Paths, 0, Hooks, Mode, Result);
+    // Adaptive: one file after another for as long as the files come at
+    // the speed of parsing them; the pool from the file after the second
+    // read in a row that waited (the pool reads the heads itself, so it
+    // needs no reading ahead, and none runs before it either).
+    const bool Adaptive = Hooks.Readers == AdaptiveScanReaders;
+    THeadReadAhead Ahead(
+        Paths.Size(), [&Paths](std::size_t K) { return std::string(Paths.Path(K)); },
+        Adaptive ? 0 : Hooks.ReadAhead);
+    std::size_t Waited = 0;
+    for (std::size_t K = 0; K < Paths.Size(); ++K) {
+        if (Hooks.Pump && !Hooks.Pump(K)) {
+            Result.Stopped = true;
+            break;
+        }
+        const std::string& Path = Paths.Path(K);
+        if (!Adaptive && Hooks.ReadAhead > 0 && !Ahead.Started() && K % Hooks.ReadAhead == 0 &&
+            (Hooks.ReadAheadAlways ||
+             THeadReadAhead::HeadCached(Path) == THeadReadAhead::TCached::No))
+            Ahead.Start(K);
+        Ahead.Reached(K);
+        const auto Begin =
+            Adaptive ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point();
+        TFileRead Read;
+        ReadScanFile(Path, K, Info, Hooks, Mode, Read);
+        if (Adaptive)
+            Waited = std::chrono::steady_clock::now() - Begin > WaitedRead ? Waited + 1 : 0;
+        HandOn(Path, Read, Hooks, Result);
+        if (Waited == WaitedReadsForPool && K + 2 < Paths.Size())
+            return ScanWithReaders(Paths, K + 1, Hooks, Mode, Result);
+    }
     return Result;
 }
 
@@ -328,38 +405,10 @@ TScanResult ScanWithReaders(std::span<const std::string> Paths, std::size_t From
 
 TScanResult ScanPhotoFiles(std::span<const std::string> Paths, ExifInfo& Info,
                            const TScanHooks& Hooks, TExifMode Mode) {
-    TScanResult Result;
-    Result.Found = Paths.size();
-    if (Hooks.Started)
-        Hooks.Started(Result.Found);
-    if (Hooks.Readers != 1 && Hooks.Readers != AdaptiveScanReaders && Paths.size() > 1)
-        return ScanWithReaders(Paths, 0, Hooks, Mode, Result);
-    // Adaptive: one file after another for as long as the files come at
-    // the speed of parsing them; the pool from the file after the second
-    // read in a row that waited (the pool reads the heads itself, so it
-    // needs no reading ahead, and none runs before it either).
-    const bool Adaptive = Hooks.Readers == AdaptiveScanReaders;
-    THeadReadAhead Ahead(Paths, Adaptive ? 0 : Hooks.ReadAhead);
-    std::size_t Waited = 0;
-    for (std::size_t K = 0; K < Paths.size(); ++K) {
-        if (Hooks.Pump && !Hooks.Pump(K)) {
-            Result.Stopped = true;
-            break;
-        }
-        if (!Adaptive && Hooks.ReadAhead > 0 && !Ahead.Started() && K % Hooks.ReadAhead == 0 &&
-            (Hooks.ReadAheadAlways ||
-             THeadReadAhead::HeadCached(Paths[K]) == THeadReadAhead::TCached::No))
-            Ahead.Start(K);
-        Ahead.Reached(K);
-        const auto Begin =
-            Adaptive ? std::chrono::steady_clock::now() : std::chrono::steady_clock::time_point();
-        TFileRead Read;
-        ReadScanFile(Paths[K], K, Info, Hooks, Mode, Read);
-        if (Adaptive)
-            Waited = std::chrono::steady_clock::now() - Begin > WaitedRead ? Waited + 1 : 0;
-        HandOn(Paths[K], Read, Hooks, Result);
-        if (Waited == WaitedReadsForPool && K + 2 < Paths.size())
-            return ScanWithReaders(Paths, K + 1, Hooks, Mode, Result);
-    }
-    return Result;
+    return ScanPaths(TWholePaths(Paths), Info, Hooks, Mode);
+}
+
+TScanResult ScanPhotoFiles(const TFoundFiles& Files, ExifInfo& Info, const TScanHooks& Hooks,
+                           TExifMode Mode) {
+    return ScanPaths(TFoundPaths(Files), Info, Hooks, Mode);
 }

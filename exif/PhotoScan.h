@@ -193,6 +193,11 @@ const std::vector<std::string>& MediaExtensions();
 std::vector<std::string> FindPhotoFiles(const std::string& Folder, int Depth,
                                         std::vector<TSearchSkip>* Skipped = nullptr,
                                         bool Media = false);
+// The same files in the same order as a lean list (each folder's path kept
+// once: what a scan of a whole library holds while it reads), in place of
+// what Files held; returns their number.
+std::size_t FindPhotoFiles(TFoundFiles& Files, const std::string& Folder, int Depth,
+                           std::vector<TSearchSkip>* Skipped = nullptr, bool Media = false);
 
 // FindPhotoFiles, then ScanPhotoFiles over what it found.
 TScanResult ScanPhotoFolder(const std::string& Folder, int Depth, ExifInfo& Info,
@@ -202,3 +207,7 @@ TScanResult ScanPhotoFolder(const std::string& Folder, int Depth, ExifInfo& Info
 // work buffer for every file), listing what Mode lists (ReadPhotoFile).
 TScanResult ScanPhotoFiles(std::span<const std::string> Paths, ExifInfo& Info,
                            const TScanHooks& Hooks, TExifMode Mode = TExifMode::Thumbnail);
+// The same over a search's lean list, each path put together as the scan
+// comes to its file.
+TScanResult ScanPhotoFiles(const TFoundFiles& Files, ExifInfo& Info, const TScanHooks& Hooks,
+                           TExifMode Mode = TExifMode::Thumbnail);

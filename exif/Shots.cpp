@@ -79,33 +79,62 @@ std::vector<std::string> ShotMembersOf(const std::string& Path,
     return Out;
 }
 
-std::vector<std::size_t> ShotsOf(std::span<const std::string> Paths) {
-    std::vector<std::size_t> Out(Paths.size());
+namespace {
+
+// For each of N paths, the index of the first with the same shot key.
+template <class TPathOf> std::vector<std::size_t> FirstOfShots(std::size_t N, TPathOf PathOf) {
+    std::vector<std::size_t> Out(N);
     std::map<std::string, std::size_t> First;
-    for (std::size_t I = 0; I < Paths.size(); ++I) {
-        const std::string Key = ShotKeyOf(Paths[I]);
+    for (std::size_t I = 0; I < N; ++I) {
+        const std::string Key = ShotKeyOf(PathOf(I));
         Out[I] = Key.empty() ? I : First.try_emplace(Key, I).first->second;
     }
     return Out;
 }
 
-void KeepShotsTogether(std::vector<std::string>& Paths) {
-    const std::vector<std::size_t> First = ShotsOf(Paths);
-    std::vector<std::vector<std::size_t>> Members(Paths.size());
+// The order that brings the files of each shot to the place of its first
+// (for each place, the index of the file that goes there); empty when they
+// stand together already.
+std::vector<std::size_t> TogetherOrder(const std::vector<std::size_t>& First) {
+    std::vector<std::vector<std::size_t>> Members(First.size());
     bool Apart = false;
-    for (std::size_t I = 0; I < Paths.size(); ++I) {
+    for (std::size_t I = 0; I < First.size(); ++I) {
         std::vector<std::size_t>& Of = Members[First[I]];
         Apart = Apart || (!Of.empty() && Of.back() + 1 != I);
         Of.push_back(I);
     }
+    std::vector<std::size_t> Order;
     if (!Apart)
+        return Order;
+    Order.reserve(First.size());
+    for (const std::vector<std::size_t>& Of : Members)
+        Order.insert(Order.end(), Of.begin(), Of.end());
+    return Order;
+}
+
+} // namespace
+
+std::vector<std::size_t> ShotsOf(std::span<const std::string> Paths) {
+    return FirstOfShots(Paths.size(),
+                        [&](std::size_t I) -> const std::string& { return Paths[I]; });
+}
+
+void KeepShotsTogether(std::vector<std::string>& Paths) {
+    const std::vector<std::size_t> Order = TogetherOrder(ShotsOf(Paths));
+    if (Order.empty())
         return;
     std::vector<std::string> Out;
     Out.reserve(Paths.size());
-    for (std::size_t I = 0; I < Paths.size(); ++I)
-        for (const std::size_t M : Members[I])
-            Out.push_back(std::move(Paths[M]));
+    for (const std::size_t M : Order)
+        Out.push_back(std::move(Paths[M]));
     Paths = std::move(Out);
+}
+
+void KeepShotsTogether(TFoundFiles& Files) {
+    const std::vector<std::size_t> Order =
+        TogetherOrder(FirstOfShots(Files.Size(), [&](std::size_t I) { return Files.Path(I); }));
+    if (!Order.empty())
+        Files.Reorder(Order);
 }
 
 bool ShotDistance(const TDateTexts& A, const TDateTexts& B, std::int64_t& Seconds) {

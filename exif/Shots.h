@@ -26,6 +26,7 @@
 
 #include "exif/PhotoDates.h"
 #include "exif/WriteBatch.h"
+#include "util/MyFileUty.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -60,6 +61,7 @@ std::vector<std::size_t> ShotsOf(std::span<const std::string> Paths);
 // list, whose names sort the files of a shot together but for a name such
 // as IMG_0001.edit.jpg between them).
 void KeepShotsTogether(std::vector<std::string>& Paths);
+void KeepShotsTogether(TFoundFiles& Files);
 
 // Whether a member whose dates are Member moves with the file whose dates
 // are Named under Change (Place: that file's place in a set's run of steps).

@@ -9,14 +9,20 @@
 
 THeadReadAhead::THeadReadAhead(std::span<const std::string> Paths, std::size_t Window,
                                std::size_t HeadBytes, TAdvise Advise, std::size_t Threads)
-    : FPaths(Paths), FWindow(Window), FHeadBytes(HeadBytes), FAdvise(std::move(Advise)),
-      FThreadCount(std::max<std::size_t>(Threads, 1)) {
+    : THeadReadAhead(
+          Paths.size(), [Paths](std::size_t I) { return Paths[I]; }, Window, HeadBytes,
+          std::move(Advise), Threads) {}
+
+THeadReadAhead::THeadReadAhead(std::size_t Count, TPathOf PathOf, std::size_t Window,
+                               std::size_t HeadBytes, TAdvise Advise, std::size_t Threads)
+    : FCount(Count), FPathOf(std::move(PathOf)), FWindow(Window), FHeadBytes(HeadBytes),
+      FAdvise(std::move(Advise)), FThreadCount(std::max<std::size_t>(Threads, 1)) {
     if (!FAdvise)
         FAdvise = [this](std::size_t, const std::string& Path) { AdviseHead(Path, FHeadBytes); };
 }
 
 void THeadReadAhead::Start(std::size_t K) {
-    if (FWindow == 0 || FPaths.size() < 2 || !FThreads.empty())
+    if (FWindow == 0 || FCount < 2 || !FThreads.empty())
         return;
     FReached.store(K, std::memory_order_relaxed);
     FWoken = K;
@@ -67,19 +73,19 @@ void THeadReadAhead::Run() {
             std::unique_lock<std::mutex> Hold(FLock);
             FWake.wait(Hold, [&] {
                 const std::size_t K = FReached.load(std::memory_order_relaxed);
-                return FStop || FNext >= FPaths.size() || std::max(FNext, K + 1) <= K + FWindow;
+                return FStop || FNext >= FCount || std::max(FNext, K + 1) <= K + FWindow;
             });
             if (FStop)
                 return;
             // The reader may have passed files no thread had come to yet.
             I = std::max(FNext, FReached.load(std::memory_order_relaxed) + 1);
-            if (I >= FPaths.size()) {
+            if (I >= FCount) {
                 FNext = I;
                 return;
             }
             FNext = I + 1;
         }
-        FAdvise(I, FPaths[I]);
+        FAdvise(I, FPathOf(I));
     }
 }
 

@@ -38,6 +38,13 @@ public:
     THeadReadAhead(std::span<const std::string> Paths, std::size_t Window,
                    std::size_t HeadBytes = DefaultHeadBytes, TAdvise Advise = {},
                    std::size_t Threads = DefaultThreads);
+    // The same over Count files whose paths PathOf puts together on demand
+    // (called from the threads, so it must be safe to call from several at
+    // once, for as long as the object lives).
+    using TPathOf = std::function<std::string(std::size_t Index)>;
+    THeadReadAhead(std::size_t Count, TPathOf PathOf, std::size_t Window,
+                   std::size_t HeadBytes = DefaultHeadBytes, TAdvise Advise = {},
+                   std::size_t Threads = DefaultThreads);
     // Stops the threads (each ends the file at hand) and waits for them.
     ~THeadReadAhead();
     THeadReadAhead(const THeadReadAhead&) = delete;
@@ -67,7 +74,8 @@ public:
 private:
     void Run();
 
-    std::span<const std::string> FPaths;
+    std::size_t FCount;
+    TPathOf FPathOf;
     std::size_t FWindow;
     std::size_t FHeadBytes;
     TAdvise FAdvise;

@@ -233,6 +233,74 @@ void NowDates(std::uint32_t& Created, std::uint32_t& Written) {
 
 // ---- Search ------------------------------------------------------------
 
+std::string TFoundFiles::Path(std::size_t I) const {
+    const std::string_view F = Folder(I);
+    const std::string_view N = Name(I);
+    std::string P;
+    P.reserve(F.size() + N.size());
+    P.append(F).append(N);
+    return P;
+}
+
+std::vector<std::string> TFoundFiles::Paths() const {
+    std::vector<std::string> List;
+    List.reserve(FFiles.size());
+    for (std::size_t I = 0; I < FFiles.size(); ++I)
+        List.push_back(Path(I));
+    return List;
+}
+
+bool TFoundFiles::Add(std::string_view Folder, std::string_view Name) {
+    constexpr std::size_t Most = UINT32_MAX;
+    if (Name.find('\0') != std::string_view::npos || FNames.size() + Name.size() + 1 > Most)
+        return false;
+    if (FFolders.empty() || FFolders.back() != Folder) {
+        if (FFolders.size() >= Most)
+            return false;
+        FFolders.emplace_back(Folder);
+    }
+    FFiles.push_back({std::uint32_t(FFolders.size() - 1), std::uint32_t(FNames.size())});
+    FNames.append(Name).push_back('\0');
+    return true;
+}
+
+bool TFoundFiles::Append(TFoundFiles&& Other) {
+    constexpr std::size_t Most = UINT32_MAX;
+    if (FNames.size() + Other.FNames.size() > Most ||
+        FFolders.size() + Other.FFolders.size() > Most)
+        return false;
+    const auto FolderBase = std::uint32_t(FFolders.size());
+    const auto NameBase = std::uint32_t(FNames.size());
+    FFiles.reserve(FFiles.size() + Other.FFiles.size());
+    for (const TFile& F : Other.FFiles)
+        FFiles.push_back({FolderBase + F.Folder, NameBase + F.NameAt});
+    FFolders.insert(FFolders.end(), std::make_move_iterator(Other.FFolders.begin()),
+                    std::make_move_iterator(Other.FFolders.end()));
+    FNames += Other.FNames;
+    Other.Clear();
+    return true;
+}
+
+void TFoundFiles::Reorder(const std::vector<std::size_t>& Order) {
+    std::vector<TFile> Files;
+    Files.reserve(Order.size());
+    for (const std::size_t I : Order)
+        if (I < FFiles.size())
+            Files.push_back(FFiles[I]);
+    FFiles = std::move(Files);
+}
+
+void TFoundFiles::Reserve(std::size_t Files, std::size_t NameBytes) {
+    FFiles.reserve(Files);
+    FNames.reserve(FNames.size() + NameBytes);
+}
+
+void TFoundFiles::Clear() {
+    std::vector<TFile>().swap(FFiles);
+    std::vector<std::string>().swap(FFolders);
+    std::string().swap(FNames);
+}
+
 namespace {
 
 // One folder of a search that reads its folders in parallel: what
@@ -245,8 +313,9 @@ struct TWalkFolder {
     bool Failed = false;
     int Error = 0;
     std::vector<std::unique_ptr<TWalkFolder>> Subs; // in the order entered
-    std::vector<std::string> Files;                 // its own, in the order listed
-    std::vector<TSearchSkip> Skips;                 // its own names that are no regular files
+    std::string Files;              // its own names, in the order listed, each ending in 0
+    std::size_t FileCount = 0;      // the names in Files
+    std::vector<TSearchSkip> Skips; // its own names that are no regular files
 };
 
 // Reads one folder: its entries, the types SearchFilesIn would look up,
@@ -287,18 +356,27 @@ void ReadWalkFolder(TWalkFolder& W, const std::vector<std::string>& Exts) {
         }
         if (!AsFile)
             continue;
-        if (type == S_IFREG)
-            W.Files.push_back(W.Folder + entry.Name);
-        else if (type != S_IFDIR)
+        if (type == S_IFREG) {
+            W.Files.append(entry.Name).push_back('\0');
+            ++W.FileCount;
+        } else if (type != S_IFDIR) {
             W.Skips.push_back({W.Folder + entry.Name, false, type == 0 ? error : 0});
+        }
     }
 }
 
+// The files and the bytes of their names (each with its zero) that the
+// folders below W hold, W's own included.
+void CountWalk(const TWalkFolder& W, std::size_t& Files, std::size_t& NameBytes) {
+    Files += W.FileCount;
+    NameBytes += W.Files.size();
+    for (const auto& Sub : W.Subs)
+        CountWalk(*Sub, Files, NameBytes);
+}
+
 // Sub-folders first, depth-first, then the folder's own files: the order
-// of SearchFilesIn. The names move into List, and each folder's own list
-// goes as soon as it is joined: a search of 100,000 files never holds two
-// copies of its paths, which would stay behind as holes in the heap.
-int JoinWalk(TWalkFolder& W, std::vector<std::string>& List, std::vector<TSearchSkip>* Skipped) {
+// of SearchFilesIn. Each folder's own names go as soon as they are joined.
+int JoinWalk(TWalkFolder& W, TFoundFiles& List, std::vector<TSearchSkip>* Skipped) {
     if (W.Failed) {
         if (Skipped)
             Skipped->push_back({ExcludeTrailingPathDelimiter(W.Folder), true, W.Error});
@@ -307,13 +385,21 @@ int JoinWalk(TWalkFolder& W, std::vector<std::string>& List, std::vector<TSearch
     int count = 0;
     for (const auto& Sub : W.Subs)
         count += JoinWalk(*Sub, List, Skipped);
-    const int Own = int(W.Files.size());
-    List.insert(List.end(), std::make_move_iterator(W.Files.begin()),
-                std::make_move_iterator(W.Files.end()));
-    std::vector<std::string>().swap(W.Files);
-    if (Skipped)
+    std::vector<TSearchSkip> Overflow;
+    for (std::size_t At = 0; At < W.Files.size();) {
+        const std::string_view Name(W.Files.data() + At);
+        At += Name.size() + 1;
+        if (List.Add(W.Folder, Name))
+            ++count;
+        else
+            Overflow.push_back({W.Folder + std::string(Name), false, EOVERFLOW});
+    }
+    std::string().swap(W.Files);
+    if (Skipped) {
         Skipped->insert(Skipped->end(), W.Skips.begin(), W.Skips.end());
-    return count + Own;
+        Skipped->insert(Skipped->end(), Overflow.begin(), Overflow.end());
+    }
+    return count;
 }
 
 // The folders still to read, and the threads that read them. The caller's
@@ -413,6 +499,16 @@ private:
 int SearchFiles(std::vector<std::string>& List, const std::string& Folder,
                 std::vector<std::string> Exts, int Depth, std::vector<TSearchSkip>* Skipped,
                 TFolderReaders Readers) {
+    TFoundFiles Found;
+    const int Count = SearchFiles(Found, Folder, std::move(Exts), Depth, Skipped, Readers);
+    List.reserve(List.size() + Found.Size());
+    for (std::size_t I = 0; I < Found.Size(); ++I)
+        List.push_back(Found.Path(I));
+    return Count;
+}
+
+int SearchFiles(TFoundFiles& List, const std::string& Folder, std::vector<std::string> Exts,
+                int Depth, std::vector<TSearchSkip>* Skipped, TFolderReaders Readers) {
     // An empty name is no folder; the trailing delimiter would make it the
     // root of the whole file system.
     if (Folder.empty() || Depth < 1)
@@ -421,10 +517,25 @@ int SearchFiles(std::vector<std::string>& List, const std::string& Folder,
     Top.Folder = IncludeTrailingPathDelimiter(Folder);
     Top.Depth = Depth;
     TFolderWalk(Exts, Readers).Run(Top);
+    // Room for every file at once: a list grown by doubling would hold up
+    // to twice its size, and leave its smaller blocks as holes in the heap.
+    std::size_t Files = 0, NameBytes = 0;
+    CountWalk(Top, Files, NameBytes);
+    List.Reserve(List.Size() + Files, NameBytes);
     return JoinWalk(Top, List, Skipped);
 }
 
 int SearchFilesIn(std::vector<std::string>& List, const std::string& Folder,
+                  const std::vector<std::string>& Exts, int Depth, TSearchState& State) {
+    TFoundFiles Found;
+    const int Count = SearchFilesIn(Found, Folder, Exts, Depth, State);
+    List.reserve(List.size() + Found.Size());
+    for (std::size_t I = 0; I < Found.Size(); ++I)
+        List.push_back(Found.Path(I));
+    return Count;
+}
+
+int SearchFilesIn(TFoundFiles& List, const std::string& Folder,
                   const std::vector<std::string>& Exts, int Depth, TSearchState& State) {
     if (Depth < 1)
         return 0;
@@ -458,19 +569,25 @@ int SearchFilesIn(std::vector<std::string>& List, const std::string& Folder,
 
     // Then the folder's own files, hidden ones included. Only regular files
     // count: a FIFO or device named "x.jpg" would block or mislead a reader,
-    // so it is recorded as skipped, like a link that leads nowhere.
+    // so it is recorded as skipped, like a link that leads nowhere. Names
+    // the list has no room for come last, as the parallel search has them.
+    std::vector<TSearchSkip> overflow;
     for (const TFolderEntry& entry : entries) {
         if (!ExtensionMatches(entry.Name, Exts))
             continue;
         errno = 0;
         const unsigned type = TypeOf(f, entry);
         if (type == S_IFREG) {
-            List.push_back(f + entry.Name);
-            ++count;
+            if (List.Add(f, entry.Name))
+                ++count;
+            else
+                overflow.push_back({f + entry.Name, false, EOVERFLOW});
         } else if (type != S_IFDIR && State.Skipped) {
             State.Skipped->push_back({f + entry.Name, false, type == 0 ? errno : 0});
         }
     }
+    if (State.Skipped)
+        State.Skipped->insert(State.Skipped->end(), overflow.begin(), overflow.end());
     return count;
 }
 

@@ -36,6 +36,66 @@ struct TSearchState {
     std::vector<TSearchSkip>* Skipped = nullptr;
 };
 
+// The files a search found, kept lean: a library of 100,000 photos lies in
+// a few hundred folders, so each folder's path is kept once and every file
+// is its folder's number and the place of its name in one buffer of names:
+//
+//   FFolders  "/photos/2024/01/"  "/photos/2024/02/"  ...   (closing '/')
+//   FFiles    {Folder 0, NameAt 0} {Folder 0, NameAt 13} {Folder 1, ...}
+//   FNames    "IMG_0001.JPG\0IMG_0002.JPG\0..."            (each ends in 0)
+//
+// 8 bytes a file and its name, where a whole path costs a string and a heap
+// block of its own (some 90 bytes for a path of 56). Path(I) puts a path
+// together again; it is the folder as the search spelled it and the name.
+class TFoundFiles {
+public:
+    std::size_t Size() const { return FFiles.size(); }
+    bool Empty() const { return FFiles.empty(); }
+    // The I-th file's folder with its closing '/', its name, its whole path.
+    std::string_view Folder(std::size_t I) const { return FFolders[FFiles[I].Folder]; }
+    std::string_view Name(std::size_t I) const {
+        return std::string_view(FNames.data() + FFiles[I].NameAt);
+    }
+    std::string Path(std::size_t I) const;
+    // Every path, whole, in order.
+    std::vector<std::string> Paths() const;
+
+    // Appends the file Name (no zero byte) of Folder (ending in '/'). A
+    // folder is kept once for the files added in a row from it. False,
+    // nothing added, for a name with a zero byte, or when the names no
+    // longer fit the 32-bit places of the table (some hundreds of millions
+    // of files).
+    bool Add(std::string_view Folder, std::string_view Name);
+    // Appends every file of Other, in its order; Other is left empty.
+    // False, nothing added, when they do not fit.
+    bool Append(TFoundFiles&& Other);
+    // Keeps the files for which Keep(I) is true, in their order.
+    template <class TKeep> void KeepIf(TKeep Keep) {
+        std::size_t To = 0;
+        for (std::size_t I = 0; I < FFiles.size(); ++I)
+            if (Keep(I))
+                FFiles[To++] = FFiles[I];
+        FFiles.resize(To);
+    }
+    // The files in the order Order gives: file J becomes what file Order[J]
+    // was (Order: a permutation of 0 .. Size() - 1; an index past the end
+    // is left out).
+    void Reorder(const std::vector<std::size_t>& Order);
+    // Room for Files files in all, and NameBytes more bytes of names (each
+    // name's length and one), taken at once.
+    void Reserve(std::size_t Files, std::size_t NameBytes);
+    void Clear();
+
+private:
+    struct TFile {
+        std::uint32_t Folder;
+        std::uint32_t NameAt;
+    };
+    std::vector<TFile> FFiles;
+    std::vector<std::string> FFolders;
+    std::string FNames;
+};
+
 // Appends to List the full paths of the files below Folder whose extension
 // (".jpg", dot included, compared after ASCII lower-casing, so Exts holds
 // lower-case extensions) is one of Exts; Exts = {"*"} takes every file.
@@ -59,8 +119,16 @@ int SearchFiles(std::vector<std::string>& List, const std::string& Folder,
                 std::vector<std::string> Exts, int Depth,
                 std::vector<TSearchSkip>* Skipped = nullptr,
                 TFolderReaders Readers = TFolderReaders::WhenWaiting);
+// The same search into a lean list: the same files in the same order. A
+// file whose name no longer fits the list is recorded in Skipped with
+// EOVERFLOW.
+int SearchFiles(TFoundFiles& List, const std::string& Folder, std::vector<std::string> Exts,
+                int Depth, std::vector<TSearchSkip>* Skipped = nullptr,
+                TFolderReaders Readers = TFolderReaders::WhenWaiting);
 // One folder after another, recursively: the order SearchFiles keeps.
 int SearchFilesIn(std::vector<std::string>& List, const std::string& Folder,
+                  const std::vector<std::string>& Exts, int Depth, TSearchState& State);
+int SearchFilesIn(TFoundFiles& List, const std::string& Folder,
                   const std::vector<std::string>& Exts, int Depth, TSearchState& State);
 
 // ---- Special folders ---------------------------------------------------

@@ -218,4 +218,59 @@ TEST_F(PhotoScanReadersTest, FilesThatCannotBeReadFailInAReaderAsInTheScan) {
     }
 }
 
+// The search's lean list read by the scan as its whole paths are: the same
+// hooks with the same paths, one file after another, reading ahead and by
+// a pool; with --media, the files of a shot brought together and the lone
+// ".thm" and sidecar left out, in the list itself.
+TEST_F(PhotoScanReadersTest, ALeanListScansAsItsWholePathsDo) {
+    int I = 0;
+    for (const std::string Sub : {"a", "a/b", "c"}) {
+        MakeDir(Sub);
+        for (const std::string Name :
+             {"IMG_0001.CR2", "IMG_0001.edit.jpg", "IMG_0001.JPG", "IMG_0001.xmp", "IMG_0002.jpg",
+              "LONE.xmp", "MVI_1.THM", "MVI_1.MOV", "ORPHAN.THM", "z.jpg"})
+            Photo(Sub + "/" + Name, I++);
+    }
+    TFoundFiles Lean;
+    std::vector<TSearchSkip> Skips;
+    ASSERT_EQ(FindPhotoFiles(Lean, Dir, 3, &Skips, true), 24u);
+    std::vector<std::string> Names;
+    for (std::size_t K = 0; K < 8; ++K)
+        Names.push_back(std::string(Lean.Name(K)));
+    EXPECT_EQ(Names, (std::vector<std::string>{"IMG_0001.CR2", "IMG_0001.JPG", "IMG_0001.xmp",
+                                               "IMG_0001.edit.jpg", "IMG_0002.jpg", "MVI_1.MOV",
+                                               "MVI_1.THM", "z.jpg"}));
+    EXPECT_EQ(Lean.Folder(0), PathOf("a/b/"));
+    EXPECT_EQ(Lean.Folder(23), PathOf("c/"));
+    const std::vector<std::string> Whole = FindPhotoFiles(Dir, 3, nullptr, true);
+    EXPECT_EQ(Lean.Paths(), Whole);
+
+    const auto Run = [&](const auto& Files, std::size_t Readers, bool Ahead) {
+        std::vector<std::string> Log;
+        TScanHooks H;
+        H.Readers = Readers;
+        H.Media = true;
+        H.ReadAhead = Ahead ? 4 : 0;
+        H.ReadAheadAlways = Ahead;
+        H.Row = [&](TScanRow& Row) {
+            Log.push_back("row " + std::to_string(Row.Index) + " " + Row.Rec.FileName + " " +
+                          Row.Texts.Original + " " + Row.Camera);
+        };
+        H.Skipped = [&](const TScanSkip& S) {
+            Log.push_back("skip " + std::to_string(S.Index) + " " + std::string(S.Path) + " " +
+                          std::to_string(int(S.Reason)));
+        };
+        const TScanResult R = ScanPhotoFiles(Files, Info, H);
+        Log.push_back(std::to_string(R.Found) + " " + std::to_string(R.Listed));
+        return Log;
+    };
+    const std::vector<std::string> Expected = Run(Whole, 1, false);
+    ASSERT_EQ(Expected.size(), 25u);
+    for (const std::size_t Readers : {std::size_t(1), std::size_t(7), AdaptiveScanReaders})
+        for (const bool Ahead : {false, true}) {
+            SCOPED_TRACE("readers " + std::to_string(Readers) + " ahead " + std::to_string(Ahead));
+            EXPECT_EQ(Run(Lean, Readers, Ahead), Expected);
+        }
+}
+
 } // namespace

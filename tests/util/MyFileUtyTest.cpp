@@ -278,6 +278,10 @@ TEST_F(SearchFilesTest, FoldersReadAtOnceGiveTheOrderOfOneAfterAnother) {
                 std::vector<TSearchSkip> ManySkips;
                 EXPECT_EQ(SearchFiles(Many, Root.Path(), Exts, Depth, &ManySkips, Readers), N);
                 EXPECT_EQ(Many, One);
+                // The lean list of both searches holds the same paths.
+                TFoundFiles Lean;
+                EXPECT_EQ(SearchFiles(Lean, Root.Path(), Exts, Depth, nullptr, Readers), N);
+                EXPECT_EQ(Lean.Paths(), One);
                 ASSERT_EQ(ManySkips.size(), OneSkips.size());
                 for (std::size_t I = 0; I < OneSkips.size(); ++I) {
                     EXPECT_EQ(ManySkips[I].Path, OneSkips[I].Path);
@@ -285,11 +289,78 @@ TEST_F(SearchFilesTest, FoldersReadAtOnceGiveTheOrderOfOneAfterAnother) {
                     EXPECT_EQ(ManySkips[I].Error, OneSkips[I].Error);
                 }
             }
+            TFoundFiles LeanOne;
+            TSearchState LeanState;
+            EXPECT_EQ(SearchFilesIn(LeanOne, Root.Path(), Exts, Depth, LeanState), N);
+            EXPECT_EQ(LeanOne.Paths(), One);
             if (Depth >= 3) {
                 EXPECT_GE(One.size(), 30u) << "the wide tree is searched";
             }
         }
     }
+}
+
+// The lean list: each file's folder, name and path as they were added,
+// whatever was done to the list since (folders met again later, lists
+// joined, files left out, reordered).
+TEST(FoundFilesTest, EveryFileKeepsItsFolderAndNameThroughJoinsFiltersAndReorders) {
+    const std::vector<std::pair<std::string, std::string>> Added = {
+        {"/photos/2024/", "IMG_0001.JPG"},
+        {"/photos/2024/", "IMG_0002.JPG"},
+        {"/", "top.jpg"},                              // the root folder
+        {"/photos/2024/", "IMG_0003.JPG"},             // a folder met again
+        {"relative/", "\xe5\x86\x99\xe7\x9c\x9f.jpg"}, // UTF-8 bytes as they are
+        {"relative/", "x"},
+        {"/a/", "a"},
+    };
+    const auto Expected = [&](const std::vector<std::size_t>& Indexes) {
+        std::vector<std::string> Out;
+        for (const std::size_t I : Indexes)
+            Out.push_back(Added[I].first + Added[I].second);
+        return Out;
+    };
+    const auto Check = [&](const TFoundFiles& Files, const std::vector<std::size_t>& Indexes) {
+        ASSERT_EQ(Files.Size(), Indexes.size());
+        for (std::size_t I = 0; I < Indexes.size(); ++I) {
+            SCOPED_TRACE(I);
+            EXPECT_EQ(Files.Folder(I), Added[Indexes[I]].first);
+            EXPECT_EQ(Files.Name(I), Added[Indexes[I]].second);
+            EXPECT_EQ(Files.Path(I), Added[Indexes[I]].first + Added[Indexes[I]].second);
+        }
+        EXPECT_EQ(Files.Paths(), Expected(Indexes));
+    };
+
+    TFoundFiles All;
+    for (const auto& [Folder, Name] : Added)
+        ASSERT_TRUE(All.Add(Folder, Name));
+    Check(All, {0, 1, 2, 3, 4, 5, 6});
+
+    // A name with a zero byte could not be told from the next: refused.
+    EXPECT_FALSE(All.Add("/photos/", std::string("a\0b", 3)));
+    Check(All, {0, 1, 2, 3, 4, 5, 6});
+
+    // Joined: the second list's folders and names keep to their files.
+    TFoundFiles First, Second;
+    for (std::size_t I = 0; I < 3; ++I)
+        ASSERT_TRUE(First.Add(Added[I].first, Added[I].second));
+    for (std::size_t I = 3; I < Added.size(); ++I)
+        ASSERT_TRUE(Second.Add(Added[I].first, Added[I].second));
+    ASSERT_TRUE(First.Append(std::move(Second)));
+    EXPECT_TRUE(Second.Empty());
+    Check(First, {0, 1, 2, 3, 4, 5, 6});
+    // A file added after a join goes on from the joined list's last folder.
+    ASSERT_TRUE(First.Add("/a/", "b"));
+    EXPECT_EQ(First.Path(7), "/a/b");
+
+    // Left out, then reordered; an index past the end is dropped.
+    All.KeepIf([](std::size_t I) { return I != 1 && I != 4; });
+    Check(All, {0, 2, 3, 5, 6});
+    All.Reorder({4, 2, 0, 3, 1, 99});
+    Check(All, {6, 3, 0, 5, 2});
+
+    All.Clear();
+    EXPECT_TRUE(All.Empty());
+    EXPECT_TRUE(All.Paths().empty());
 }
 
 // ---- Path names --------------------------------------------------------
