@@ -374,7 +374,9 @@ public:
     // the one Pump stopped before). The outcome is the one of Write row by
     // row; with Options().Checkers other than 1 the checks of many files
     // (their stats, opens and reads) run at once, handed on in row order.
-    // False when Pump stopped the rows.
+    // False when Pump stopped the rows (the checks running ahead may have
+    // taken the scan's handles of rows past the stop: let go, as any
+    // handle the batch takes).
     bool DryRunRows(std::span<const TRow> Rows, const std::function<bool(std::size_t)>& Pump,
                     std::vector<std::size_t>& Files);
     // Step 7: puts the files written since the last Finish on disk and
