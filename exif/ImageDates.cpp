@@ -8,6 +8,7 @@
 #include "exif/WriteBatch.h"
 #include "platform/ByteReader.h"
 #include "platform/TFileHandle.h"
+#include "util/MyCommon.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -728,13 +729,7 @@ const std::vector<std::string> ImageExtensions = {".heic", ".heif", ".hif",
                                                   ".avif", ".png",  ".webp"};
 
 bool IsImagePath(std::string_view Path) {
-    const std::size_t Slash = Path.rfind('/');
-    const std::size_t Dot = Path.rfind('.');
-    if (Dot == std::string_view::npos || (Slash != std::string_view::npos && Dot < Slash))
-        return false;
-    std::string E(Path.substr(Dot));
-    for (char& C : E)
-        C = C >= 'A' && C <= 'Z' ? char(C + 32) : C;
+    const std::string E = LowerExtension(Path);
     return std::find(ImageExtensions.begin(), ImageExtensions.end(), E) != ImageExtensions.end();
 }
 
@@ -761,22 +756,14 @@ bool ReadImageFile(const std::string& FileName, TDatenOffset& Rec, TDateTexts& T
     ErrorText.clear();
     TFileHandle File;
     TFileStamp Stamp;
-    if (!File.Open(FileName, TFileMode::Read) || !File.Stamp(Stamp)) {
-        Why = TSkipReason::CannotOpen;
-        Error = File.LastError() != 0 ? File.LastError() : EIO;
-        ErrorText = File.ErrorText();
-        return false;
-    }
+    if (!File.Open(FileName, TFileMode::Read) || !File.Stamp(Stamp))
+        return CannotOpen(File, Why, Error, ErrorText);
     TFileSource Source(File, std::uint64_t(Stamp.Size));
     TImageDates D;
     const TImageFormat Format = SniffImageFormat(Source);
     const bool Read = Format != TImageFormat::None && ReadImageDates(Source, D);
-    if (Source.Failed()) {
-        Why = TSkipReason::CannotOpen;
-        Error = File.LastError() != 0 ? File.LastError() : EIO;
-        ErrorText = File.ErrorText();
-        return false;
-    }
+    if (Source.Failed())
+        return CannotOpen(File, Why, Error, ErrorText);
     if (Format == TImageFormat::None || !Read) {
         Why = TSkipReason::NotImageFormat;
         return false;

@@ -595,6 +595,13 @@ bool TMemorySource::ReadAt(std::uint64_t Offset, std::uint8_t* To, std::size_t C
     return true;
 }
 
+bool CannotOpen(const TFileHandle& File, TSkipReason& Why, int& Error, std::string& ErrorText) {
+    Why = TSkipReason::CannotOpen;
+    Error = File.LastError() != 0 ? File.LastError() : EIO;
+    ErrorText = File.ErrorText();
+    return false;
+}
+
 bool TFileSource::ReadAt(std::uint64_t Offset, std::uint8_t* To, std::size_t Count) {
     if (Offset > FLength || Count > FLength - Offset)
         return false;

@@ -341,6 +341,11 @@ private:
     std::size_t FWindowLen = 0;
 };
 
+// Names File's last error as a file that cannot be opened or read (EIO
+// where the handle recorded none), for the readers of single files that
+// report through Why, Error and ErrorText; always false, for `return`.
+bool CannotOpen(const TFileHandle& File, TSkipReason& Why, int& Error, std::string& ErrorText);
+
 // The parse: finds the EXIF segment by Mode, reads it into Buf (the
 // App1Len bytes from TiffPos) and walks the directories. True when a
 // segment was read and walked; the file counts as read in Mode when

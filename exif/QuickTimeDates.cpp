@@ -13,6 +13,7 @@
 #include "exif/ZoneChoice.h"
 #include "platform/ByteReader.h"
 #include "platform/TFileHandle.h"
+#include "util/MyCommon.h"
 
 #include <cerrno>
 #include <cstdio>
@@ -61,27 +62,6 @@ bool ReadPayload(TExifSource& S, const TBox& B, std::uint64_t Max, std::vector<s
         return false;
     Out.resize(std::size_t(N));
     return N == 0 || S.ReadAt(B.Payload, Out.data(), Out.size());
-}
-
-std::int64_t DaysFromCivil(std::int64_t Y, int M, int D) {
-    Y -= M <= 2;
-    const std::int64_t Era = (Y >= 0 ? Y : Y - 399) / 400;
-    const std::int64_t Yoe = Y - Era * 400;
-    const std::int64_t Doy = (153 * (M + (M > 2 ? -3 : 9)) + 2) / 5 + D - 1;
-    const std::int64_t Doe = Yoe * 365 + Yoe / 4 - Yoe / 100 + Doy;
-    return Era * 146097 + Doe - 719468;
-}
-
-void CivilFromDays(std::int64_t Z, std::int64_t& Y, int& M, int& D) {
-    Z += 719468;
-    const std::int64_t Era = (Z >= 0 ? Z : Z - 146096) / 146097;
-    const std::int64_t Doe = Z - Era * 146097;
-    const std::int64_t Yoe = (Doe - Doe / 1460 + Doe / 36524 - Doe / 146096) / 365;
-    const std::int64_t Doy = Doe - (365 * Yoe + Yoe / 4 - Yoe / 100);
-    const std::int64_t Mp = (5 * Doy + 2) / 153;
-    D = int(Doy - (153 * Mp + 2) / 5 + 1);
-    M = int(Mp < 10 ? Mp + 3 : Mp - 9);
-    Y = Yoe + Era * 400 + (M <= 2);
 }
 
 // The largest count of years up to 9999: 9999-12-31 23:59:59.
@@ -522,17 +502,6 @@ const std::vector<std::string> VideoExtensions = {".mp4", ".mov", ".m4v", ".3gp"
 
 namespace {
 
-std::string LowerExt(std::string_view Path) {
-    const std::size_t Slash = Path.rfind('/');
-    const std::size_t Dot = Path.rfind('.');
-    if (Dot == std::string_view::npos || (Slash != std::string_view::npos && Dot < Slash))
-        return {};
-    std::string E(Path.substr(Dot));
-    for (char& C : E)
-        C = C >= 'A' && C <= 'Z' ? char(C + 32) : C;
-    return E;
-}
-
 bool IsRegular(const std::string& Path) {
     struct stat St {};
     return ::stat(Path.c_str(), &St) == 0 && S_ISREG(St.st_mode);
@@ -559,7 +528,7 @@ std::string FirstWithExtension(const std::string& Path, const std::vector<std::s
 } // namespace
 
 bool IsVideoPath(std::string_view Path) {
-    const std::string E = LowerExt(Path);
+    const std::string E = LowerExtension(Path);
     for (const std::string& V : VideoExtensions)
         if (E == V)
             return true;
@@ -567,7 +536,7 @@ bool IsVideoPath(std::string_view Path) {
 }
 
 bool IsThmPath(std::string_view Path) {
-    return LowerExt(Path) == ".thm";
+    return LowerExtension(Path) == ".thm";
 }
 
 std::string VideoOfThm(const std::string& ThmPath) {
@@ -704,21 +673,13 @@ bool ReadVideoFile(const std::string& FileName, TVideoClock Clock, TDatenOffset&
     ErrorText.clear();
     TFileHandle File;
     TFileStamp Stamp;
-    if (!File.Open(FileName, TFileMode::Read) || !File.Stamp(Stamp)) {
-        Why = TSkipReason::CannotOpen;
-        Error = File.LastError() != 0 ? File.LastError() : EIO;
-        ErrorText = File.ErrorText();
-        return false;
-    }
+    if (!File.Open(FileName, TFileMode::Read) || !File.Stamp(Stamp))
+        return CannotOpen(File, Why, Error, ErrorText);
     TFileSource Source(File, std::uint64_t(Stamp.Size));
     TVideoDates V;
     const TVideoRead R = ReadQuickTimeDates(Source, Clock, V);
-    if (R == TVideoRead::IoError) {
-        Why = TSkipReason::CannotOpen;
-        Error = File.LastError() != 0 ? File.LastError() : EIO;
-        ErrorText = File.ErrorText();
-        return false;
-    }
+    if (R == TVideoRead::IoError)
+        return CannotOpen(File, Why, Error, ErrorText);
     bool Writable = false;
     for (const TDateCopy& C : V.Copies.Copies)
         Writable = Writable || C.Kept == TCopyKept::No;

@@ -7,6 +7,7 @@
 #include "exif/WriteBatch.h"
 #include "platform/ByteReader.h"
 #include "platform/TFileHandle.h"
+#include "util/MyCommon.h"
 
 #include <algorithm>
 #include <array>
@@ -818,13 +819,7 @@ const std::vector<std::string> RawExtensions = {".dng", ".cr2", ".cr3", ".nef", 
                                                 ".rw2", ".raf", ".tif", ".tiff"};
 
 bool IsRawPath(std::string_view Path) {
-    const std::size_t Slash = Path.rfind('/');
-    const std::size_t Dot = Path.rfind('.');
-    if (Dot == std::string_view::npos || (Slash != std::string_view::npos && Dot < Slash))
-        return false;
-    std::string E(Path.substr(Dot));
-    for (char& C : E)
-        C = C >= 'A' && C <= 'Z' ? char(C + 32) : C;
+    const std::string E = LowerExtension(Path);
     return std::find(RawExtensions.begin(), RawExtensions.end(), E) != RawExtensions.end();
 }
 
@@ -836,12 +831,7 @@ bool ReadRawFile(const std::string& FileName, TDatenOffset& Rec, TDateTexts& Tex
     ErrorText.clear();
     TFileHandle File;
     TFileStamp Stamp;
-    const auto Failed = [&] {
-        Why = TSkipReason::CannotOpen;
-        Error = File.LastError() != 0 ? File.LastError() : EIO;
-        ErrorText = File.ErrorText();
-        return false;
-    };
+    const auto Failed = [&] { return CannotOpen(File, Why, Error, ErrorText); };
     if (!File.Open(FileName, TFileMode::Read) || !File.Stamp(Stamp))
         return Failed();
     TFileSource Source(File, std::uint64_t(Stamp.Size));

@@ -3,6 +3,7 @@
 #include "exif/DateField.h"
 #include "exif/WriteBatch.h"
 #include "platform/TFileHandle.h"
+#include "util/MyCommon.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -111,15 +112,7 @@ void Place(TDateTexts& T, int (&Best)[3], TFieldKind Kind, std::string_view Valu
 } // namespace
 
 bool IsXmpPath(std::string_view Path) {
-    const std::size_t Slash = Path.rfind('/');
-    const std::size_t Dot = Path.rfind('.');
-    if (Dot == std::string_view::npos || (Slash != std::string_view::npos && Dot < Slash) ||
-        Path.size() - Dot != 4)
-        return false;
-    std::string E(Path.substr(Dot));
-    for (char& C : E)
-        C = C >= 'A' && C <= 'Z' ? char(C + 32) : C;
-    return E == ".xmp";
+    return LowerExtension(Path) == ".xmp";
 }
 
 bool IsXmpPacketText(std::string_view Text) {
@@ -173,12 +166,7 @@ bool ReadSidecarFile(const std::string& FileName, TDatenOffset& Rec, TDateTexts&
     ErrorText.clear();
     TFileHandle File;
     TFileStamp Stamp;
-    const auto Failed = [&] {
-        Why = TSkipReason::CannotOpen;
-        Error = File.LastError() != 0 ? File.LastError() : EIO;
-        ErrorText = File.ErrorText();
-        return false;
-    };
+    const auto Failed = [&] { return CannotOpen(File, Why, Error, ErrorText); };
     if (!File.Open(FileName, TFileMode::Read) || !File.Stamp(Stamp))
         return Failed();
     TFileSource Source(File, std::uint64_t(Stamp.Size));

@@ -8,8 +8,13 @@ namespace {
 
 constexpr std::int64_t MSecsPerDay = 24 * 60 * 60 * 1000;
 
-// Days from 1970-01-01 to a date of the proleptic Gregorian calendar
-// (H. Hinnant's days_from_civil), valid far beyond the years 1..9999.
+// Day 0 of a local date-time, 1899-12-30, counted from 1970-01-01.
+const std::int64_t DayZero = DaysFromCivil(1899, 12, 30);
+// Day 0 of a second count, 0001-01-01, counted from 1970-01-01.
+const std::int64_t DayOne = DaysFromCivil(1, 1, 1);
+
+} // namespace
+
 std::int64_t DaysFromCivil(std::int64_t Y, int M, int D) {
     Y -= M <= 2;
     const std::int64_t era = (Y >= 0 ? Y : Y - 399) / 400;
@@ -31,13 +36,6 @@ void CivilFromDays(std::int64_t Z, std::int64_t& Y, int& M, int& D) {
     Y = yoe + era * 400 + (M <= 2);
 }
 
-// Day 0 of a local date-time, 1899-12-30, counted from 1970-01-01.
-const std::int64_t DayZero = DaysFromCivil(1899, 12, 30);
-// Day 0 of a second count, 0001-01-01, counted from 1970-01-01.
-const std::int64_t DayOne = DaysFromCivil(1, 1, 1);
-
-} // namespace
-
 int RoundInt(double Value) {
     if (std::isnan(Value))
         return 0;
@@ -58,6 +56,14 @@ std::string LowerCaseAscii(std::string_view Text) {
     for (char& c : result)
         c = LowerAscii(c);
     return result;
+}
+
+std::string LowerExtension(std::string_view Path) {
+    const std::size_t Slash = Path.rfind('/');
+    const std::size_t Dot = Path.rfind('.');
+    if (Dot == std::string_view::npos || (Slash != std::string_view::npos && Dot < Slash))
+        return {};
+    return LowerCaseAscii(Path.substr(Dot));
 }
 
 bool SameTextAscii(std::string_view A, std::string_view B) {

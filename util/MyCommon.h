@@ -19,6 +19,9 @@ char LowerAscii(char C);
 std::string LowerCaseAscii(std::string_view Text);
 // Equal when equal after LowerCaseAscii.
 bool SameTextAscii(std::string_view A, std::string_view B);
+// The extension of the last name of Path, from its dot, in lower case
+// (".jpg"); empty when that name has no dot.
+std::string LowerExtension(std::string_view Path);
 
 // ---- Numbers in text ----------------------------------------------------
 // One rule for every number read from a file or a settings text: digits
@@ -50,6 +53,12 @@ struct TDateTimeFields {
     int Second = 0; // 0..59
     int MSec = 0;   // 0..999
 };
+
+// Days from 1970-01-01 to a date of the proleptic Gregorian calendar
+// (H. Hinnant's days_from_civil), valid far beyond the years 1..9999, and
+// back.
+std::int64_t DaysFromCivil(std::int64_t Y, int M, int D);
+void CivilFromDays(std::int64_t Z, std::int64_t& Y, int& M, int& D);
 
 bool IsLeapYear(int Year);
 int DaysInMonth(int Year, int Month); // 0 for a month outside 1..12
